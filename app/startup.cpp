@@ -1,0 +1,38 @@
+#include "app/startup.h"
+
+#include <QtGlobal>
+#include <cstdio>
+
+#include "app/UnitMain.h"
+#include "settings/UnitEditDevice.h"
+#include "wsf/window/UnitWSF.h"
+
+Windows::Windows() = default;
+Windows::~Windows() {
+  // The main window owns the UDP client the dialog uses: drop the dialogs first.
+  form3.reset();
+  form2.reset();
+  form1.reset();
+}
+Windows::Windows(Windows&&) noexcept = default;
+
+Windows createWindows() {
+  Windows w;
+  w.form1 = std::make_unique<TForm1>();
+  w.form2 = std::make_unique<TForm2>();
+  w.form3 = std::make_unique<TForm3>();
+  w.form1->setDialogs(w.form2.get(), w.form3.get());
+  w.form2->setUnitLink(w.form1.get());
+  w.form2->setBuilder(w.form3.get());
+  return w;
+}
+
+bool haveDisplay() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty()) return true;  // the user chose one (offscreen, xcb, ...)
+  if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return true;
+  std::fprintf(stderr,
+               "veltra-setup: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+               "Run it on a desktop, or under Xvfb (xvfb-run ./dev run), or with QT_QPA_PLATFORM=offscreen.\n");
+  return false;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Start-up: the three windows are created in a fixed order, only the main
+// window is shown, and closing it ends the program.
+#include <memory>
+
+class TForm1;
+class TForm2;
+class TForm3;
+
+struct Windows {
+  std::unique_ptr<TForm1> form1;
+  std::unique_ptr<TForm2> form2;
+  std::unique_ptr<TForm3> form3;
+  Windows();
+  ~Windows();
+  Windows(Windows&&) noexcept;
+};
+
+// Creates the main window, then the settings dialog, then the builder, and
+// wires them together. Nothing is shown.
+Windows createWindows();
+
+// True when Qt has a platform it can open windows on; prints why not otherwise.
+bool haveDisplay();

@@ -1,0 +1,6 @@
+#include "wsf/window/UnitWSF.h"
+
+TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Form3"));
+  setWindowTitle(QStringLiteral("WebServerFile"));
+}
