@@ -1,0 +1,120 @@
+// What the reply decoder does with the list and the log, and the list's
+// mouse handling. Replies are handed to the decoder directly.
+#include <QElapsedTimer>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "settings/UnitEditDevice.h"
+#include "tests/app/window_fixture.h"
+
+using namespace veltra;
+using Units = QList<QPair<QString, QString>>;
+
+namespace {
+QByteArray reply(std::initializer_list<int> bytes) {
+  QByteArray out;
+  for (int b : bytes) out.append(static_cast<char>(b));
+  return out;
+}
+QByteArray queryReply(const QByteArray& payload) { return QByteArray("\x7B\xC8\x7D", 3) + payload; }
+}  // namespace
+
+TEST_F(MainWindowTest, HiddenDialogRepliesAreListedOnceAndLoggedEveryTime) {
+  form().SelectMode = 2;
+  form().rx_decode(queryReply("first"), "40001", "127.0.21.1");
+  form().rx_decode(queryReply("again"), "40001", "127.0.21.1");
+  form().rx_decode(queryReply("second"), "40002", "127.0.21.2");
+  EXPECT_EQ(form().listedUnits(), (Units{{"127.0.21.1", "40001"}, {"127.0.21.2", "40002"}}));
+  EXPECT_EQ(child<QTableWidget>("Unit_Grid")->rowCount(), 3) << "always one empty row after the units";
+  EXPECT_TRUE(child<QTableWidget>("Unit_Grid")->selectedRanges().isEmpty());
+
+  // A setting reply is logged with an empty message and lists nothing.
+  form().rx_decode(reply({0x7B, 0x01, 0x7D, 0x01}), "40003", "127.0.21.3");
+  const QStringList log = form().logLines();
+  ASSERT_EQ(log.size(), 4);
+  EXPECT_TRUE(log[0].endsWith(QStringLiteral("\t127.0.21.3\t40003\t\t"))) << log[0].toStdString();
+  EXPECT_TRUE(log[3].endsWith(QStringLiteral("\tfirst\t"))) << "newest line first";
+  EXPECT_EQ(form().listedUnits().size(), 2);
+
+  // In mode 1 the list and the log name the selected address.
+  form().SelectMode = 1;
+  form().SelectedAddress = QStringLiteral("127.0.21.9");
+  form().rx_decode(queryReply("named"), "33333", "127.0.21.4");
+  EXPECT_EQ(form().listedUnits().last(), (QPair<QString, QString>{"127.0.21.9", "33333"}));
+  EXPECT_TRUE(form().logLines()[0].contains(QStringLiteral("\t127.0.21.9\t33333\tnamed\t")));
+}
+
+TEST_F(MainWindowTest, ControlBytesInAQueryPayloadCannotBreakTheLog) {
+  form().SelectMode = 2;
+  form().rx_decode(queryReply(QByteArray("a\tb\nc\0d\r\x7F" "e", 10)), "40001", "127.0.21.5");
+  const QStringList log = form().logLines();
+  ASSERT_EQ(log.size(), 1);
+  const QStringList columns = log[0].split('\t');
+  ASSERT_EQ(columns.size(), 5);
+  EXPECT_EQ(columns[3], QStringLiteral("a\\x09b\\x0Ac\\x00d\\x0D\\x7Fe"));
+
+  // A payload longer than the reply buffer is read to its real end.
+  form().rx_decode(queryReply(QByteArray(500, 'z')), "40001", "127.0.21.5");
+  EXPECT_EQ(form().logLines()[0].split('\t')[3].size(), 500);
+}
+
+TEST_F(MainWindowTest, StatusNotificationsAndClearLog) {
+  form().IdUDPClient1Status(QStringLiteral("Socket closed"));
+  const QString line = form().logLines().value(0);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\t\\t\\tSocket closed\\t$")).match(line).hasMatch())
+      << line.toStdString();
+  press("JvXPButton2");
+  EXPECT_TRUE(form().logLines().isEmpty());
+}
+
+TEST_F(MainWindowTest, VisibleDialogTakesRepliesAndNothingIsLogged) {
+  TForm2& dialog = *windows.form2;
+  dialog.show();
+  form().SelectMode = 2;
+  form().rx_decode(queryReply("ignored"), "40001", "127.0.21.6");
+  form().rx_decode(reply({0x7B, 0xFF, 0x7D, 0x02, 0x01}), "33333", "127.0.21.6");
+  EXPECT_TRUE(form().listedUnits().isEmpty());
+  EXPECT_TRUE(form().logLines().isEmpty());
+  EXPECT_EQ(dialog.AckedBlock, 513);
+  dialog.hide();
+}
+
+TEST_F(MainWindowTest, SendWithoutDiscoverySendsNothingButStillWaits) {
+  auto unit = startUnit("127.0.20.9");
+  ASSERT_TRUE(unit);
+  form().client().setReceiveTimeout(150);
+  QElapsedTimer clock;
+  clock.start();
+  form().SEND_UDP({}, 103, 33334, QStringLiteral("127.0.20.9"));
+  EXPECT_GE(clock.elapsed(), 140);
+  EXPECT_TRUE(unit->received().empty());
+}
+
+TEST_F(MainWindowTest, TheEmptyLastRowOpensNothing) {
+  auto* grid = child<QTableWidget>("Unit_Grid");
+  windows.form2->TargetAddress = QStringLiteral("127.0.21.7");
+  grid->selectRow(0);  // the empty last row of an empty list
+  form().Unit_GridDblClick();
+  EXPECT_FALSE(windows.form2->isVisible());
+  form().Unit_GridMouseUp(grid->visualRect(grid->model()->index(0, 0)).center());
+  EXPECT_EQ(windows.form2->TargetAddress, QStringLiteral("127.0.21.7"));
+}
+
+TEST_F(MainWindowTest, DoubleClickOnAListedUnitOpensTheDialogForIt) {
+  form().SelectMode = 2;
+  form().rx_decode(queryReply("unit"), "40001", "127.0.21.8");
+  auto* grid = child<QTableWidget>("Unit_Grid");
+  ASSERT_TRUE(grid->selectedRanges().isEmpty());
+  bool shownForUnit = false;
+  QTimer::singleShot(0, windows.form2.get(), [&] {
+    shownForUnit = windows.form2->isVisible() && windows.form2->TargetAddress == QStringLiteral("127.0.21.8");
+    windows.form2->reject();
+  });
+  const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  EXPECT_TRUE(shownForUnit);
+  EXPECT_FALSE(windows.form2->isVisible());
+}

@@ -1,0 +1,162 @@
+// Discovery by IP and by host name against simulated units on loopback.
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTest>
+#include <QUdpSocket>
+#include <atomic>
+#include <thread>
+
+#include "tests/app/window_fixture.h"
+#include "ui/field_colour.h"
+
+using namespace veltra;
+using Units = QList<QPair<QString, QString>>;
+
+namespace {
+
+QString noResponse(int t) {
+  return QStringLiteral("No response received from the server after %1 millseconds.").arg(t);
+}
+
+std::vector<QString> boxTexts() {
+  std::vector<QString> out;
+  for (const auto& b : ui::testing::takeShownBoxes()) out.push_back(b.text);
+  return out;
+}
+
+// Answers a unit query from a second address first (a host answering in the
+// unit's place), then, if asked, from the unit's own address.
+class SpoofingResponder {
+ public:
+  SpoofingResponder(const QString& unit, const QString& impostor, bool unitAnswers)
+      : thread_([=, this] { run(unit, impostor, unitAnswers); }) {}
+  ~SpoofingResponder() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::atomic<bool> ready{false};
+
+ private:
+  void run(const QString& unit, const QString& impostor, bool unitAnswers) {
+    QUdpSocket own, other;
+    if (!own.bind(QHostAddress(unit), 33334) || !other.bind(QHostAddress(impostor), 0)) return;
+    ready = true;
+    for (int tick = 0; tick < 100 && !stop_; ++tick) {
+      if (!own.waitForReadyRead(50)) continue;
+      const QNetworkDatagram query = own.receiveDatagram();
+      other.writeDatagram(QByteArray("\x7B\xC8\x7Dimpostor", 11), query.senderAddress(),
+                          static_cast<quint16>(query.senderPort()));
+      if (!unitAnswers) continue;
+      QThread::msleep(30);
+      own.writeDatagram(QByteArray("\x7B\xC8\x7Dgenuine", 10), query.senderAddress(),
+                        static_cast<quint16>(query.senderPort()));
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, SelectByIpListsTheUnitWithItsRealSourcePortAndLogsItsAnswer) {
+  auto unit = startUnit("127.0.20.1", {}, "unit one");
+  ASSERT_TRUE(unit);
+  setText("IP_ADDRESS", QStringLiteral("127.0.20.1"));
+  press("JvXPButton3");
+
+  EXPECT_EQ(form().listedUnits(), (Units{{"127.0.20.1", "33334"}}));
+  EXPECT_TRUE(boxTexts().empty());
+  EXPECT_EQ(form().SelectMode, 1);
+  const QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\t127\\.0\\.20\\.1\\t33334\\tunit one\\t$"));
+  EXPECT_TRUE(line.match(form().logLines().value(0)).hasMatch()) << form().logLines().value(0).toStdString();
+
+  const auto received = unit->received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].bytes, (link::Bytes{0x7B, 0xC8, 0x7D}));
+}
+
+TEST_F(MainWindowTest, SelectByUrlListsTheResolvedAddressWithPort33333) {
+  // localhost can only mean 127.0.0.1, so this one test needs that address.
+  sim::SimConfig config;
+  config.address = "127.0.0.1";
+  config.query_payload = "local unit";
+  sim::SimUnit unit(config);
+  std::string error;
+  if (!unit.start(&error)) GTEST_SKIP() << "127.0.0.1:33334 is taken (a simulated unit of ./dev run?): " << error;
+
+  setText("Edit1", QStringLiteral("localhost"));
+  press("JvXPButton4");
+  EXPECT_EQ(form().listedUnits(), (Units{{"127.0.0.1", "33333"}}));
+  EXPECT_EQ(form().SelectedAddress, QStringLiteral("127.0.0.1"));
+  EXPECT_TRUE(form().logLines().value(0).endsWith(QStringLiteral("\t127.0.0.1\t33333\tlocal unit\t")));
+
+  // Enter in the host field does the same as the button.
+  child<QPushButton>("JvXPButton2")->click();
+  QTest::keyClick(child<QLineEdit>("Edit1"), Qt::Key_Return);
+  EXPECT_EQ(form().listedUnits(), (Units{{"127.0.0.1", "33333"}}));
+  EXPECT_EQ(unit.received().size(), 2u);
+  EXPECT_TRUE(boxTexts().empty());
+}
+
+TEST_F(MainWindowTest, SilenceGivesTheNoResponseMessageWithTheFieldsWait) {
+  sim::Faults silent;
+  silent.silent = true;
+  auto unit = startUnit("127.0.20.3", silent);
+  ASSERT_TRUE(unit);
+  child<QSpinBox>("SpinEdit1")->setValue(200);
+  setText("IP_ADDRESS", QStringLiteral("127.0.20.3"));
+  press("JvXPButton3");
+  EXPECT_EQ(boxTexts(), std::vector<QString>{noResponse(200)});
+  EXPECT_TRUE(form().listedUnits().isEmpty());
+  EXPECT_EQ(ui::fieldColour(child<QWidget>("IP_ADDRESS")), QColor(Qt::white));
+}
+
+TEST_F(MainWindowTest, AnAnswerFromAnotherAddressIsDropped) {
+  child<QSpinBox>("SpinEdit1")->setValue(300);
+  {
+    SpoofingResponder responder(QStringLiteral("127.0.20.4"), QStringLiteral("127.0.20.5"), true);
+    QTRY_VERIFY(responder.ready);
+    setText("IP_ADDRESS", QStringLiteral("127.0.20.4"));
+    press("JvXPButton3");
+  }
+  EXPECT_EQ(form().listedUnits(), (Units{{"127.0.20.4", "33334"}}));
+  EXPECT_TRUE(form().logLines().value(0).endsWith(QStringLiteral("\tgenuine\t")));
+  EXPECT_FALSE(form().logLines().join('\n').contains(QStringLiteral("impostor")));
+  EXPECT_TRUE(boxTexts().empty());
+
+  {
+    SpoofingResponder responder(QStringLiteral("127.0.20.6"), QStringLiteral("127.0.20.7"), false);
+    QTRY_VERIFY(responder.ready);
+    setText("IP_ADDRESS", QStringLiteral("127.0.20.6"));
+    press("JvXPButton3");
+  }
+  EXPECT_EQ(boxTexts(), std::vector<QString>{noResponse(300)});
+  EXPECT_TRUE(form().listedUnits().isEmpty());
+  EXPECT_FALSE(form().logLines().join('\n').contains(QStringLiteral("impostor")));
+}
+
+TEST_F(MainWindowTest, AnUnusableAddressTurnsTheFieldRedWithoutAMessage) {
+  // The limited broadcast address with broadcasting off: refused before anything is sent.
+  setText("IP_ADDRESS", QStringLiteral("255.255.255.255"));
+  press("JvXPButton3");
+  EXPECT_EQ(ui::fieldColour(child<QWidget>("IP_ADDRESS")), QColor(Qt::red));
+  EXPECT_TRUE(boxTexts().empty());
+  EXPECT_FALSE(form().client().broadcastEnabled());
+
+  sim::Faults silent;
+  silent.silent = true;
+  auto unit = startUnit("127.0.20.8", silent);
+  ASSERT_TRUE(unit);
+  child<QSpinBox>("SpinEdit1")->setValue(100);
+  setText("IP_ADDRESS", QStringLiteral("127.0.20.8"));
+  press("JvXPButton3");
+  EXPECT_EQ(ui::fieldColour(child<QWidget>("IP_ADDRESS")), QColor(Qt::white));
+}
+
+TEST_F(MainWindowTest, AnEmptyHostFieldTurnsRedAndSendsNothing) {
+  press("JvXPButton4");
+  EXPECT_EQ(ui::fieldColour(child<QWidget>("Edit1")), QColor(Qt::red));
+  EXPECT_EQ(form().SelectMode, 0);
+  EXPECT_TRUE(boxTexts().empty());
+  EXPECT_FALSE(form().client().isActive()) << "no socket was even opened";
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The three windows as start-up creates them, the main window shown, message
+// boxes recorded instead of shown.
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "app/UnitMain.h"
+#include "app/startup.h"
+#include "sim/sim_unit.h"
+#include "ui/message_box.h"
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    veltra::ui::testing::recordBoxes(true);
+    windows = createWindows();
+    windows.form1->show();
+  }
+  void TearDown() override {
+    windows = Windows{};
+    veltra::ui::testing::recordBoxes(false);
+  }
+
+  TForm1& form() { return *windows.form1; }
+  template <class T>
+  T* child(const char* name) {
+    T* w = form().findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  void press(const char* name) { child<QPushButton>(name)->click(); }
+  void setText(const char* name, const QString& text) { child<QLineEdit>(name)->setText(text); }
+
+  std::unique_ptr<veltra::sim::SimUnit> startUnit(const std::string& address, veltra::sim::Faults faults = {},
+                                                  const std::string& payload = "unit here") {
+    veltra::sim::SimConfig config;
+    config.address = address;
+    config.port = 33334;
+    config.query_payload = payload;
+    config.faults = faults;
+    auto unit = std::make_unique<veltra::sim::SimUnit>(config);
+    std::string error;
+    if (!unit->start(&error)) {
+      ADD_FAILURE() << "simulated unit at " << address << ": " << error;
+      return nullptr;
+    }
+    return unit;
+  }
+
+  Windows windows;
+};
