@@ -8,13 +8,22 @@
 #include "wsf/window/UnitWSF.h"
 
 Windows::Windows() = default;
-Windows::~Windows() {
+Windows::~Windows() { reset(); }
+Windows::Windows(Windows&&) noexcept = default;
+Windows& Windows::operator=(Windows&& other) noexcept {
+  reset();
+  form1 = std::move(other.form1);
+  form2 = std::move(other.form2);
+  form3 = std::move(other.form3);
+  return *this;
+}
+
+void Windows::reset() {
   // The main window owns the UDP client the dialog uses: drop the dialogs first.
   form3.reset();
   form2.reset();
   form1.reset();
 }
-Windows::Windows(Windows&&) noexcept = default;
 
 Windows createWindows() {
   Windows w;

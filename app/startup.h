@@ -14,6 +14,8 @@ struct Windows {
   Windows();
   ~Windows();
   Windows(Windows&&) noexcept;
+  Windows& operator=(Windows&& other) noexcept;
+  void reset();
 };
 
 // Creates the main window, then the settings dialog, then the builder, and

@@ -49,7 +49,7 @@ pids+=($!)
 sleep 0.5
 
 status=0
-ip netns exec "${tag}h" env VELTRA_NETNS_FIRST_UNIT=10.213.0.12 QT_QPA_PLATFORM=offscreen \
+ip netns exec "${tag}h" env VELTRA_NETNS_NAME="${tag}h" VELTRA_NETNS_FIRST_UNIT=10.213.0.12 QT_QPA_PLATFORM=offscreen \
   "$test_bin" --gtest_filter='MainWindowTest.BroadcastListsOnlyTheFirstUnitThatAnswered' >"$work/test.out" 2>&1 || status=$?
 cat "$work/test.out"
 if ! grep -q '^\[  PASSED  \] 1 test' "$work/test.out"; then echo "the broadcast test did not pass"; status=1; fi

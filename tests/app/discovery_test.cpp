@@ -1,4 +1,5 @@
 // Discovery by IP and by host name against simulated units on loopback.
+#include <QNetworkDatagram>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
