@@ -1,10 +1,15 @@
 #include "link/core/requests.h"
 
+#include <algorithm>
+
 namespace veltra::link {
 
 Bytes build_request(std::uint8_t code, std::span<const std::uint8_t> payload) {
-  Bytes out{0x7B, code, 0x7D};
-  out.insert(out.end(), payload.begin(), payload.end());
+  Bytes out(3 + payload.size());
+  out[0] = 0x7B;
+  out[1] = code;
+  out[2] = 0x7D;
+  std::copy(payload.begin(), payload.end(), out.begin() + 3);
   return out;
 }
 

@@ -16,9 +16,7 @@ Bytes bytes(std::initializer_list<int> v) {
   return out;
 }
 Bytes text_reply(int code, std::string_view payload) {
-  Bytes out{0x7B, static_cast<std::uint8_t>(code), 0x7D};
-  out.insert(out.end(), payload.begin(), payload.end());
-  return out;
+  return build_request(static_cast<std::uint8_t>(code), std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
 }
 
 }  // namespace
