@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   veltra::sim::SimUnit unit(parsed.config);
   std::string error;
   if (!unit.start(&error)) {
-    std::fprintf(stderr, "veltra-sim: cannot listen on %s:%u: %s\n", parsed.config.address.c_str(),
+    std::fprintf(stderr, "veltra-sim: cannot start on %s:%u: %s\n", parsed.config.address.c_str(),
                  static_cast<unsigned>(parsed.config.port), error.c_str());
     return 1;
   }

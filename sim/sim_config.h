@@ -13,7 +13,9 @@
 
 namespace veltra::sim {
 
-// Misbehaviour on demand, so the tool's error paths can be tried out.
+// Misbehaviour on demand, so the tool's error paths can be tried out. A
+// "request code" is byte 1 of the datagram received (a read code such as 103,
+// or the tag's first letter for block-transfer packets).
 struct Faults {
   bool silent = false;                         // answer nothing at all
   int delay_ms = 0;                            // delay every reply by this much

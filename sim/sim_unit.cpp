@@ -80,12 +80,12 @@ struct SimUnit::State {
 void SimUnit::State::serve(std::promise<std::string> bound) {
   QUdpSocket socket;
   const QHostAddress address(QString::fromStdString(config.address));
-  // Without address sharing a second unit on the same port fails to start
-  // instead of silently splitting the traffic.
   if (address.isNull()) {
     bound.set_value("not an IP address: " + config.address);
     return;
   }
+  // Without address sharing a second unit on the same port fails to start
+  // instead of silently splitting the traffic.
   if (!socket.bind(address, config.port, QAbstractSocket::DontShareAddress)) {
     bound.set_value(socket.errorString().toStdString());
     return;

@@ -1,0 +1,193 @@
+// The simulated unit on real loopback sockets. Each test uses its own
+// 127.0.10.x addresses so the suite can run in parallel.
+#include "sim/sim_unit.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "link/core/requests.h"
+#include "upload_packets.h"
+
+namespace veltra::sim {
+namespace {
+
+using link::Bytes;
+
+// A plain socket standing in for the tool.
+class Peer {
+ public:
+  explicit Peer(const char* address) { EXPECT_TRUE(socket_.bind(QHostAddress(address), 0)); }
+  quint16 port() const { return socket_.localPort(); }
+
+  void send(const SimUnit& unit, const char* unit_address, const Bytes& bytes) {
+    socket_.writeDatagram(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
+                          QHostAddress(unit_address), unit.port());
+  }
+
+  std::optional<QNetworkDatagram> receive(int timeout_ms) {
+    if (!socket_.hasPendingDatagrams() && !socket_.waitForReadyRead(timeout_ms)) return std::nullopt;
+    return socket_.receiveDatagram();
+  }
+
+ private:
+  QUdpSocket socket_;
+};
+
+Bytes bytes_of(const QNetworkDatagram& d) {
+  const QByteArray data = d.data();
+  return Bytes(data.begin(), data.end());
+}
+
+// Polls, bounded in time, for what the serving thread does on its own.
+template <class Predicate>
+bool eventually(Predicate done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+SimConfig config_at(const char* address) {
+  SimConfig config;
+  config.address = address;
+  config.port = 0;
+  return config;
+}
+
+TEST(SimUnit, AnswersToTheSourceAddressAndPortAndRecordsWhatItGot) {
+  SimUnit unit(config_at("127.0.10.1"));
+  ASSERT_TRUE(unit.start());
+  ASSERT_NE(unit.port(), 0);
+  Peer peer("127.0.10.101");
+  peer.send(unit, "127.0.10.1", link::build_read_request(link::Code::HOSTNAME));
+  const auto reply = peer.receive(2000);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(bytes_of(*reply), link::setting_reply(default_settings(), link::Code::HOSTNAME));
+  EXPECT_EQ(reply->senderAddress(), QHostAddress("127.0.10.1"));
+  EXPECT_EQ(reply->senderPort(), unit.port());
+
+  const auto received = unit.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].bytes, link::build_read_request(link::Code::HOSTNAME));
+  EXPECT_EQ(received[0].sender_address, "127.0.10.101");
+  EXPECT_EQ(received[0].sender_port, peer.port());
+
+  // Settings changed from outside show in the next reply; writes show in settings().
+  auto changed = default_settings();
+  changed.hostname = "renamed";
+  unit.setSettings(changed);
+  peer.send(unit, "127.0.10.1", link::write_ipv4(link::Code::GATEWAY, {10, 9, 8, 7}));
+  peer.send(unit, "127.0.10.1", link::build_read_request(link::Code::HOSTNAME));
+  const auto second = peer.receive(2000);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(bytes_of(*second), link::write_text(link::Code::HOSTNAME, "renamed"));
+  changed.gateway = {10, 9, 8, 7};
+  EXPECT_EQ(unit.settings(), changed);
+  unit.clearReceived();
+  EXPECT_TRUE(unit.received().empty());
+}
+
+TEST(SimUnit, SecondUnitOnTheSameAddressAndPortFailsToStart) {
+  SimUnit first(config_at("127.0.10.2"));
+  ASSERT_TRUE(first.start());
+  auto config = config_at("127.0.10.2");
+  config.port = first.port();
+  SimUnit second(config);
+  std::string error;
+  EXPECT_FALSE(second.start(&error));
+  EXPECT_FALSE(error.empty());
+
+  SimUnit bad_address(config_at("not-an-address"));
+  EXPECT_FALSE(bad_address.start(&error));
+}
+
+TEST(SimUnit, LateReplyDoesNotHoldBackLaterOnes) {
+  SimUnit unit(config_at("127.0.10.3"));
+  Faults faults;
+  faults.delay_for_code = {{link::read_code(link::Code::HOSTNAME), 300}};
+  unit.setFaults(faults);
+  ASSERT_TRUE(unit.start());
+  Peer peer("127.0.10.103");
+  peer.send(unit, "127.0.10.3", link::build_read_request(link::Code::HOSTNAME));
+  peer.send(unit, "127.0.10.3", link::build_read_request(link::Code::DHCP));
+  const auto first = peer.receive(2000);
+  const auto second = peer.receive(2000);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(bytes_of(*first)[1], link::byte_of(link::Code::DHCP));
+  EXPECT_EQ(bytes_of(*second)[1], link::byte_of(link::Code::HOSTNAME));
+}
+
+TEST(SimUnit, SilentAndDroppingUnitsSendNothing) {
+  Faults silent;
+  silent.silent = true;
+  Faults dropping;
+  dropping.drop_rate = 1.0;
+  for (const auto& faults : {silent, dropping}) {
+    SimUnit unit(config_at("127.0.10.4"));
+    unit.setFaults(faults);
+    ASSERT_TRUE(unit.start());
+    Peer peer("127.0.10.104");
+    peer.send(unit, "127.0.10.4", link::build_unit_query());
+    EXPECT_FALSE(peer.receive(200));
+    EXPECT_TRUE(eventually([&] { return unit.received().size() == 1; }));  // it did arrive
+    // Lifting the faults takes effect for the next datagram.
+    unit.setFaults({});
+    peer.send(unit, "127.0.10.4", link::build_unit_query());
+    EXPECT_TRUE(peer.receive(2000));
+  }
+}
+
+TEST(SimUnit, UploadWithAWrongAcknowledgementIsRepeatedAndSaved) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "veltra_sim_upload_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto config = config_at("127.0.10.5");
+  config.save_dir = dir.string();
+  config.faults.wrong_ack_at = {2};
+  SimUnit unit(config);
+  ASSERT_TRUE(unit.start());
+  Peer peer("127.0.10.105");
+
+  const Bytes file = testing::patterned_file(700);
+  peer.send(unit, "127.0.10.5", testing::announcement(file.size()));
+  ASSERT_TRUE(peer.receive(2000));
+  // A stop-and-wait sender: repeat a block until it is acknowledged by number.
+  std::vector<std::uint16_t> acks;
+  for (std::size_t k = 0, rounds = 0; k < testing::block_count(file.size()) && rounds < 10; ++rounds) {
+    peer.send(unit, "127.0.10.5", testing::block_packet(true, file, k, testing::plain_sum(file)));
+    const auto reply = peer.receive(2000);
+    ASSERT_TRUE(reply);
+    const Bytes ack = bytes_of(*reply);
+    ASSERT_EQ(ack.size(), 5u);
+    acks.push_back(static_cast<std::uint16_t>(ack[3] << 8 | ack[4]));
+    if (acks.back() == k) ++k;
+  }
+  EXPECT_EQ(acks, (std::vector<std::uint16_t>{0, 0x8001, 1, 2}));
+  const auto files = unit.files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].bytes, file);
+  EXPECT_TRUE(files[0].whole_sum_ok);
+
+  // The unit saves a finished upload before it acknowledges the last block.
+  std::ifstream saved(dir / "system.bin", std::ios::binary);
+  const Bytes on_disk((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(on_disk, file);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace veltra::sim
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
