@@ -120,12 +120,12 @@ TEST(WsfWriter, RefusesWhatTheContainerCannotHold) {
       {"256-byte name", {{"a", 1}, {longest + "x", 1}}, Refusal::NameTooLong, {"file 2", "256", "255"}},
       {"member that just fits the buffer", {{"big.bin", kBufferBytes}}, Refusal::None, {}},
       {"member one byte over the buffer", {{"big.bin", kBufferBytes + 1}}, Refusal::MemberTooLarge,
-       {"file 1 \"big.bin\"", "380005", "380004"}},
+       {"File 1 \"big.bin\"", "380005", "380004"}},
       {"header that fits the buffer", fewerLongNames, Refusal::None, {}},
       {"header over the buffer", manyLongNames, Refusal::HeaderTooLarge, {"1451 files", "380164", "380004"}},
       {"last offset fits 24 bits", lastOffsetFits, Refusal::None, {}},
       {"offset over 24 bits", beyondOffsets, Refusal::OffsetTooLarge,
-       {"file 46 \"big.bin\"", "17100646", "16777215"}},
+       {"File 46 \"big.bin\"", "17100646", "16777215"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -15,6 +15,8 @@ void put24(Bytes& out, std::uint64_t value) {
 std::string which(std::size_t index, const std::string& name) {
   return "file " + std::to_string(index + 1) + " \"" + name + "\"";
 }
+// The same, to open a sentence.
+std::string sentence_which(std::size_t index, const std::string& name) { return "File" + which(index, name).substr(4); }
 
 HeaderResult refuse(Refusal refusal, std::string reason) {
   HeaderResult result;
@@ -45,7 +47,7 @@ HeaderResult build_header(const std::vector<MemberSize>& members) {
                                               " bytes; a name may have at most " + std::to_string(kMaxNameBytes) +
                                               " bytes.");
     if (m.size > kBufferBytes)
-      return refuse(Refusal::MemberTooLarge, which(i, m.name) + " has " + std::to_string(m.size) +
+      return refuse(Refusal::MemberTooLarge, sentence_which(i, m.name) + " has " + std::to_string(m.size) +
                                                  " bytes; a file may have at most " + std::to_string(kBufferBytes) +
                                                  " bytes.");
   }
@@ -62,7 +64,7 @@ HeaderResult build_header(const std::vector<MemberSize>& members) {
   for (std::size_t i = 0; i < members.size(); ++i) {
     const MemberSize& m = members[i];
     if (offset > kMax24)
-      return refuse(Refusal::OffsetTooLarge, which(i, m.name) + " would start at byte " + std::to_string(offset) +
+      return refuse(Refusal::OffsetTooLarge, sentence_which(i, m.name) + " would start at byte " + std::to_string(offset) +
                                                  "; an offset may be at most " + std::to_string(kMax24) + ".");
     result.header.push_back(static_cast<std::uint8_t>(m.name.size()));
     result.header.insert(result.header.end(), m.name.begin(), m.name.end());

@@ -1,5 +1,7 @@
 #include "wsf/window/wsf_builder.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
