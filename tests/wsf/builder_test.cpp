@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QSaveFile>
+
+#include "tests/wsf/wsf_files.h"
+#include "wsf/window/wsf_builder.h"
+
+using namespace veltra::wsf;
+
+TEST(WsfBuilder, MemberNameIsTheTextAfterTheLastSeparator) {
+  const std::pair<QString, QString> cases[] = {
+      {"C:\\web\\pages\\index.htm", "index.htm"},
+      {"/srv/web/logo.gif", "logo.gif"},
+      {"C:/mixed\\a/b\\style.css", "style.css"},
+      {"D:\\web/sub/page.htm", "page.htm"},
+      {"typed.htm", "typed.htm"},
+      {"C:\\web\\", ""},
+      {"C:\\web\\ spaced name.htm ", " spaced name.htm "},
+  };
+  for (const auto& [line, name] : cases) EXPECT_EQ(memberName(line), name) << line.toStdString();
+}
+
+TEST(WsfBuilder, BlankLinesAreSkippedOthersKeptAsTheyStand) {
+  EXPECT_EQ(listedFiles(QStringLiteral("a\n\n  \t\n b \nc\n")), (QStringList{"a", " b ", "c"}));
+  EXPECT_TRUE(listedFiles(QString()).isEmpty());
+  EXPECT_TRUE(listedFiles(QStringLiteral("\n \n")).isEmpty());
+}
+
+TEST(WsfBuilder, SameNamesAndRepeatedPathsEachGetAnEntry) {
+  WsfFiles files;
+  const QByteArray one = WsfFiles::pattern(100, 1), two = WsfFiles::pattern(0x10000, 2);
+  const QString a = files.make("site1/index.htm", one);
+  const QString b = files.make("site2/index.htm", two);
+  const QString empty = files.make("empty.txt", {});
+  QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
+  const BuildPlan plan = planWsf({a, empty, b, a});
+  ASSERT_TRUE(plan.ok()) << plan.error.toStdString();
+  const QString out = files.path("out.wsf");
+  ASSERT_EQ(writeWsf(out, plan, buffer), QString());
+
+  const ReadResult read = WsfFiles::readWsf(out);
+  ASSERT_TRUE(read.ok()) << read.reason;
+  const std::pair<std::string, QByteArray> expected[] = {
+      {"index.htm", one}, {"empty.txt", {}}, {"index.htm", two}, {"index.htm", one}};
+  ASSERT_EQ(read.members.size(), std::size(expected));
+  for (std::size_t i = 0; i < read.members.size(); ++i) {
+    EXPECT_EQ(read.members[i].name, expected[i].first);
+    EXPECT_EQ(asQt(read.members[i].data), expected[i].second) << i;
+  }
+}
+
+TEST(WsfBuilder, RefusesFilesThatCannotBeMembers) {
+  WsfFiles files;
+  const QString good = files.make("good.htm", "x");
+  files.make("folder/inside.htm", "x");
+  const QString tooLarge = files.make("big.bin", QByteArray(static_cast<qsizetype>(kBufferBytes) + 1, 'b'));
+  const QString noName = files.make("ends-with\\", "x");  // a file name that ends in a backslash
+  struct Case {
+    const char* what;
+    QString line;
+    QStringList messageHas;
+  };
+  const Case cases[] = {
+      {"missing file", files.path("missing.htm"), {files.path("missing.htm"), "does not exist"}},
+      {"folder", files.path("folder"), {files.path("folder"), "folder"}},
+      {"member over the buffer", tooLarge, {"big.bin", "380005", "380004"}},
+      {"empty name", noName, {"file 2", "empty"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BuildPlan plan = planWsf({good, c.line});
+    EXPECT_FALSE(plan.ok());
+    for (const QString& part : c.messageHas)
+      EXPECT_TRUE(plan.error.contains(part)) << plan.error.toStdString() << " lacks " << part.toStdString();
+  }
+}
+
+TEST(WsfBuilder, FileChangedAfterMeasuringFailsAndLeavesOutputAlone) {
+  struct Case {
+    const char* what;
+    QByteArray now;
+  };
+  const Case cases[] = {{"grew", QByteArray(11, 'g')}, {"shrank", QByteArray(9, 's')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WsfFiles files;
+    const QString first = files.make("first.htm", "first");
+    const QString member = files.make("page.htm", QByteArray(10, 'p'));
+    const QString out = files.make("out.wsf", "previous build");
+    const BuildPlan plan = planWsf({first, member});
+    ASSERT_TRUE(plan.ok());
+    files.make("page.htm", c.now);
+
+    QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
+    const QString error = writeWsf(out, plan, buffer);
+    EXPECT_TRUE(error.contains(member) && error.contains("changed")) << error.toStdString();
+    EXPECT_EQ(WsfFiles::read(out), "previous build");
+    EXPECT_EQ(files.entries(), (QStringList{"first.htm", "out.wsf", "page.htm"}));
+  }
+}
+
+TEST(WsfBuilder, OutputThatCannotBeCreatedIsReported) {
+  WsfFiles files;
+  const BuildPlan plan = planWsf({files.make("a.htm", "a")});
+  QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
+  const QString out = files.path("no-such-folder/out.wsf");
+  const QString error = writeWsf(out, plan, buffer);
+  EXPECT_TRUE(error.startsWith("Cannot create") && error.contains(out)) << error.toStdString();
+  EXPECT_EQ(files.entries(), QStringList{"a.htm"});
+}
+
+TEST(WsfBuilder, OutputMayReplaceOneOfItsOwnMembers) {
+  // The old bytes are read before the new file takes the name.
+  WsfFiles files;
+  const QString a = files.make("a.htm", "alpha");
+  const QString b = files.make("b.wsf", "beta");
+  QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
+  ASSERT_EQ(writeWsf(b, planWsf({a, b}), buffer), QString());
+  const ReadResult read = WsfFiles::readWsf(b);
+  ASSERT_TRUE(read.ok()) << read.reason;
+  ASSERT_EQ(read.members.size(), 2u);
+  EXPECT_EQ(asQt(read.members[1].data), "beta");
+}

@@ -1,0 +1,104 @@
+#include <utility>
+
+#include "wsf/format/container.h"
+
+namespace veltra::wsf {
+namespace {
+
+struct Entry {
+  std::string name;
+  std::uint64_t size;
+  std::uint64_t offset;
+};
+
+// Reads only after the caller has checked that index + 2 is inside the file.
+std::uint64_t get24(std::span<const std::uint8_t> file, std::size_t index) {
+  return (std::uint64_t{file[index]} << 16) | (std::uint64_t{file[index + 1]} << 8) | file[index + 2];
+}
+
+ReadResult fail(Fault fault, std::string reason) {
+  ReadResult result;
+  result.fault = fault;
+  result.reason = std::move(reason);
+  return result;
+}
+
+std::string num(std::uint64_t v) { return std::to_string(v); }
+
+std::string which(std::size_t index, const std::string& name) {
+  return "member " + num(index + 1) + " \"" + name + "\"";
+}
+
+}  // namespace
+
+ReadResult read_container(std::span<const std::uint8_t> file) {
+  const std::uint64_t length = file.size();
+  if (file.empty()) return fail(Fault::NoLeadByte, "The file is empty.");
+  if (file[0] != kLeadByte)
+    return fail(Fault::NoLeadByte, "The file does not start with the lead byte 0x5A (found byte " + num(file[0]) + ").");
+
+  // Entries follow one another until a 0x00 length byte.
+  std::vector<Entry> entries;
+  std::size_t pos = 1;
+  for (;;) {
+    if (pos >= length)
+      return fail(Fault::NoEndByte, "The header has no end byte: the file ends at byte " + num(length) + " after " +
+                                        num(entries.size()) + " entries.");
+    const std::size_t nameLength = file[pos];
+    if (nameLength == 0) break;
+    const std::uint64_t entryEnd = std::uint64_t{pos} + kEntryOverhead + nameLength;
+    if (entryEnd > length)
+      return fail(Fault::TruncatedEntry, "Entry " + num(entries.size() + 1) + " at byte " + num(pos) + " needs " +
+                                             num(kEntryOverhead + nameLength) + " bytes, but the file ends at byte " +
+                                             num(length) + ".");
+    const std::size_t nameAt = pos + 1;
+    const std::size_t numbersAt = nameAt + nameLength;
+    entries.push_back({std::string(file.begin() + static_cast<std::ptrdiff_t>(nameAt),
+                                        file.begin() + static_cast<std::ptrdiff_t>(numbersAt)),
+                       get24(file, numbersAt), get24(file, numbersAt + 3)});
+    pos = static_cast<std::size_t>(entryEnd);
+  }
+  const std::uint64_t headerSize = std::uint64_t{pos} + 1;
+
+  if (entries.empty()) {
+    // "5A 00" and nothing else; anything after the 0x00 would have to be an
+    // entry, and one whose length byte is 0x00 has no name.
+    if (length == headerSize) return fail(Fault::NoMembers, "The file holds no members.");
+    return fail(Fault::EmptyName, "Entry 1 at byte 1 has an empty name.");
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (e.offset + e.size > length)
+      return fail(Fault::OutsideFile, which(i, e.name) + " at byte " + num(e.offset) + " with " + num(e.size) +
+                                          " bytes reaches past the end of the file (" + num(length) + " bytes).");
+  }
+  // The end byte stands right before the data area. A 0x00 length byte that
+  // comes earlier is an entry without a name.
+  const std::uint64_t dataStart = entries.front().offset;
+  if (dataStart > headerSize)
+    return fail(Fault::EmptyName, "Entry " + num(entries.size() + 1) + " at byte " + num(pos) +
+                                      " has an empty name (the first member starts at byte " + num(dataStart) + ").");
+  if (dataStart < headerSize)
+    return fail(Fault::OffsetIntoHeader, which(0, entries.front().name) + " starts at byte " + num(dataStart) +
+                                             ", inside the header of " + num(headerSize) + " bytes.");
+  std::uint64_t expected = headerSize;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (e.offset != expected)
+      return fail(Fault::NotContiguous, which(i, e.name) + " starts at byte " + num(e.offset) +
+                                            "; the member before it ends at byte " + num(expected) + ".");
+    expected += e.size;
+  }
+  if (expected != length)
+    return fail(Fault::TrailingBytes, num(length - expected) + " bytes follow the last member.");
+
+  ReadResult result;
+  result.members.reserve(entries.size());
+  for (Entry& e : entries) {
+    const auto from = file.begin() + static_cast<std::ptrdiff_t>(e.offset);
+    result.members.push_back({std::move(e.name), Bytes(from, from + static_cast<std::ptrdiff_t>(e.size))});
+  }
+  return result;
+}
+
+}  // namespace veltra::wsf

@@ -1,0 +1,95 @@
+#include <utility>
+
+#include "wsf/format/container.h"
+
+namespace veltra::wsf {
+namespace {
+
+void put24(Bytes& out, std::uint64_t value) {
+  out.push_back(static_cast<std::uint8_t>(value >> 16));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// "file 2 \"index.htm\"": the position tells apart members of equal names.
+std::string which(std::size_t index, const std::string& name) {
+  return "file " + std::to_string(index + 1) + " \"" + name + "\"";
+}
+// The same, to open a sentence.
+std::string sentence_which(std::size_t index, const std::string& name) { return "File" + which(index, name).substr(4); }
+
+HeaderResult refuse(Refusal refusal, std::string reason) {
+  HeaderResult result;
+  result.refusal = refusal;
+  result.reason = std::move(reason);
+  return result;
+}
+
+}  // namespace
+
+std::uint64_t header_size(const std::vector<MemberSize>& members) {
+  std::uint64_t size = 2;
+  for (const MemberSize& m : members) size += kEntryOverhead + m.name.size();
+  return size;
+}
+
+HeaderResult build_header(const std::vector<MemberSize>& members) {
+  if (members.empty()) return refuse(Refusal::NoMembers, "A web server file needs at least one file.");
+  // Names and sizes first: a member that cannot be stored is named even when
+  // the header as a whole would be too large as well.
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const MemberSize& m = members[i];
+    // A 0x00 length byte would read as the end of the header.
+    if (m.name.empty())
+      return refuse(Refusal::EmptyName, "The name of " + which(i, m.name) + " is empty; a file needs a name.");
+    if (m.name.size() > kMaxNameBytes)
+      return refuse(Refusal::NameTooLong, "The name of " + which(i, m.name) + " has " + std::to_string(m.name.size()) +
+                                              " bytes; a name may have at most " + std::to_string(kMaxNameBytes) +
+                                              " bytes.");
+    if (m.size > kBufferBytes)
+      return refuse(Refusal::MemberTooLarge, sentence_which(i, m.name) + " has " + std::to_string(m.size) +
+                                                 " bytes; a file may have at most " + std::to_string(kBufferBytes) +
+                                                 " bytes.");
+  }
+  const std::uint64_t h = header_size(members);
+  if (h > kBufferBytes)
+    return refuse(Refusal::HeaderTooLarge, "The header for these " + std::to_string(members.size()) + " files has " +
+                                               std::to_string(h) + " bytes; it may have at most " +
+                                               std::to_string(kBufferBytes) + " bytes.");
+
+  HeaderResult result;
+  result.header.reserve(static_cast<std::size_t>(h));
+  result.header.push_back(kLeadByte);
+  std::uint64_t offset = h;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const MemberSize& m = members[i];
+    if (offset > kMax24)
+      return refuse(Refusal::OffsetTooLarge, sentence_which(i, m.name) + " would start at byte " + std::to_string(offset) +
+                                                 "; an offset may be at most " + std::to_string(kMax24) + ".");
+    result.header.push_back(static_cast<std::uint8_t>(m.name.size()));
+    result.header.insert(result.header.end(), m.name.begin(), m.name.end());
+    put24(result.header, m.size);
+    put24(result.header, offset);
+    offset += m.size;
+  }
+  result.header.push_back(kEndByte);
+  return result;
+}
+
+ContainerResult write_container(const std::vector<Member>& members) {
+  std::vector<MemberSize> sizes;
+  sizes.reserve(members.size());
+  for (const Member& m : members) sizes.push_back({m.name, m.data.size()});
+  HeaderResult header = build_header(sizes);
+  ContainerResult result;
+  if (!header.ok()) {
+    result.refusal = header.refusal;
+    result.reason = std::move(header.reason);
+    return result;
+  }
+  result.bytes = std::move(header.header);
+  for (const Member& m : members) result.bytes.insert(result.bytes.end(), m.data.begin(), m.data.end());
+  return result;
+}
+
+}  // namespace veltra::wsf
