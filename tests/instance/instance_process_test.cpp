@@ -99,9 +99,10 @@ class InstanceProcesses : public ::testing::Test {
     EXPECT_TRUE(later.process.readAllStandardOutput().isEmpty()) << "the later copy showed its window";
     EXPECT_TRUE(isEmptyDir(later.config.path())) << "the later copy stored a placement";
     EXPECT_TRUE(isEmptyDir(later.work.path())) << "the later copy wrote an IP history";
-    // It does not wait for the running copy to answer: only its own start-up
-    // counts. Kept loose for loaded machines and sanitizer builds.
-    EXPECT_LT(sinceStart.elapsed(), 5000);
+    // Within a second: it reached the running copy at once instead of taking
+    // it for a silent holder of the lock (which costs a second of retries).
+    // Start-up itself takes well under 0.2 s, sanitizers included.
+    EXPECT_LT(sinceStart.elapsed(), 1000);
   }
 
   QTemporaryDir shared_;
