@@ -91,7 +91,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   IdUDPClient1.setStatusHandler([this](const QString& text) { IdUDPClient1Status(text); });
 }
 
-TForm1::~TForm1() { IdUDPClient1.setStatusHandler({}); }
+TForm1::~TForm1() {
+  IdUDPClient1.setStatusHandler({});
+  JvFormStorage1.saveAtDestruction(*this);
+  IdIPWatch1.finish(QStringLiteral("iphist.dat"));
+}
 
 void TForm1::setDialogs(TForm2* settings, TForm3* builder) {
   form2_ = settings;
@@ -324,7 +328,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) {
+    JvFormStorage1.restoreAtFirstShow(*this);
+    FormShow();
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  JvFormStorage1.saveAtClose(*this);
+  QWidget::closeEvent(event);
 }
 
 void TForm1::FormShow() {

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "app/ip_watch.h"
+#include "app/placement_store.h"
 #include "link/net/unit_link.h"
 #include "link/net/udp_client.h"
 
@@ -59,6 +61,7 @@ class TForm1 : public QWidget, public veltra::net::UnitLink {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -68,6 +71,8 @@ class TForm1 : public QWidget, public veltra::net::UnitLink {
   void discoveryWait(const std::optional<QHostAddress>& expected, bool passRealSender);
 
   veltra::net::UdpClient IdUDPClient1;
+  veltra::app::PlacementStore JvFormStorage1;
+  veltra::app::IpWatch IdIPWatch1;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
 

@@ -1,13 +1,18 @@
 #include <QApplication>
 
 #include "app/UnitMain.h"
+#include "app/instance_limiter.h"
 #include "app/startup.h"
 
 int main(int argc, char** argv) {
   if (!haveDisplay()) return 2;
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("VELTRA UDP Remote Setup"));
+  // Before any window exists: a second copy hands over to the first and ends.
+  veltra::app::InstanceLimiter JvAppInstances1(QCoreApplication::applicationFilePath());
+  if (!JvAppInstances1.claim()) return 0;
   Windows windows = createWindows();
   windows.form1->show();
+  JvAppInstances1.attach(windows.form1.get());
   return QApplication::exec();
 }
