@@ -1,0 +1,58 @@
+#pragma once
+// What a simulated unit is told to be: its address, its settings and the
+// faults it plays, and how the program's flags and settings file fill them in.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/core/unit_settings.h"
+
+namespace veltra::sim {
+
+// Misbehaviour on demand, so the tool's error paths can be tried out.
+struct Faults {
+  bool silent = false;                         // answer nothing at all
+  int delay_ms = 0;                            // delay every reply by this much
+  std::map<std::uint8_t, int> delay_for_code;  // extra delay for replies to one request code: a "late reply"
+  double drop_rate = 0.0;                      // share of replies dropped, seeded
+  std::uint32_t seed = 1;
+  int wrong_ack_every = 0;      // every Nth block packet of a transfer (from 1) gets a wrong number; 0 = never
+  std::set<int> wrong_ack_at;   // or exactly these block packets (1-based, per transfer)
+  std::set<std::uint8_t> ignore_codes;  // stay silent for requests with these codes
+  bool silent_after_announce = false;   // answer the NEWSYSTEM announcement but no block
+};
+
+// Settings a freshly unpacked unit might plausibly carry.
+link::UnitSettings default_settings();
+
+struct SimConfig {
+  std::string address = "127.0.0.1";
+  std::uint16_t port = 33334;
+  link::UnitSettings settings = default_settings();
+  std::string query_payload;  // empty = default text naming the unit
+  Faults faults;
+  std::string save_dir;  // when set, finished uploads are written there
+  std::string log_path;  // "" = no log, "-" = stdout
+};
+
+// Reads key=value lines (setting names as keys; '#' starts a comment line)
+// over the given settings. Returns an error text naming the line, or nothing.
+std::optional<std::string> apply_settings_text(std::string_view text, link::UnitSettings& settings);
+
+struct ParsedArgs {
+  SimConfig config;
+  bool help = false;
+  std::string error;  // non-empty: the flags were not understood
+};
+
+// The program's flags, without the program name. A --settings file is read
+// here too.
+ParsedArgs parse_args(const std::vector<std::string>& args);
+
+std::string usage_text();
+
+}  // namespace veltra::sim

@@ -1,0 +1,208 @@
+#include "sim/unit_protocol.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+#include "link/core/codes.h"
+#include "link/core/hex.h"
+#include "link/core/log_text.h"
+#include "link/core/requests.h"
+
+namespace veltra::sim {
+namespace {
+
+using link::Bytes;
+using link::Code;
+
+constexpr std::string_view kAnnounceTag = "{NEWSYSTEM}";
+constexpr std::string_view kSystemTag = "{SYSBLOCK}";
+constexpr std::string_view kWebTag = "{FILBLOCK}";
+constexpr std::size_t kAnnounceLength = 15;  // tag, 0x00, 24-bit size
+constexpr std::size_t kBlockHeader = 15;     // tag, 0x00, number, block sum
+
+bool starts_with(std::span<const std::uint8_t> d, std::string_view tag) {
+  return d.size() >= tag.size() && std::equal(tag.begin(), tag.end(), d.begin(),
+                                              [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
+}
+
+std::uint16_t sum16(std::span<const std::uint8_t> bytes) {
+  unsigned sum = 0;
+  for (std::uint8_t b : bytes) sum += b;
+  return static_cast<std::uint16_t>(sum & 0xFFFF);
+}
+
+std::string quoted(std::string_view text) { return "\"" + link::escape_control_bytes(text) + "\""; }
+
+}  // namespace
+
+UnitProtocol::UnitProtocol(link::UnitSettings settings, std::string query_payload)
+    : settings_(std::move(settings)), query_payload_(std::move(query_payload)) {}
+
+Bytes UnitProtocol::announcement_reply() { return {0x7B, 0xFF, 0x7D, 0xFF, 0xFF}; }
+
+Bytes UnitProtocol::block_ack(std::uint16_t block) {
+  return {0x7B, link::byte_of(Code::BLOCK_ACK), 0x7D, static_cast<std::uint8_t>(block >> 8),
+          static_cast<std::uint8_t>(block & 0xFF)};
+}
+
+std::vector<Bytes> UnitProtocol::handle(std::span<const std::uint8_t> d) {
+  note_ = {};
+  // The block-transfer tags also open with "{", so they are told apart first.
+  if (starts_with(d, kAnnounceTag)) return handle_announcement(d);
+  if (starts_with(d, kSystemTag)) return handle_block(d, true);
+  if (starts_with(d, kWebTag)) return handle_block(d, false);
+
+  if (d.size() < 3 || d[0] != 0x7B || d[2] != 0x7D) {
+    note_.text = "malformed, length " + std::to_string(d.size());
+    return {};
+  }
+  const std::uint8_t code = d[1];
+  if (code == link::byte_of(Code::UNIT_QUERY)) {
+    note_.kind = DatagramKind::UnitQuery;
+    note_.text = "UNIT_QUERY";
+    const std::string payload =
+        query_payload_.empty() ? "VELTRA unit " + settings_.hostname : query_payload_;
+    return {link::build_request(code, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()),
+                                                payload.size()))};
+  }
+  if (code > link::READ_OFFSET) {
+    if (auto info = link::setting_info(static_cast<std::uint8_t>(code - link::READ_OFFSET))) {
+      note_.kind = DatagramKind::ReadRequest;
+      note_.text = "read " + std::string(info->name);
+      return {link::setting_reply(settings_, info->code)};
+    }
+  }
+  if (link::setting_info(code)) return handle_write(code, d.subspan(3));
+  note_.text = "unknown code " + std::to_string(code) + ", length " + std::to_string(d.size());
+  return {};
+}
+
+std::vector<Bytes> UnitProtocol::handle_write(std::uint8_t code, std::span<const std::uint8_t> payload) {
+  const auto info = *link::setting_info(code);
+  const std::string name(info.name);
+  note_.kind = DatagramKind::WriteCommand;
+  if (!info.writable) {
+    note_.text = "write " + name + " ignored: read-only";
+    return {};
+  }
+  auto too_short = [&](std::size_t need) {
+    if (payload.size() >= need) return false;
+    note_.text = "write " + name + " ignored: " + std::to_string(payload.size()) + " payload bytes";
+    return true;
+  };
+  auto& s = settings_;
+  auto ipv4 = [&]() { return link::Ipv4{payload[0], payload[1], payload[2], payload[3]}; };
+  switch (info.kind) {
+    case link::ValueKind::Flag: {
+      if (too_short(1)) return {};
+      const bool on = payload[0] == 0x01;
+      (info.code == Code::DHCP ? s.dhcp : info.code == Code::NTP ? s.ntp : s.ntp_static) = on;
+      note_.text = "write " + name + (on ? " on" : " off");
+      break;
+    }
+    case link::ValueKind::Address: {
+      if (too_short(4)) return {};
+      link::Ipv4& target = info.code == Code::GATEWAY   ? s.gateway
+                           : info.code == Code::NETMASK ? s.netmask
+                           : info.code == Code::STATIC_IP ? s.static_ip
+                                                          : s.ntp_server;
+      target = ipv4();
+      note_.text = "write " + name + " " + link::format_ipv4(target);
+      break;
+    }
+    case link::ValueKind::MacAddress: {
+      if (too_short(6)) return {};
+      std::copy_n(payload.begin(), 6, s.mac.begin());
+      note_.text = "write " + name + " " + link::format_mac(s.mac);
+      break;
+    }
+    case link::ValueKind::Text: {
+      if (too_short(1)) return {};
+      const auto end = std::find(payload.begin(), payload.end(), std::uint8_t{0});
+      std::string text(payload.begin(), end);
+      // The unit's field holds as many characters as its reply can carry.
+      const std::size_t capacity = info.text_bound - 3u;
+      const bool cut = text.size() > capacity;
+      if (cut) text.resize(capacity);
+      std::string& target = info.code == Code::HOSTNAME    ? s.hostname
+                            : info.code == Code::MAIL_NAME ? s.mail_name
+                            : info.code == Code::MAIL_PASS ? s.mail_pass
+                            : info.code == Code::MAIL_SMTP ? s.mail_smtp
+                                                           : s.mail_rcpt;
+      target = text;
+      note_.text = "write " + name + " " + quoted(text) + (cut ? " (cut to fit)" : "");
+      break;
+    }
+  }
+  return {};
+}
+
+std::vector<Bytes> UnitProtocol::handle_announcement(std::span<const std::uint8_t> d) {
+  note_.kind = DatagramKind::Announcement;
+  if (d.size() < kAnnounceLength) {
+    note_.text = "NEWSYSTEM ignored: length " + std::to_string(d.size());
+    return {};
+  }
+  const std::size_t size = (std::size_t{d[12]} << 16) | (std::size_t{d[13]} << 8) | d[14];
+  const bool replaced = transfer_ && !transfer_->finished;
+  transfer_ = Transfer{};
+  transfer_->size = size;
+  transfer_->data.assign(size, 0x00);
+  transfer_->stored.assign((size + kBlockSize - 1) / kBlockSize, false);
+  note_.text = "NEWSYSTEM size " + std::to_string(size) + (replaced ? " (unfinished transfer dropped)" : "");
+  return {announcement_reply()};
+}
+
+std::vector<Bytes> UnitProtocol::reject_block(const std::string& why) {
+  note_.text += " rejected: " + why;
+  return {block_ack(transfer_ ? transfer_->last_accepted : kNoBlockAccepted)};
+}
+
+std::vector<Bytes> UnitProtocol::handle_block(std::span<const std::uint8_t> d, bool system) {
+  note_.kind = DatagramKind::BlockPacket;
+  note_.text = system ? "SYSBLOCK" : "FILBLOCK";
+  if (transfer_) note_.block_packet_index = ++transfer_->block_packets;
+  if (d.size() < kBlockHeader) return reject_block("length " + std::to_string(d.size()));
+  const std::uint16_t number = static_cast<std::uint16_t>(d[11] << 8 | d[12]);
+  const std::uint16_t sum = static_cast<std::uint16_t>(d[13] << 8 | d[14]);
+  note_.text += " " + std::to_string(number);
+  if (!transfer_) return reject_block("no transfer announced");
+  Transfer& t = *transfer_;
+  if (t.system && *t.system != system) return reject_block("other kind than the transfer's");
+
+  const std::uint16_t first = system ? kFirstSystemBlock : kFirstWebBlock;
+  if (number < first) return reject_block("number out of range");
+  const std::size_t index = number - first;
+  const std::size_t offset = index * kBlockSize;
+  if (offset >= t.size) return reject_block("number out of range");
+  const std::size_t n = std::min(kBlockSize, t.size - offset);
+  const bool last = offset + n == t.size;
+  const std::size_t expected = kBlockHeader + n + (last ? 2 : 0);
+  if (d.size() != expected)
+    return reject_block("length " + std::to_string(d.size()) + ", expected " + std::to_string(expected));
+
+  const auto data = d.subspan(kBlockHeader, n);
+  if (sum16(data) != sum) {
+    t.bad_sum_seen = true;
+    return reject_block("bad sum");
+  }
+  note_.text += " sum ok";
+  t.system = system;
+  std::copy(data.begin(), data.end(), t.data.begin() + static_cast<std::ptrdiff_t>(offset));
+  t.stored[index] = true;
+  t.last_accepted = number;
+
+  if (last && !t.finished) {
+    const std::uint16_t whole = static_cast<std::uint16_t>(d[kBlockHeader + n] << 8 | d[kBlockHeader + n + 1]);
+    const bool all_stored = std::all_of(t.stored.begin(), t.stored.end(), [](bool b) { return b; });
+    ReceivedFile file{system, t.data, all_stored && !t.bad_sum_seen, whole == sum16(t.data), whole};
+    note_.text += std::string(", last block, file sum ") + (file.whole_sum_ok ? "ok" : "wrong") +
+                  (all_stored ? "" : ", blocks missing");
+    files_.push_back(std::move(file));
+    t.finished = true;
+  }
+  return {block_ack(number)};
+}
+
+}  // namespace veltra::sim
