@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+#include <stdexcept>
 
 #include "link/core/hex.h"
 #include "link/core/requests.h"
