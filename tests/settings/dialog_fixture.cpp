@@ -1,0 +1,138 @@
+#include "tests/settings/dialog_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTest>
+
+#include "link/core/hex.h"
+#include "ui/message_box.h"
+
+using namespace veltra;
+
+namespace settings_test {
+namespace {
+
+std::string latin1(const QString& text) {
+  const QByteArray b = text.toLatin1();
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+struct TextControl {
+  const char* name;
+  std::string UnitSettings::*field;
+};
+constexpr TextControl kTexts[] = {
+    {"HOSTNAME", &UnitSettings::hostname},     {"eMail_name", &UnitSettings::mail_name},
+    {"eMail_pass", &UnitSettings::mail_pass},  {"eMail_domain", &UnitSettings::mail_smtp},
+    {"eMail_rcpt", &UnitSettings::mail_rcpt},
+};
+struct AddressControl {
+  const char* name;
+  link::Ipv4 UnitSettings::*field;
+};
+constexpr AddressControl kAddresses[] = {
+    {"GW_ADDRESS", &UnitSettings::gateway},      {"MASK_ADDRESS", &UnitSettings::netmask},
+    {"IP_ADDRESS_STAT", &UnitSettings::static_ip}, {"NTP_ADDRESS", &UnitSettings::ntp_server},
+    {"IP_ADDRESS_DYN", &UnitSettings::dynamic_ip},
+};
+struct FlagControl {
+  const char* name;
+  bool UnitSettings::*field;
+};
+constexpr FlagControl kFlags[] = {
+    {"DHCP", &UnitSettings::dhcp}, {"NTP", &UnitSettings::ntp}, {"NTP_stat", &UnitSettings::ntp_static}};
+
+}  // namespace
+
+UnitSettings shownSettings(TForm2& dialog) {
+  UnitSettings s;
+  for (const auto& f : kFlags) s.*f.field = control<QCheckBox>(dialog, f.name)->isChecked();
+  for (const auto& t : kTexts) s.*t.field = latin1(control<QLineEdit>(dialog, t.name)->text());
+  for (const auto& a : kAddresses) s.*a.field = control<ui::Ipv4Edit>(dialog, a.name)->octets();
+  try {
+    s.mac = link::parse_mac(latin1(macText(dialog)));
+  } catch (const link::ConversionError&) {
+    s.mac = {};
+  }
+  return s;
+}
+
+QString macText(TForm2& dialog) { return control<QLineEdit>(dialog, "MAC_ADDRESS")->displayText(); }
+
+void enterSettings(TForm2& dialog, const UnitSettings& s) {
+  for (const auto& f : kFlags) control<QCheckBox>(dialog, f.name)->setChecked(s.*f.field);
+  for (const auto& t : kTexts) control<QLineEdit>(dialog, t.name)->setText(QString::fromLatin1((s.*t.field).c_str()));
+  for (const auto& a : kAddresses) control<ui::Ipv4Edit>(dialog, a.name)->setOctets(s.*a.field);
+  control<QLineEdit>(dialog, "MAC_ADDRESS")->setText(QString::fromStdString(link::format_mac(s.mac)));
+}
+
+UnitSettings editedSettings() {
+  UnitSettings s = sim::default_settings();
+  s.dhcp = !s.dhcp;
+  s.ntp = !s.ntp;
+  s.ntp_static = !s.ntp_static;
+  s.hostname = "EDITED-UNIT";
+  s.gateway = {10, 0, 0, 1};
+  s.netmask = {255, 0, 0, 0};
+  s.static_ip = {10, 1, 2, 3};
+  s.mac = {0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x01};
+  s.ntp_server = {10, 0, 0, 123};
+  s.mail_name = "new@example.org";
+  s.mail_pass = "n3w-pass";
+  s.mail_smtp = "smtp.example.org";
+  s.mail_rcpt = "ops@example.org";
+  return s;
+}
+
+void DialogTest::SetUp() {
+  ui::testing::recordBoxes(true);
+}
+
+void DialogTest::TearDown() {
+  if (dialog->isVisible()) dialog->hide();
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  ui::testing::recordBoxes(false);
+}
+
+sim::SimUnit& DialogTest::startUnit(const std::string& address, const UnitSettings& settings,
+                                    const sim::Faults& faults) {
+  sim::SimConfig config;
+  config.address = address;
+  config.port = link::UNIT_PORT;
+  config.settings = settings;
+  config.faults = faults;
+  auto unit = std::make_unique<sim::SimUnit>(config);
+  std::string error;
+  EXPECT_TRUE(unit->start(&error)) << error;
+  units.push_back(std::move(unit));
+  return *units.back();
+}
+
+void DialogTest::useClient(const std::string& clientAddress, int receiveTimeoutMs) {
+  form1->client().setLocalAddress(QHostAddress(QString::fromStdString(clientAddress)));
+  form1->client().setReceiveTimeout(receiveTimeoutMs);
+  form1->SelectMode = 2;  // as after a broadcast: requests go to the dialog's target
+}
+
+void DialogTest::showAndLoad(const QString& target) {
+  dialog->TargetAddress = target;
+  dialog->show();
+  ASSERT_TRUE(waitForLoad());
+}
+
+bool DialogTest::loadDone() {
+  return !control<QTimer>(*dialog, "Timer1")->isActive() && dialog->isEnabled() &&
+         !control<QFrame>(*dialog, "Panel1")->isVisible();
+}
+
+bool DialogTest::waitForLoad(int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!loadDone() && clock.elapsed() < limitMs) QTest::qWait(10);
+  return loadDone();
+}
+
+void DialogTest::clickSetTarget() { control<QPushButton>(*dialog, "JvXPButton3")->click(); }
+
+}  // namespace settings_test

@@ -1,0 +1,72 @@
+#pragma once
+// The main window and the settings dialog as start-up makes them, talking to
+// simulated units on loopback addresses of their own.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/UnitMain.h"
+#include "app/startup.h"
+#include "link/core/unit_settings.h"
+#include "settings/UnitEditDevice.h"
+#include "sim/sim_config.h"
+#include "sim/sim_unit.h"
+#include "ui/ipv4_edit.h"
+
+namespace settings_test {
+
+using veltra::link::Bytes;
+using veltra::link::UnitSettings;
+
+// Finds a control of the dialog by its name; fails the test when it is missing.
+template <class W>
+W* control(QWidget& window, const char* name) {
+  W* w = window.findChild<W*>(QString::fromLatin1(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+// What the dialog's controls show, as unit settings. The MAC is read from its
+// text and left zero when the text does not convert.
+UnitSettings shownSettings(TForm2& dialog);
+QString macText(TForm2& dialog);
+// Puts every value into its control, the display-only dynamic IP included.
+void enterSettings(TForm2& dialog, const UnitSettings& s);
+
+// Settings that differ from the simulated unit's defaults in every field.
+UnitSettings editedSettings();
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts a unit on address:33334; the main window's client sends from
+  // clientAddress and waits receiveTimeoutMs for each reply.
+  veltra::sim::SimUnit& startUnit(const std::string& address, const UnitSettings& settings,
+                                  const veltra::sim::Faults& faults = {});
+  void useClient(const std::string& clientAddress, int receiveTimeoutMs);
+
+  // Shows the dialog (not modally) for the unit and waits for its load.
+  void showAndLoad(const QString& target);
+  // True once the load that a showing or "Reload" started has ended.
+  bool loadDone();
+  bool waitForLoad(int limitMs = 15000);
+  void clickSetTarget();
+
+  Windows windows = createWindows();
+  TForm1* form1 = windows.form1.get();
+  TForm2* dialog = windows.form2.get();
+  std::vector<std::unique_ptr<veltra::sim::SimUnit>> units;
+};
+
+}  // namespace settings_test

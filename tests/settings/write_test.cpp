@@ -1,0 +1,234 @@
+// Writing settings back with "Set Target": what goes out, how it is paced,
+// and what a MAC text that does not convert does.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+#include "link/core/requests.h"
+#include "tests/settings/dialog_fixture.h"
+#include "ui/message_box.h"
+
+using namespace veltra;
+using namespace std::chrono_literals;
+
+namespace settings_test {
+namespace {
+
+Bytes datagram(std::uint8_t code, std::initializer_list<std::uint8_t> payload) {
+  Bytes out{0x7B, code, 0x7D};
+  out.insert(out.end(), payload);
+  return out;
+}
+
+Bytes textDatagram(std::uint8_t code, const std::string& text) {
+  Bytes out{0x7B, code, 0x7D};
+  out.insert(out.end(), text.begin(), text.end());
+  out.push_back(0x00);
+  return out;
+}
+
+// Notes every text the step label is painted with, and whether the dialog
+// was disabled at the time.
+class StepLabelWatch : public QObject {
+ public:
+  explicit StepLabelWatch(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && (texts.isEmpty() || texts.last() != label_->text())) {
+      texts.append(label_->text());
+      enabledWhilePainted.append(label_->window()->isEnabled());
+    }
+    return false;
+  }
+  QStringList texts;
+  QList<bool> enabledWhilePainted;
+
+ private:
+  QLabel* label_;
+};
+
+class WriteTest : public DialogTest {
+ protected:
+  // Opens the dialog from the unit list as the operator does, and runs the
+  // action once the load has ended. The action must close the dialog.
+  bool runModalFromList(const std::function<void()>& whenLoaded) {
+    auto* grid = control<QTableWidget>(*form1, "Unit_Grid");
+    grid->selectRow(0);
+    bool ran = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!dialog->isVisible()) return;
+      if (loadDone()) {
+        poll.stop();
+        ran = true;
+        whenLoaded();
+      } else if (clock.elapsed() > 15000) {
+        poll.stop();
+        dialog->reject();
+      }
+    });
+    poll.start();
+    form1->Unit_GridDblClick();
+    return ran;
+  }
+};
+
+TEST_F(WriteTest, RoundTripFromTheUnitList) {
+  sim::SimUnit& unit = startUnit("127.0.30.1", sim::default_settings());
+  form1->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.30.101")));
+  form1->client().setReceiveTimeout(300);
+  control<ui::Ipv4Edit>(*form1, "IP_ADDRESS")->setText(QStringLiteral("127.0.30.1"));
+  control<QPushButton>(*form1, "JvXPButton3")->click();  // Select by IP
+  ASSERT_EQ(form1->listedUnits().size(), 1);
+
+  StepLabelWatch steps(control<QLabel>(*dialog, "Label18"));
+  UnitSettings edited = editedSettings();
+  edited.dynamic_ip = {10, 9, 9, 9};  // display only: must not reach the unit
+  UnitSettings loaded;
+  ASSERT_TRUE(runModalFromList([&] {
+    loaded = shownSettings(*dialog);
+    enterSettings(*dialog, edited);
+    clickSetTarget();
+  }));
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(loaded, sim::default_settings());
+  EXPECT_EQ(loaded.mac, (link::Mac{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
+
+  // The step label showed every step, in order, while the dialog was disabled.
+  QStringList expectedSteps{QString()};
+  for (const auto& step : TForm2::kLoadSteps) expectedSteps << QString::fromLatin1(step.text);
+  const qsizetype start = steps.texts.indexOf(QString());
+  ASSERT_GE(start, 0);
+  EXPECT_EQ(steps.texts.mid(start), expectedSteps);
+  EXPECT_FALSE(steps.enabledWhilePainted.mid(start).contains(true));
+
+  UnitSettings written = edited;
+  written.dynamic_ip = sim::default_settings().dynamic_ip;
+  EXPECT_EQ(unit.settings(), written);
+
+  UnitSettings reloaded;
+  ASSERT_TRUE(runModalFromList([&] {
+    reloaded = shownSettings(*dialog);
+    control<QPushButton>(*dialog, "JvXPButton4")->click();
+  }));
+  EXPECT_EQ(reloaded, written);
+  EXPECT_TRUE(ui::testing::takeShownBoxes().empty());
+}
+
+TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
+  sim::SimUnit& unit = startUnit("127.0.30.2", sim::default_settings());
+  useClient("127.0.30.102", 300);
+  showAndLoad(QStringLiteral("127.0.30.2"));
+
+  UnitSettings s;
+  s.dhcp = true;
+  s.ntp = false;
+  s.ntp_static = true;
+  s.hostname = "ABCDEFGHIJKL";  // the most that may be typed
+  s.gateway = {10, 0, 0, 1};
+  s.netmask = {255, 255, 0, 0};
+  s.static_ip = {192, 168, 0, 10};
+  s.ntp_server = {0, 0, 0, 0};
+  s.dynamic_ip = {1, 2, 3, 4};
+  s.mail_pass = "pw";
+  enterSettings(*dialog, s);
+  control<QLineEdit>(*dialog, "MAC_ADDRESS")->setText(QStringLiteral("0a-1b-2c-3d-4e-5f"));  // either case converts
+
+  control<QPushButton>(*form1, "JvXPButton2")->click();  // clear the client log
+  unit.clearReceived();
+  clickSetTarget();
+
+  const std::vector<Bytes> expected{
+      datagram(1, {1}),
+      datagram(2, {0}),
+      datagram(16, {1}),
+      textDatagram(3, "ABCDEFGHIJKL"),
+      datagram(13, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}),
+      datagram(10, {10, 0, 0, 1}),
+      datagram(11, {255, 255, 0, 0}),
+      datagram(12, {192, 168, 0, 10}),
+      datagram(14, {0, 0, 0, 0}),
+      textDatagram(20, ""),
+      textDatagram(21, "pw"),
+      textDatagram(22, ""),
+      textDatagram(23, ""),
+  };
+  const auto received = unit.received();
+  ASSERT_EQ(received.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(received[i].bytes, expected[i]) << "command " << i + 1;
+    if (i > 0) {
+      EXPECT_GE(received[i].at - received[i - 1].at, 95ms) << "command " << i + 1;
+    }
+  }
+  EXPECT_EQ(received[3].bytes.size(), 16u);
+  EXPECT_EQ(received[9].bytes.size(), 4u);
+
+  // The client log holds the socket's own story: the load's socket closed,
+  // then for every command one socket bound and closed again, and each
+  // command's source port is the port of its socket.
+  QStringList events = form1->logLines();
+  std::reverse(events.begin(), events.end());
+  static const QRegularExpression bound(QStringLiteral("Socket bound to local port (\\d+)"));
+  ASSERT_EQ(events.size(), 1 + 2 * 13);
+  EXPECT_TRUE(events[0].contains(QStringLiteral("Socket closed")));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto match = bound.match(events[static_cast<qsizetype>(1 + 2 * i)]);
+    ASSERT_TRUE(match.hasMatch()) << "command " << i + 1;
+    EXPECT_EQ(match.captured(1).toUInt(), received[i].sender_port) << "command " << i + 1;
+    EXPECT_TRUE(events[static_cast<qsizetype>(2 + 2 * i)].contains(QStringLiteral("Socket closed")));
+  }
+
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(form1->client().isActive());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(ui::testing::takeShownBoxes().empty());
+}
+
+TEST_F(WriteTest, MacTextThatDoesNotConvertStopsAfterTheHostName) {
+  const struct {
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"G1-22-33-44-55-66", "'$G1' is not a valid integer value"},
+      {"11-22-33-44-55-6", "'$6 ' is not a valid integer value"},  // last position unfilled
+  };
+  sim::SimUnit& unit = startUnit("127.0.30.8", sim::default_settings());
+  useClient("127.0.30.108", 300);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    showAndLoad(QStringLiteral("127.0.30.8"));
+    control<QLineEdit>(*dialog, "MAC_ADDRESS")->setText(QString::fromLatin1(c.typed));
+    const UnitSettings before = shownSettings(*dialog);
+    const QString macBefore = macText(*dialog);
+
+    unit.clearReceived();
+    clickSetTarget();
+    const auto commands = link::write_commands(before);
+    const auto received = unit.received();
+    ASSERT_EQ(received.size(), 4u);
+    for (std::size_t i = 0; i < received.size(); ++i) EXPECT_EQ(received[i].bytes, commands[i]);
+    const auto boxes = ui::testing::takeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(c.message));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(shownSettings(*dialog), before);
+    EXPECT_EQ(macText(*dialog), macBefore);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Corrected, the next press sends all thirteen anew and closes the dialog.
+    control<QLineEdit>(*dialog, "MAC_ADDRESS")->setText(QStringLiteral("11-22-33-44-55-66"));
+    unit.clearReceived();
+    clickSetTarget();
+    EXPECT_EQ(unit.received().size(), 13u);
+    EXPECT_FALSE(dialog->isVisible());
+  }
+}
+
+}  // namespace
+}  // namespace settings_test
