@@ -1,8 +1,18 @@
+// One QApplication for a whole widget-test run, on the offscreen platform
+// unless the caller chose another. Each run gets its own config location and
+// working directory, so the windows' stored placement and "iphist.dat" never
+// touch the user's real ones.
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir sandbox;
+  if (!sandbox.isValid()) return 2;
+  qputenv("XDG_CONFIG_HOME", QDir(sandbox.path()).filePath(QStringLiteral("config")).toLocal8Bit());
+  QDir::setCurrent(sandbox.path());
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
