@@ -1,7 +1,9 @@
 #include "link/net/uploader.h"
 
 #include <QHostAddress>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <variant>
 
@@ -13,6 +15,55 @@
 #include "link/net/upload_file.h"
 
 namespace veltra::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for the reply to a block as receive_reply does (expected sender,
+// empty datagram = no reply, at most timeoutMs), but first watches the socket
+// without sleeping for a short while. A thread blocked in poll wakes tens of
+// microseconds after the datagram lands; on loopback or a LAN the reply
+// comes sooner than that, so a short watch saves most of a round trip per
+// block. The watch lasts about twice the round trips seen so far in this
+// upload and is skipped for slow links, where it would only burn the CPU.
+class BlockReplyWait {
+ public:
+  std::optional<Datagram> operator()(UdpClient& client, int timeoutMs, const QHostAddress& expected) {
+    const auto start = Clock::now();
+    const auto watch = watchTime();
+    std::optional<Datagram> reply;
+    bool decided = false;
+    while (!decided && Clock::now() - start < watch) {
+      std::optional<Datagram> d = client.receiveOne(0);
+      if (!d || d->sender.toIPv4Address() != expected.toIPv4Address()) continue;
+      if (!d->bytes.isEmpty()) reply = std::move(d);
+      decided = true;
+    }
+    if (!decided) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      reply = receive_reply(client, std::max<int>(0, timeoutMs - static_cast<int>(spent)), expected);
+    }
+    if (reply) learn(Clock::now() - start);
+    return reply;
+  }
+
+ private:
+  static constexpr auto kLongestWatch = std::chrono::microseconds(250);
+  static constexpr auto kSlowLink = std::chrono::microseconds(150);
+
+  std::chrono::microseconds watchTime() const {
+    if (typical_ > kSlowLink) return std::chrono::microseconds(0);
+    return std::min(kLongestWatch, 2 * typical_ + std::chrono::microseconds(20));
+  }
+  void learn(Clock::duration took) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(took);
+    typical_ += (us - typical_) / 8;
+  }
+
+  std::chrono::microseconds typical_{100};
+};
+
+}  // namespace
 
 std::string UploadOutcome::message() const {
   switch (result) {
@@ -84,6 +135,7 @@ UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link:
     // Whatever answers the announcement is dropped unread; no answer is fine.
     (void)receive_reply(client, client.receiveTimeout(), expected);
 
+    BlockReplyWait wait_for_reply;
     std::array<std::uint8_t, link::MAX_BLOCK_PACKET> packet{};
     std::size_t block = 0;           // counted from the upload's first block
     std::size_t summed_blocks = 0;   // blocks whose bytes are in the whole-file sum
@@ -113,7 +165,7 @@ UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link:
       }
       ++out.packets_sent;
 
-      const std::optional<Datagram> reply = receive_reply(client, client.receiveTimeout(), expected);
+      const std::optional<Datagram> reply = wait_for_reply(client, client.receiveTimeout(), expected);
       if (!reply) {
         out.result = UploadResult::NoResponse;
         break;
