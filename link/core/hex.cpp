@@ -13,15 +13,21 @@ int hex_digit(char c) {
   return -1;
 }
 
+[[noreturn]] void not_an_integer(std::string_view text) {
+  std::string message("'$");
+  message.append(text);
+  message.append("' is not a valid integer value");
+  throw ConversionError(message);
+}
+
 }  // namespace
 
 int HexToInt(std::string_view text) {
-  const std::string shown = "$" + std::string(text);
-  if (text.empty() || text.size() > 8) throw ConversionError("'" + shown + "' is not a valid integer value");
+  if (text.empty() || text.size() > 8) not_an_integer(text);
   unsigned value = 0;
   for (char c : text) {
     const int d = hex_digit(c);
-    if (d < 0) throw ConversionError("'" + shown + "' is not a valid integer value");
+    if (d < 0) not_an_integer(text);
     value = value * 16 + static_cast<unsigned>(d);
   }
   return static_cast<int>(value);
