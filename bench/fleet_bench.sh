@@ -19,10 +19,11 @@ for b in "$veltra" "$sim"; do [ -x "$b" ] || { echo "missing $b: build the targe
 
 "$sim" --units "$units" --first "$first" 2>/dev/null &
 sim_pid=$!
-trap 'kill $sim_pid 2>/dev/null; wait $sim_pid 2>/dev/null || true' EXIT
+trap 'kill $sim_pid 2>/dev/null; wait $sim_pid 2>/dev/null || true; rm -f "$hosts"' EXIT
 sleep 1
 
-hosts=$(for i in $(seq 0 $((units - 1))); do n=$((100 + i)); echo "127.0.$((60 + n / 256)).$((n % 256))"; done)
+hosts=$(mktemp)
+for i in $(seq 0 $((units - 1))); do n=$((100 + i)); echo "127.0.$((60 + n / 256)).$((n % 256))"; done >"$hosts"
 ms_now() { date +%s%3N; }
 # A full write: every writable setting gets a new value.
 settings=(DHCP=on NTP=off NTP_STATIC=on HOSTNAME=bench-unit MAC=02-00-5E-00-61-01 GATEWAY=10.61.0.1
@@ -43,11 +44,9 @@ floor=$((13 * 100))
 echo "set --verify, full settings write (13 commands, 100 ms apart):"
 timed "one unit" "$veltra" set "$first" "${settings[@]}" --verify
 single=$elapsed
-timed "$units units, --jobs $units" sh -c "echo \"\$0\" | \"\$1\" set --hosts - --verify --jobs $units \"\${@:2}\"" \
-  "$hosts" "$veltra" "${settings[@]}"
+timed "$units units, --jobs $units" "$veltra" set --hosts "$hosts" --verify --jobs "$units" "${settings[@]}"
 wide=$elapsed
-timed "$units units, default --jobs (32)" sh -c "echo \"\$0\" | \"\$1\" set --hosts - --verify \"\${@:2}\"" \
-  "$hosts" "$veltra" "${settings[@]}"
+timed "$units units, default --jobs (32)" "$veltra" set --hosts "$hosts" --verify "${settings[@]}"
 echo
 printf 'floor of one unit (13 x 100 ms)             %6d ms\n' "$floor"
 printf 'goal for the fleet (3 x floor)              %6d ms\n' $((3 * floor))
@@ -56,6 +55,6 @@ printf 'fleet with --jobs %d                       %6d ms  (%s the goal)\n' "$un
   "$([ "$wide" -lt $((3 * floor)) ] && echo within || echo OVER)"
 echo
 echo "discover, $units units asked, answers gathered in one 300 ms wait:"
-timed "discover" sh -c "echo \"\$0\" | \"\$1\" discover --hosts - --timeout 300" "$hosts" "$veltra"
+timed "discover" "$veltra" discover --hosts "$hosts" --timeout 300
 echo "answers listed: $(wc -l </tmp/veltra_bench.out)"
 rm -f /tmp/veltra_bench.out /tmp/veltra_bench.err
