@@ -26,7 +26,7 @@ const char* kWsfHelp =
     "list    shows each member's size and name (control bytes as \\xNN)\n"
     "extract writes each member into DIR (created if missing) under its own name.\n"
     "        A container whose member names are not plain names (empty, '.', '..',\n"
-    "        holding '/', '\\\\', ':' or control bytes) is refused whole; an existing\n"
+    "        holding '/', '\\', ':' or control bytes) is refused whole; an existing\n"
     "        file, or two members of one name, is refused unless --force.\n"
     "Exit code 5 when an input file is missing or malformed.\n";
 

@@ -4,6 +4,7 @@
 #include "cli/csv.h"
 #include "cli/options.h"
 #include "cli/setting_values.h"
+#include "cli_harness.h"
 
 namespace veltra::cli {
 namespace {
@@ -98,6 +99,24 @@ TEST(Options, ValuesFlagsAliasesAndTheEndOfOptions) {
   EXPECT_TRUE(parse_options({"--bogus"}, {}, q).has_value());
   EXPECT_TRUE(parse_options({"--jobs"}, {{"--jobs", true}}, q).has_value());
   EXPECT_TRUE(parse_options({"--json=1"}, {{"--json", false}}, q).has_value());
+}
+
+}  // namespace
+}  // namespace veltra::cli
+
+namespace veltra::cli {
+namespace {
+
+TEST(Conventions, EveryCommandHasHelpAndTheToolItsVersion) {
+  for (const std::string command : {"discover", "get", "set", "export", "import", "upload", "wsf"}) {
+    const auto r = harness::veltra({command, "--help"});
+    EXPECT_EQ(r.code, 0) << command << r.err;
+    EXPECT_EQ(r.out.rfind("usage: veltra " + command, 0), 0u) << command << r.out;
+  }
+  EXPECT_EQ(harness::veltra({"--version"}).out.rfind("veltra " VELTRA_TEST_VERSION "\n", 0), 0u);
+  const auto unknown = harness::veltra({"frobnicate"});
+  EXPECT_EQ(unknown.code, kExitUsage);
+  EXPECT_NE(unknown.err.find("unknown command frobnicate"), std::string::npos);
 }
 
 }  // namespace
