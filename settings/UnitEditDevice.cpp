@@ -19,6 +19,7 @@
 #include "link/core/requests.h"
 #include "link/net/host_lookup.h"
 #include "link/net/request_channel.h"
+#include "link/net/settings_exchange.h"
 #include "settings/group_shape.h"
 #include "settings/typing_limit.h"
 #include "ui/guarded.h"
@@ -47,7 +48,6 @@ const TForm2::LoadStep TForm2::kLoadSteps[14] = {
 
 namespace {
 
-constexpr int kWritePauseMs = 100;
 constexpr int kLoadDelayMs = 50;
 const QColor kLightYellow(255, 249, 206);
 const QColor kLightGreen(224, 255, 221);
@@ -458,16 +458,11 @@ void TForm2::JvXPButton3Click() {
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto normalCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    net::UdpClient& client = link_->client();
-    client.close();
-    // Each command leaves from a socket of its own, closed after the pause, so
-    // nothing the unit sends back is ever read.
-    for (const link::SettingInfo& info : link::settings_in_write_order()) {
-      const QByteArray datagram = net::to_qbytes(writeCommand(info.code));
-      client.send(TargetAddress, link::UNIT_PORT, datagram);
-      QThread::msleep(kWritePauseMs);
-      client.close();
-    }
+    // Each command is built from its control only when its turn comes: a MAC
+    // that does not convert stops the set after the host name.
+    const auto order = link::settings_in_write_order();
+    net::send_write_commands(link_->client(), TargetAddress, order.size(),
+                             [&](std::size_t i) { return writeCommand(order[i].code); });
   }
   reject();
 }

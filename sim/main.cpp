@@ -1,8 +1,11 @@
 // veltra-sim: a simulated unit to point the setup tool at.
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <pthread.h>
+#include <vector>
 
 #include "sim/sim_unit.h"
 
@@ -27,19 +30,28 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   QCoreApplication app(argc, argv);
-  veltra::sim::SimUnit unit(parsed.config);
-  std::string error;
-  if (!unit.start(&error)) {
-    std::fprintf(stderr, "veltra-sim: cannot start on %s:%u: %s\n", parsed.config.address.c_str(),
-                 static_cast<unsigned>(parsed.config.port), error.c_str());
-    return 1;
+  // One unit per consecutive address, each on a socket of its own.
+  const QHostAddress first(QString::fromStdString(parsed.config.address));
+  std::vector<std::unique_ptr<veltra::sim::SimUnit>> units;
+  for (int i = 0; i < parsed.config.units; ++i) {
+    veltra::sim::SimConfig config = parsed.config;
+    if (i > 0) config.address = QHostAddress(first.toIPv4Address() + static_cast<quint32>(i)).toString().toStdString();
+    units.push_back(std::make_unique<veltra::sim::SimUnit>(config));
+    std::string error;
+    if (!units.back()->start(&error)) {
+      std::fprintf(stderr, "veltra-sim: cannot start on %s:%u: %s\n", config.address.c_str(),
+                   static_cast<unsigned>(config.port), error.c_str());
+      return 1;
+    }
+    if (parsed.config.units == 1 || i == 0 || i + 1 == parsed.config.units)
+      std::fprintf(stderr, "veltra-sim: listening on %s:%u\n", config.address.c_str(),
+                   static_cast<unsigned>(units.back()->port()));
   }
-  std::fprintf(stderr, "veltra-sim: listening on %s:%u\n", parsed.config.address.c_str(),
-               static_cast<unsigned>(unit.port()));
+  if (parsed.config.units > 1) std::fprintf(stderr, "veltra-sim: %d units\n", parsed.config.units);
 
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
-  unit.stop();
+  for (auto& unit : units) unit->stop();
   std::fprintf(stderr, "veltra-sim: stopped by signal %d\n", signal_number);
   return 0;
 }

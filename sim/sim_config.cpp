@@ -139,6 +139,8 @@ std::string usage_text() {
   return "usage: veltra-sim [options]\n"
          "  --address ADDR        address to listen on (default 127.0.0.1; 0.0.0.0 for all)\n"
          "  --port N              UDP port (default 33334; 0 = any free port)\n"
+         "  --units N             serve N units, one per consecutive address (default 1)\n"
+         "  --first ADDR          the first unit's address (the same as --address)\n"
          "  --settings FILE       KEY=value lines, keys DHCP, NTP, NTP_STATIC, HOSTNAME, GATEWAY,\n"
          "                        NETMASK, STATIC_IP, MAC, NTP_SERVER, DYNAMIC_IP, MAIL_NAME,\n"
          "                        MAIL_PASS, MAIL_SMTP, MAIL_RCPT\n"
@@ -173,8 +175,12 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
     }
     if (i + 1 >= args.size()) return fail(flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unknown argument " + flag);
     const std::string& value = args[++i];
-    if (flag == "--address") {
+    if (flag == "--address" || flag == "--first") {
       c.address = value;
+    } else if (flag == "--units") {
+      const auto n = number<int>(value);
+      if (!n || *n < 1 || *n > 65536) return fail("--units: expected 1 to 65536");
+      c.units = *n;
     } else if (flag == "--port") {
       const auto port = number<std::uint16_t>(value);
       if (!port) return fail("--port: expected 0 to 65535");
@@ -217,6 +223,9 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       return fail("unknown option " + flag);
     }
   }
+  const auto first = link::parse_ipv4(c.address);
+  if (c.units > 1 && (!first || (*first)[0] == 0 || (*first)[0] >= 224))
+    return fail("--units: the first address must be a unicast IPv4 address");
   return out;
 }
 

@@ -39,6 +39,9 @@ struct SimConfig {
   Faults faults;
   std::string save_dir;  // when set, finished uploads are written there
   std::string log_path;  // "" = no log, "-" = stdout
+  // How many units one process serves: one per consecutive IPv4 address
+  // from `address` on, each with its own socket and these same settings.
+  int units = 1;
 };
 
 // Reads key=value lines (setting names as keys; '#' starts a comment line)

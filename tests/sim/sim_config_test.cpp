@@ -74,6 +74,10 @@ TEST(SimConfig, FlagsFillTheConfig) {
   EXPECT_EQ(c.log_path, "-");
   EXPECT_FALSE(parsed.help);
   EXPECT_TRUE(parse_args({"--help"}).help);
+  const auto fleet = parse_args({"--units", "256", "--first", "127.0.60.1"});
+  ASSERT_EQ(fleet.error, "");
+  EXPECT_EQ(fleet.config.units, 256);
+  EXPECT_EQ(fleet.config.address, "127.0.60.1");
 }
 
 TEST(SimConfig, BadFlagsAreReported) {
@@ -81,6 +85,7 @@ TEST(SimConfig, BadFlagsAreReported) {
       {"--port", "70000"}, {"--port"},          {"--late", "103"},          {"--late", "300:5"},
       {"--drop", "1.5"},   {"--drop", "0.5x"},  {"--delay", "-1"},          {"--bogus", "1"},
       {"stray"},           {"--settings", "/nonexistent/veltra-sim.txt"},
+      {"--units", "0"},    {"--units", "2", "--address", "0.0.0.0"},
   };
   for (const auto& args : cases) EXPECT_NE(parse_args(args).error, "") << args[0];
 }

@@ -1,0 +1,44 @@
+#pragma once
+// Where a command writes: standard input, output and error, shared by the
+// worker threads of a fleet run, so whole lines never interleave.
+#include <istream>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+namespace veltra::cli {
+
+// Exit codes, the same for every subcommand.
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailed = 1,       // a unit failed, a verification found differences, an error
+  kExitUsage = 2,        // the command line was not understood
+  kExitNoResponse = 3,   // the unit answered nothing
+  kExitChecksum = 4,     // an upload gave up after repeated checksum errors
+  kExitBadFile = 5,      // an input file is missing, unreadable or malformed
+  kExitInterrupted = 130,
+};
+
+class Console {
+ public:
+  Console(std::istream& in, std::ostream& out, std::ostream& err, bool terminal = false)
+      : in_(in), out_(out), err_(err), terminal_(terminal) {}
+
+  std::istream& in() { return in_; }
+  // Standard output is a terminal (progress bars instead of plain lines).
+  bool terminal() const { return terminal_; }
+
+  void out(const std::string& line);
+  void err(const std::string& line);  // prefixed "veltra: "
+  // Raw text without a line end, for a progress bar redrawn in place.
+  void outRaw(const std::string& text);
+
+ private:
+  std::mutex mutex_;
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool terminal_;
+};
+
+}  // namespace veltra::cli

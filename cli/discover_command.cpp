@@ -1,0 +1,121 @@
+// discover: every unit that answers a presence query within one wait.
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/commands.h"
+#include "cli/unit_command.h"
+#include "link/core/hex.h"
+#include "link/core/log_text.h"
+#include "link/net/discovery.h"
+#include "link/net/host_lookup.h"
+
+namespace veltra::cli {
+namespace {
+
+const char* kDiscoverHelp =
+    "usage: veltra discover [--interface NAME|all] [--broadcast ADDR] [--address IP]...\n"
+    "                       [--host NAME]... [--hosts FILE] [--timeout MS] [--json]\n"
+    "Sends the presence query and lists every unit that answers within the wait,\n"
+    "each once: address, source port, the adapter whose network holds the unit\n"
+    "(- when none does), and the unit's answer with control bytes as \\xNN.\n"
+    "Without --address, --host, --hosts or --broadcast the query goes out as the\n"
+    "directed broadcast of every adapter that is up (--interface all), so it\n"
+    "leaves by each adapter rather than by whichever one the route of\n"
+    "255.255.255.255 picks.\n"
+    "  --interface NAME  only the directed broadcast of this adapter ('all': every one)\n"
+    "  --broadcast ADDR  send to this broadcast address instead\n"
+    "  --address IP      ask this unit (repeatable)\n"
+    "  --host NAME       ask the unit with this name (repeatable)\n"
+    "  --hosts FILE      ask every host listed (one a line; - for standard input)\n"
+    "  --timeout MS      how long to gather answers after the last query (default 1000)\n"
+    "  --json            one JSON object per unit: address, port, interface, payload\n"
+    "Exit code 0 when at least one unit answered, 3 when none did.\n";
+
+}  // namespace
+
+int run_discover(const Args& args, Console& console) {
+  ParsedOptions parsed;
+  const std::vector<OptionSpec> specs = {{"--interface", true}, {"--broadcast", true}, {"--address", true},
+                                         {"--host", true},      {"--hosts", true},     {"--timeout", true},
+                                         {"--json", false},     {"--help", false, "-h"}};
+  if (auto error = parse_options(args, specs, parsed)) return usage_error(console, *error, "discover");
+  if (parsed.has("--help")) {
+    console.out(kDiscoverHelp);
+    return kExitOk;
+  }
+  if (!parsed.positional.empty()) return usage_error(console, "unexpected " + parsed.positional.front(), "discover");
+  const auto timeout = parse_int(parsed.value("--timeout", "1000"), 1, 600000);
+  if (!timeout) return usage_error(console, "--timeout: expected milliseconds", "discover");
+
+  std::vector<QHostAddress> destinations;
+  bool broadcast = false;
+  for (const auto& text : parsed.all("--address")) {
+    const auto a = link::parse_ipv4(text);
+    if (!a) return usage_error(console, "--address: not a dotted IPv4 address: " + text, "discover");
+    destinations.emplace_back(QString::fromStdString(text));
+  }
+  std::vector<std::string> names = parsed.all("--host");
+  if (parsed.has("--hosts")) {
+    std::vector<std::string> listed;
+    if (auto error = collect_hosts({}, parsed, console, listed)) {
+      console.err(*error);
+      return kExitBadFile;
+    }
+    names.insert(names.end(), listed.begin(), listed.end());
+  }
+  for (const auto& name : names) {
+    const auto a = net::resolve_ipv4(QString::fromStdString(name));
+    if (!a) {
+      console.err(name + ": cannot resolve the host name");
+      return kExitFailed;
+    }
+    destinations.emplace_back(QString::fromStdString(link::format_ipv4(*a)));
+  }
+  if (parsed.has("--broadcast")) {
+    const auto a = link::parse_ipv4(parsed.value("--broadcast"));
+    if (!a) return usage_error(console, "--broadcast: not a dotted IPv4 address", "discover");
+    destinations.emplace_back(QString::fromStdString(parsed.value("--broadcast")));
+    broadcast = true;
+  }
+  if (destinations.empty() || parsed.has("--interface")) {
+    const QString which = QString::fromStdString(parsed.value("--interface", "all"));
+    const auto targets = net::broadcast_targets(which);
+    if (targets.empty()) {
+      console.err(which == QLatin1String("all") ? "no adapter is up that can broadcast"
+                                                : "no adapter named " + which.toStdString() + " is up with an IPv4 broadcast");
+      return kExitFailed;
+    }
+    for (const auto& t : targets) destinations.push_back(t.broadcast);
+    broadcast = true;
+  }
+
+  net::UdpClient client;
+  client.setBroadcastEnabled(broadcast);
+  std::vector<net::Responder> found;
+  try {
+    found = net::discover_units(client, destinations, *timeout, keep_going);
+  } catch (const std::exception& e) {
+    console.err(e.what());
+    return kExitFailed;
+  }
+  for (const auto& r : found) {
+    const std::string payload =
+        link::escape_control_bytes(std::string_view(r.payload.constData(), static_cast<std::size_t>(r.payload.size())));
+    const std::string iface = r.interfaceName.isEmpty() ? "-" : r.interfaceName.toStdString();
+    if (parsed.has("--json")) {
+      QJsonObject o;
+      o.insert("address", r.address.toString());
+      o.insert("port", r.port);
+      o.insert("interface", r.interfaceName.isEmpty() ? QJsonValue() : QJsonValue(r.interfaceName));
+      o.insert("payload", QString::fromLatin1(r.payload));
+      console.out(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+    } else {
+      console.out(r.address.toString().toStdString() + "\t" + std::to_string(r.port) + "\t" + iface + "\t" + payload);
+    }
+  }
+  console.err(std::to_string(found.size()) + (found.size() == 1 ? " unit answered" : " units answered"));
+  return found.empty() ? kExitNoResponse : kExitOk;
+}
+
+}  // namespace veltra::cli

@@ -1,0 +1,205 @@
+#include "cli/fleet.h"
+
+#include <QJsonDocument>
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "cli/stop.h"
+#include "link/core/hex.h"
+#include "link/net/host_lookup.h"
+
+namespace veltra::cli {
+namespace {
+
+const char* status_name(UnitStatus s) {
+  switch (s) {
+    case UnitStatus::Ok: return "ok";
+    case UnitStatus::Failed: return "failed";
+    case UnitStatus::Silent: return "silent";
+    case UnitStatus::Interrupted: return "interrupted";
+  }
+  return "failed";
+}
+
+std::string joined(const UnitResult& r) {
+  std::string out;
+  for (const auto& line : r.lines) out += (out.empty() ? "" : r.joiner) + line;
+  return out;
+}
+
+std::string trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+void read_host_lines(std::istream& in, std::vector<std::string>& hosts) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    // A line may carry several hosts split by blanks or commas.
+    for (char& c : line)
+      if (c == ',' || c == '\t') c = ' ';
+    std::istringstream words(line);
+    std::string host;
+    while (words >> host) hosts.push_back(trimmed(host));
+  }
+}
+
+class Reporter {
+ public:
+  Reporter(Console& console, bool json, bool single) : console_(console), json_(json), single_(single) {}
+
+  void report(const std::string& host, const UnitResult& r) {
+    counts_[static_cast<int>(r.status)]++;
+    if (json_) {
+      QJsonObject o;
+      o.insert("host", QString::fromStdString(host));
+      o.insert("status", status_name(r.status));
+      for (auto it = r.json.begin(); it != r.json.end(); ++it) o.insert(it.key(), it.value());
+      if (r.status != UnitStatus::Ok && !o.contains("error")) o.insert("error", QString::fromStdString(joined(r)));
+      console_.out(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+    } else if (single_ && r.status == UnitStatus::Ok) {
+      for (const auto& line : r.lines) console_.out(line);
+    } else if (r.status == UnitStatus::Ok) {
+      console_.out(host + ": " + joined(r));
+    } else {
+      console_.err(host + ": " + joined(r));
+    }
+  }
+
+  void summary(std::size_t units) {
+    std::string text = std::to_string(units) + " units: " + std::to_string(count(UnitStatus::Ok)) + " succeeded, " +
+                       std::to_string(count(UnitStatus::Failed)) + " failed, " +
+                       std::to_string(count(UnitStatus::Silent)) + " silent";
+    if (count(UnitStatus::Interrupted) > 0) text += ", " + std::to_string(count(UnitStatus::Interrupted)) + " interrupted";
+    console_.err(text);
+  }
+
+  int count(UnitStatus s) const { return counts_[static_cast<int>(s)].load(); }
+
+ private:
+  Console& console_;
+  bool json_;
+  bool single_;
+  std::atomic<int> counts_[4] = {};
+};
+
+}  // namespace
+
+UnitResult failed(std::string text, int exitCode) {
+  UnitResult r;
+  r.status = UnitStatus::Failed;
+  r.exitCode = exitCode;
+  r.lines = {std::move(text)};
+  return r;
+}
+
+UnitResult silent() {
+  UnitResult r;
+  r.status = UnitStatus::Silent;
+  r.exitCode = kExitNoResponse;
+  r.lines = {"no response"};
+  return r;
+}
+
+UnitResult interrupted(std::string text) {
+  UnitResult r;
+  r.status = UnitStatus::Interrupted;
+  r.exitCode = kExitInterrupted;
+  r.lines = {std::move(text)};
+  return r;
+}
+
+int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
+              Console& console) {
+  Reporter reporter(console, options.json, hosts.size() == 1);
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> single_code{kExitOk};
+  auto worker = [&] {
+    // Created in this thread: its socket lives and dies here.
+    net::UdpClient client;
+    client.setReceiveTimeout(options.timeoutMs);
+    client.setBroadcastEnabled(false);
+    for (;;) {
+      const std::size_t i = next++;
+      if (i >= hosts.size()) break;
+      UnitResult result;
+      if (stop_requested()) {
+        result = interrupted("stopped before it started");
+      } else if (const auto address = net::resolve_ipv4(QString::fromStdString(hosts[i])); !address) {
+        result = failed("cannot resolve the host name");
+      } else {
+        try {
+          result = job(QString::fromStdString(link::format_ipv4(*address)), client);
+        } catch (const std::exception& e) {
+          result = failed(e.what());
+        }
+      }
+      // A fresh socket for the next unit: nothing late from this one reaches it.
+      client.close();
+      single_code = result.exitCode;
+      reporter.report(hosts[i], result);
+    }
+  };
+  const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options.jobs)), hosts.size());
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);
+  for (auto& t : threads) t.join();
+
+  if (hosts.size() == 1) return single_code.load();
+  reporter.summary(hosts.size());
+  if (reporter.count(UnitStatus::Ok) == static_cast<int>(hosts.size())) return kExitOk;
+  if (stop_requested()) return kExitInterrupted;
+  return kExitFailed;
+}
+
+std::vector<OptionSpec> unit_option_specs() {
+  return {{"--hosts", true}, {"--jobs", true, "-j"}, {"--timeout", true}, {"--retries", true}, {"--json", false}};
+}
+
+std::optional<std::string> fleet_options(const ParsedOptions& parsed, FleetOptions& out) {
+  if (parsed.has("--jobs")) {
+    const auto jobs = parse_int(parsed.value("--jobs"), 1, 4096);
+    if (!jobs) return "--jobs: expected 1 to 4096";
+    out.jobs = *jobs;
+  }
+  if (parsed.has("--timeout")) {
+    const auto ms = parse_int(parsed.value("--timeout"), 1, 60000);
+    if (!ms) return "--timeout: expected 1 to 60000 milliseconds";
+    out.timeoutMs = *ms;
+  }
+  if (parsed.has("--retries")) {
+    const auto retries = parse_int(parsed.value("--retries"), 0, 10);
+    if (!retries) return "--retries: expected 0 to 10";
+    out.attempts = *retries + 1;
+  }
+  out.json = parsed.has("--json");
+  return std::nullopt;
+}
+
+std::optional<std::string> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
+                                         Console& console, std::vector<std::string>& hosts) {
+  hosts = named;
+  for (const std::string& file : parsed.all("--hosts")) {
+    if (file == "-") {
+      read_host_lines(console.in(), hosts);
+      continue;
+    }
+    std::ifstream in(file);
+    if (!in) return "cannot read the host list " + file;
+    read_host_lines(in, hosts);
+  }
+  if (hosts.empty()) return "no host given";
+  // One unit, one exchange: a host named twice is served once.
+  std::vector<std::string> unique;
+  for (const auto& h : hosts)
+    if (std::find(unique.begin(), unique.end(), h) == unique.end()) unique.push_back(h);
+  hosts = std::move(unique);
+  return std::nullopt;
+}
+
+}  // namespace veltra::cli

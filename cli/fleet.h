@@ -1,0 +1,68 @@
+#pragma once
+// Running one exchange against many units at once: a bounded number of worker
+// threads, each with a UdpClient of its own, one result line per unit as it
+// finishes, a summary, and one exit code for the whole run.
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/options.h"
+#include "link/net/udp_client.h"
+
+namespace veltra::cli {
+
+enum class UnitStatus { Ok, Failed, Silent, Interrupted };
+
+struct UnitResult {
+  UnitStatus status = UnitStatus::Ok;
+  int exitCode = kExitOk;  // the code when this is the only unit
+  // What the unit's line says. With one unit each line stands alone; with
+  // several they are joined into the unit's one line.
+  std::vector<std::string> lines;
+  std::string joiner = "; ";
+  QJsonObject json;  // members besides "host" and "status"
+};
+
+UnitResult failed(std::string text, int exitCode = kExitFailed);
+UnitResult silent();
+UnitResult interrupted(std::string text);
+
+struct FleetOptions {
+  int jobs = 32;
+  int timeoutMs = 300;
+  int attempts = 2;  // a read without a reply is asked this often in all
+  bool json = false;
+};
+
+// The job runs on a worker thread with that thread's own client, given the
+// unit's address as dotted text. It must look at stop_requested() between
+// its steps.
+using UnitJob = std::function<UnitResult(const QString& address, net::UdpClient& client)>;
+
+// Runs the job for every host (names are looked up first) and prints as
+// described above. The exit code is the unit's own with one host; with
+// several, 0 when all succeeded, 130 when stopped, else 1.
+int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
+              Console& console);
+
+// The options every unit command takes.
+std::vector<OptionSpec> unit_option_specs();
+inline constexpr const char* kUnitOptionsHelp =
+    "  --hosts FILE    more hosts, one a line ('#' starts a comment); - reads standard input\n"
+    "  --jobs N        units served at once (default 32)\n"
+    "  --timeout MS    wait for each reply (default 300)\n"
+    "  --retries N     ask again after a read without reply (default 1)\n"
+    "  --json          one JSON object per unit\n";
+
+// Fills options from the parsed command line; the error text on a bad value.
+std::optional<std::string> fleet_options(const ParsedOptions& parsed, FleetOptions& out);
+
+// The hosts named on the command line followed by those of --hosts.
+std::optional<std::string> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
+                                         Console& console, std::vector<std::string>& hosts);
+
+}  // namespace veltra::cli

@@ -1,0 +1,42 @@
+#include "cli/unit_command.h"
+
+#include "cli/stop.h"
+
+namespace veltra::cli {
+
+bool keep_going() { return !stop_requested(); }
+
+int usage_error(Console& console, const std::string& text, const std::string& command) {
+  console.err(text);
+  console.err("see 'veltra " + command + " --help'");
+  return kExitUsage;
+}
+
+std::optional<int> prepare_unit_command(const std::string& command, const Args& args, std::vector<OptionSpec> extraSpecs, const std::string& help,
+                                        Console& console, UnitCommand& out,
+                                        const std::function<std::optional<std::string>(std::vector<std::string>&)>&
+                                            takePositional,
+                                        bool hostsRequired) {
+  auto specs = unit_option_specs();
+  specs.insert(specs.end(), extraSpecs.begin(), extraSpecs.end());
+  specs.push_back({"--help", false, "-h"});
+  if (auto error = parse_options(args, specs, out.parsed)) return usage_error(console, *error, command);
+  if (out.parsed.has("--help")) {
+    console.out(help);
+    return kExitOk;
+  }
+  if (auto error = fleet_options(out.parsed, out.fleet)) return usage_error(console, *error, command);
+  std::vector<std::string> positional = out.parsed.positional;
+  if (takePositional)
+    if (auto error = takePositional(positional)) return usage_error(console, *error, command);
+  if (!hostsRequired && positional.empty() && !out.parsed.has("--hosts")) return std::nullopt;
+  if (auto error = collect_hosts(positional, out.parsed, console, out.hosts)) {
+    const bool usage = positional.empty() && !out.parsed.has("--hosts");
+    if (usage) return usage_error(console, *error, command);
+    console.err(*error);
+    return kExitBadFile;
+  }
+  return std::nullopt;
+}
+
+}  // namespace veltra::cli

@@ -1,0 +1,35 @@
+#pragma once
+// What every command that talks to units shares: its options, its hosts and
+// its help.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/fleet.h"
+#include "cli/options.h"
+
+namespace veltra::cli {
+
+struct UnitCommand {
+  ParsedOptions parsed;
+  FleetOptions fleet;
+  std::vector<std::string> hosts;
+};
+
+// Parses the command line of a unit command. Positional arguments that are
+// not hosts are left to the caller through takePositional (which removes what
+// it uses). Returns an exit code when the command should end here (--help,
+// a usage error), or nothing to go on.
+std::optional<int> prepare_unit_command(const std::string& command, const Args& args, std::vector<OptionSpec> extraSpecs, const std::string& help,
+                                        Console& console, UnitCommand& out,
+                                        const std::function<std::optional<std::string>(std::vector<std::string>&)>&
+                                            takePositional = {},
+                                        bool hostsRequired = true);
+
+int usage_error(Console& console, const std::string& text, const std::string& command);
+
+// The function the exchanges call between steps.
+bool keep_going();
+
+}  // namespace veltra::cli

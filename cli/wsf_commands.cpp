@@ -1,0 +1,178 @@
+// wsf build / list / extract: the web server file container on disk.
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <filesystem>
+#include <set>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "cli/unit_command.h"
+#include "link/core/log_text.h"
+#include "wsf/format/container.h"
+#include "wsf/window/wsf_builder.h"
+
+namespace veltra::cli {
+namespace {
+
+const char* kWsfHelp =
+    "usage: veltra wsf build -o OUT.wsf FILE...\n"
+    "       veltra wsf list FILE.wsf [--json]\n"
+    "       veltra wsf extract FILE.wsf DIR [--force]\n"
+    "build   makes a web server file of the files in this order; each member is\n"
+    "        named after its file name without the folder\n"
+    "list    shows each member's size and name (control bytes as \\xNN)\n"
+    "extract writes each member into DIR (created if missing) under its own name.\n"
+    "        A container whose member names are not plain names (empty, '.', '..',\n"
+    "        holding '/', '\\', ':' or control bytes) is refused whole; an existing\n"
+    "        file, or two members of one name, is refused unless --force.\n"
+    "Exit code 5 when an input file is missing or malformed.\n";
+
+// A .wsf addresses at most 16 MiB with its 24-bit numbers; anything much
+// larger is not one.
+constexpr qint64 kLargestContainer = 32 * 1024 * 1024;
+
+std::optional<std::string> read_container_file(const std::string& path, wsf::ReadResult& out) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return "cannot open " + path + ": " + file.errorString().toStdString();
+  if (file.size() > kLargestContainer) return path + ": too large for a web server file";
+  const QByteArray bytes = file.readAll();
+  out = wsf::read_container(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+  if (!out.ok()) return path + ": not a web server file: " + out.reason;
+  return std::nullopt;
+}
+
+// Why a member name may not become a file name inside the target directory.
+std::optional<std::string> unsafe_name(const std::string& name) {
+  if (name.empty()) return "an empty name";
+  if (name == "." || name == "..") return "the name '" + name + "'";
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\' || c == ':') return "a path, not a plain name: " + link::escape_control_bytes(name);
+    if (c < 0x20 || c == 0x7F) return "control bytes in the name " + link::escape_control_bytes(name);
+  }
+  return std::nullopt;
+}
+
+int build(const Args& args, Console& console) {
+  ParsedOptions parsed;
+  if (auto error = parse_options(args, {{"--output", true, "-o"}}, parsed)) return usage_error(console, *error, "wsf");
+  if (!parsed.has("--output")) return usage_error(console, "wsf build needs -o OUT", "wsf");
+  if (parsed.positional.empty()) return usage_error(console, "wsf build needs at least one file", "wsf");
+  QStringList paths;
+  for (const auto& p : parsed.positional) paths << QString::fromStdString(p);
+  const wsf::BuildPlan plan = wsf::planWsf(paths);
+  if (!plan.ok()) {
+    console.err(plan.error.toStdString());
+    return kExitBadFile;
+  }
+  QByteArray buffer(static_cast<qsizetype>(wsf::kBufferBytes), '\0');
+  const QString out = QString::fromStdString(parsed.value("--output"));
+  if (const QString error = wsf::writeWsf(out, plan, buffer); !error.isEmpty()) {
+    console.err(error.toStdString());
+    return kExitFailed;
+  }
+  qint64 total = static_cast<qint64>(plan.header.size());
+  for (const auto& f : plan.files) total += f.size;
+  console.out("wrote " + out.toStdString() + ": " + std::to_string(plan.files.size()) + " members, " +
+              std::to_string(total) + " bytes");
+  return kExitOk;
+}
+
+int list(const Args& args, Console& console) {
+  ParsedOptions parsed;
+  if (auto error = parse_options(args, {{"--json", false}}, parsed)) return usage_error(console, *error, "wsf");
+  if (parsed.positional.size() != 1) return usage_error(console, "wsf list takes one file", "wsf");
+  wsf::ReadResult container;
+  if (auto error = read_container_file(parsed.positional.front(), container)) {
+    console.err(*error);
+    return kExitBadFile;
+  }
+  for (const auto& m : container.members) {
+    if (parsed.has("--json")) {
+      QJsonObject o;
+      o.insert("name", QString::fromLatin1(m.name.data(), static_cast<qsizetype>(m.name.size())));
+      o.insert("size", static_cast<qint64>(m.data.size()));
+      console.out(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+    } else {
+      console.out(std::to_string(m.data.size()) + "\t" + link::escape_control_bytes(m.name));
+    }
+  }
+  return kExitOk;
+}
+
+int extract(const Args& args, Console& console) {
+  namespace fs = std::filesystem;
+  ParsedOptions parsed;
+  if (auto error = parse_options(args, {{"--force", false}}, parsed)) return usage_error(console, *error, "wsf");
+  if (parsed.positional.size() != 2) return usage_error(console, "wsf extract takes a file and a directory", "wsf");
+  const std::string dir = parsed.positional[1];
+  const bool force = parsed.has("--force");
+  wsf::ReadResult container;
+  if (auto error = read_container_file(parsed.positional[0], container)) {
+    console.err(*error);
+    return kExitBadFile;
+  }
+  // Every name is checked before the first file is written: a container that
+  // tries to leave DIR writes nothing at all.
+  std::set<std::string> names;
+  for (const auto& m : container.members) {
+    if (auto why = unsafe_name(m.name)) {
+      console.err(parsed.positional[0] + ": refused: a member has " + *why);
+      return kExitBadFile;
+    }
+    if (!names.insert(m.name).second && !force) {
+      console.err(parsed.positional[0] + ": two members are named " + link::escape_control_bytes(m.name) +
+                  "; --force keeps the last");
+      return kExitFailed;
+    }
+    std::error_code ec;
+    // symlink_status: a link left in DIR counts as a file that exists.
+    if (!force && fs::exists(fs::symlink_status(fs::path(dir) / m.name, ec))) {
+      console.err((fs::path(dir) / m.name).string() + " exists; --force overwrites it");
+      return kExitFailed;
+    }
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    console.err("cannot create the directory " + dir + ": " + ec.message());
+    return kExitFailed;
+  }
+  for (const auto& m : container.members) {
+    const fs::path path = fs::path(dir) / m.name;
+    // Written aside and renamed into place: a link of that name is replaced,
+    // never followed.
+    QSaveFile file(QString::fromStdString(path.string()));
+    const auto size = static_cast<qint64>(m.data.size());
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(m.data.data()), size) != size || !file.commit()) {
+      console.err("cannot write " + path.string() + ": " + file.errorString().toStdString());
+      return kExitFailed;
+    }
+    console.out(std::to_string(m.data.size()) + "\t" + path.string());
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int run_wsf(const Args& args, Console& console) {
+  if (args.empty() || args.front() == "--help" || args.front() == "-h") {
+    console.out(kWsfHelp);
+    return args.empty() ? kExitUsage : kExitOk;
+  }
+  const Args rest(args.begin() + 1, args.end());
+  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+    console.out(kWsfHelp);
+    return kExitOk;
+  }
+  if (args.front() == "build") return build(rest, console);
+  if (args.front() == "list") return list(rest, console);
+  if (args.front() == "extract") return extract(rest, console);
+  return usage_error(console, "unknown wsf command " + args.front(), "wsf");
+}
+
+}  // namespace veltra::cli

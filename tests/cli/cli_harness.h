@@ -1,0 +1,77 @@
+#pragma once
+// Running the tool in-process against simulated units on loopback.
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/stop.h"
+#include "sim/sim_unit.h"
+
+namespace veltra::cli::harness {
+
+struct ToolRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline ToolRun veltra(const std::vector<std::string>& args, const std::string& input = {}) {
+  clear_stop();
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  Console console(in, out, err);
+  ToolRun r;
+  r.code = run_main(args, console);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+inline std::unique_ptr<sim::SimUnit> start_unit(const std::string& address, const link::UnitSettings& settings,
+                                                const sim::Faults& faults = {}) {
+  sim::SimConfig config;
+  config.address = address;
+  config.settings = settings;
+  config.faults = faults;
+  auto unit = std::make_unique<sim::SimUnit>(config);
+  std::string error;
+  if (!unit->start(&error)) throw std::runtime_error("simulated unit at " + address + ": " + error);
+  return unit;
+}
+
+inline std::unique_ptr<sim::SimUnit> start_unit(const std::string& address) {
+  return start_unit(address, sim::default_settings());
+}
+
+// The write commands a unit received, in order (the datagrams that are
+// neither read requests nor presence queries).
+inline std::vector<sim::ReceivedDatagram> writes_to(const sim::SimUnit& unit) {
+  std::vector<sim::ReceivedDatagram> out;
+  for (const auto& d : unit.received())
+    if (d.bytes.size() >= 3 && d.bytes[0] == '{' && d.bytes[2] == '}' && d.bytes[1] < 100) out.push_back(d);
+  return out;
+}
+
+inline std::size_t count_lines(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(needle) != std::string::npos) ++n;
+  return n;
+}
+
+// Polls, bounded in time, for what another thread does.
+template <class Predicate>
+bool eventually(Predicate done, int limitMs = 3000) {
+  for (int waited = 0; waited < limitMs; waited += 5) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+}  // namespace veltra::cli::harness

@@ -1,0 +1,188 @@
+// get, set, export and import against simulated units on 127.0.50.x, checked
+// by what the units hold afterwards.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <atomic>
+#include <fstream>
+
+#include "cli_harness.h"
+
+namespace veltra::cli {
+namespace {
+
+using namespace harness;
+
+TEST(SetCommand, VerifiedWriteChangesOnlyWhatWasGiven) {
+  auto unit = start_unit("127.0.50.1");
+  const link::UnitSettings before = unit->settings();
+  const ToolRun r = veltra({"set", "127.0.50.1", "HOSTNAME=lab-7", "gateway=10.1.2.3", "DHCP=on",
+                        "MAC=02:00:5e:00:00:07", "--verify"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("read back: all settings match"), std::string::npos) << r.out;
+
+  link::UnitSettings expected = before;
+  expected.hostname = "lab-7";
+  expected.gateway = {10, 1, 2, 3};
+  expected.dhcp = true;
+  expected.mac = {0x02, 0x00, 0x5E, 0x00, 0x00, 0x07};
+  EXPECT_EQ(unit->settings(), expected);
+
+  // Thirteen commands, each from a socket of its own, at least 100 ms apart.
+  const auto writes = writes_to(*unit);
+  ASSERT_EQ(writes.size(), 13u);
+  for (std::size_t i = 1; i < writes.size(); ++i) {
+    EXPECT_NE(writes[i].sender_port, writes[i - 1].sender_port);
+    EXPECT_GE(writes[i].at - writes[i - 1].at, std::chrono::milliseconds(95));
+  }
+}
+
+TEST(SetCommand, VerifyReportsASettingTheUnitDidNotKeep) {
+  auto unit = start_unit("127.0.50.2");
+  const std::string kept = unit->settings().hostname;
+  // The unit drops the new host name as soon as the last command is in,
+  // before the read-back starts 100 ms later.
+  std::atomic<bool> done{false};
+  std::thread reverter([&] {
+    eventually([&] { return done.load() || writes_to(*unit).size() == 13; }, 10000);
+    auto s = unit->settings();
+    s.hostname = kept;
+    unit->setSettings(s);
+  });
+  const ToolRun r = veltra({"set", "127.0.50.2", "HOSTNAME=renamed", "--verify"});
+  done = true;
+  reverter.join();
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("127.0.50.2: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("HOSTNAME: wrote renamed, unit has " + kept), std::string::npos) << r.err;
+  EXPECT_EQ(count_lines(r.err, "wrote"), 1u) << r.err;  // the other twelve match
+}
+
+TEST(SetCommand, UnitThatCannotBeReadWholeIsLeftAlone) {
+  sim::Faults faults;
+  faults.ignore_codes = {link::read_code(link::Code::MAIL_SMTP)};
+  auto unit = start_unit("127.0.50.3", sim::default_settings(), faults);
+  const ToolRun r = veltra({"set", "127.0.50.3", "HOSTNAME=x", "--timeout", "100"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("no reply for MAIL_SMTP; nothing written"), std::string::npos) << r.err;
+  EXPECT_TRUE(writes_to(*unit).empty());
+
+  // Given a value, the unreadable setting no longer blocks the write.
+  const ToolRun given = veltra({"set", "127.0.50.3", "HOSTNAME=x", "MAIL_SMTP=smtp.lan", "--timeout", "100"});
+  EXPECT_EQ(given.code, 0) << given.err;
+  EXPECT_EQ(unit->settings().mail_smtp, "smtp.lan");
+}
+
+TEST(SetCommand, UsageErrorsSendNothing) {
+  auto unit = start_unit("127.0.50.4");
+  const std::vector<std::vector<std::string>> cases = {
+      {"set", "127.0.50.4"},                                  // nothing to set
+      {"set", "127.0.50.4", "HOSTNAME=much-too-long-name"},  // over the limit
+      {"set", "127.0.50.4", "DYNAMIC_IP=1.2.3.4"},            // read-only
+      {"set", "127.0.50.4", "HOSTNAME=a", "hostname=b"},      // given twice
+      {"set", "HOSTNAME=a"},                                  // no host
+      {"set", "127.0.50.4", "HOSTNAME=a", "--jobs", "0"},
+  };
+  for (const auto& args : cases) EXPECT_EQ(veltra(args).code, kExitUsage) << args.back();
+  EXPECT_TRUE(unit->received().empty());
+}
+
+TEST(GetCommand, PasswordIsMaskedUnlessAskedFor) {
+  auto unit = start_unit("127.0.50.5");
+  const ToolRun masked = veltra({"get", "127.0.50.5"});
+  EXPECT_EQ(masked.code, 0);
+  EXPECT_NE(masked.out.find("MAIL_PASS=********\n"), std::string::npos);
+  EXPECT_EQ(masked.out.find(unit->settings().mail_pass), std::string::npos);
+  EXPECT_NE(veltra({"get", "127.0.50.5", "--show-secrets"}).out.find("MAIL_PASS=" + unit->settings().mail_pass + "\n"),
+            std::string::npos);
+  const ToolRun json = veltra({"get", "127.0.50.5", "--json"});
+  EXPECT_NE(json.out.find("\"HOSTNAME\":\"VELTRA-SIM\""), std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find("MAIL_PASS"), std::string::npos);
+}
+
+TEST(GetCommand, SilentUnitGivesNoResponse) {
+  const ToolRun r = veltra({"get", "127.0.50.6", "--timeout", "50"});
+  EXPECT_EQ(r.code, kExitNoResponse);
+  EXPECT_NE(r.err.find("127.0.50.6: no response"), std::string::npos) << r.err;
+}
+
+TEST(ImportCommand, AnExportAppliedToAnotherUnitMakesItTheSame) {
+  link::UnitSettings source = sim::default_settings();
+  source.hostname = "source";
+  source.ntp_static = true;
+  source.static_ip = {10, 9, 8, 7};
+  source.mail_pass = "pw\x01\xFF";  // bytes a unit may hold survive the JSON
+  auto from = start_unit("127.0.50.7", source);
+  auto to = start_unit("127.0.50.8");
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("unit.json").toStdString();
+
+  ASSERT_EQ(veltra({"export", "127.0.50.7", "-o", file, "--show-secrets"}).code, 0);
+  const ToolRun r = veltra({"import", "127.0.50.8", file, "--verify"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  link::UnitSettings expected = source;
+  expected.dynamic_ip = to->settings().dynamic_ip;  // read-only, the unit's own
+  EXPECT_EQ(to->settings(), expected);
+
+  // Without the password, the export leaves the target's own in place.
+  auto third = start_unit("127.0.50.9");
+  ASSERT_EQ(veltra({"export", "127.0.50.7", "-o", file}).code, 0);
+  ASSERT_EQ(veltra({"import", "127.0.50.9", file}).code, 0);
+  EXPECT_EQ(third->settings().mail_pass, sim::default_settings().mail_pass);
+  EXPECT_EQ(third->settings().hostname, "source");
+}
+
+TEST(ImportCommand, CsvPlanGivesEachUnitItsRow) {
+  auto a = start_unit("127.0.50.10");
+  auto b = start_unit("127.0.50.11");
+  QTemporaryDir dir;
+  const std::string plan = dir.filePath("plan.csv").toStdString();
+  std::ofstream(plan) << "host,HOSTNAME,STATIC_IP,DHCP\n"
+                         "127.0.50.10,hall-1,10.0.1.10,off\n"
+                         "127.0.50.11,\"hall, 2\",,on\n";
+  const ToolRun r = veltra({"import", "--csv", plan, "--verify"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(a->settings().hostname, "hall-1");
+  EXPECT_EQ(a->settings().static_ip, (link::Ipv4{10, 0, 1, 10}));
+  EXPECT_FALSE(a->settings().dhcp);
+  EXPECT_EQ(b->settings().hostname, "hall, 2");
+  EXPECT_EQ(b->settings().static_ip, sim::default_settings().static_ip);  // empty cell: kept
+  EXPECT_TRUE(b->settings().dhcp);
+
+  // One bad cell anywhere: nothing is sent to any unit.
+  a->clearReceived();
+  std::ofstream(plan) << "host,HOSTNAME\n127.0.50.10,ok\n127.0.50.11,far-too-long-host-name\n";
+  EXPECT_EQ(veltra({"import", "--csv", plan}).code, kExitBadFile);
+  EXPECT_TRUE(a->received().empty());
+}
+
+TEST(StopRequest, HalfSentWriteSetsAreReportedAsStoppedNotDone) {
+  auto a = start_unit("127.0.50.12");
+  auto b = start_unit("127.0.50.13");
+  std::thread stopper([&] {
+    eventually([&] { return writes_to(*a).size() >= 3 && writes_to(*b).size() >= 3; });
+    request_stop();
+  });
+  clear_stop();
+  std::istringstream in;
+  std::ostringstream out, err;
+  Console console(in, out, err);
+  const int code = run_main({"set", "127.0.50.12", "127.0.50.13", "127.0.50.14", "HOSTNAME=new", "--jobs", "2"},
+                            console);
+  stopper.join();
+  clear_stop();
+  EXPECT_EQ(code, kExitInterrupted);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the last datagrams reach the units
+  EXPECT_EQ(out.str().find("write commands sent"), std::string::npos) << out.str();
+  for (const auto* unit : {a.get(), b.get()}) {
+    const std::size_t sent = writes_to(*unit).size();
+    EXPECT_LT(sent, 13u);
+    EXPECT_NE(err.str().find("stopped after " + std::to_string(sent) + " of 13 write commands"), std::string::npos)
+        << err.str();
+  }
+  EXPECT_NE(err.str().find("127.0.50.14: stopped before it started"), std::string::npos) << err.str();
+}
+
+}  // namespace
+}  // namespace veltra::cli

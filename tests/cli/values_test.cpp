@@ -1,0 +1,123 @@
+// Settings as the user writes them, CSV plans and command-line options.
+#include <gtest/gtest.h>
+
+#include "cli/csv.h"
+#include "cli/options.h"
+#include "cli/setting_values.h"
+#include "cli_harness.h"
+
+namespace veltra::cli {
+namespace {
+
+TEST(SettingValues, AssignmentsAreCheckedBeforeAnythingIsSent) {
+  const struct {
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {"dhcp=on", true},
+      {"NTP=0", true},
+      {"NTP_STATIC=yes", true},
+      {"DHCP=maybe", false},
+      {"GATEWAY=10.0.0.1", true},
+      {"GATEWAY=10.0.0.256", false},
+      {"GATEWAY=10.0.0", false},
+      {"MAC=02-00-5e-10-00-01", true},
+      {"MAC=02:00:5E:10:00:01", true},
+      {"MAC=02-00-5G-10-00-01", false},
+      {"MAC=02005E100001", false},
+      {"HOSTNAME=", true},
+      {"HOSTNAME=twelve-chars", true},
+      {"HOSTNAME=thirteen-chars", false},
+      {"MAIL_PASS=fifteen-chars-x", true},
+      {"MAIL_PASS=sixteen-chars-bad", false},
+      {"DYNAMIC_IP=10.0.0.9", false},
+      {"COLOUR=red", false},
+      {"HOSTNAME", false},
+      {"=x", false},
+  };
+  for (const auto& c : cases) {
+    Change change;
+    EXPECT_EQ(!parse_assignment(c.text, change).has_value(), c.accepted) << c.text;
+  }
+}
+
+TEST(SettingValues, TextFormReadsBackAsTheSameSettings) {
+  link::UnitSettings s;
+  s.dhcp = true;
+  s.hostname = "unit 7";
+  s.mac = {0x02, 0x00, 0x5E, 0xAB, 0xCD, 0xEF};
+  s.ntp_server = {10, 0, 0, 123};
+  s.mail_pass = "p\xE9ss";  // a byte beyond ASCII survives
+  Changes changes;
+  for (const auto& info : link::settings_in_write_order()) {
+    Change c;
+    ASSERT_FALSE(parse_assignment(std::string(info.name) + "=" + value_text(s, info.code), c)) << info.name;
+    changes.push_back(c);
+  }
+  link::UnitSettings back;
+  apply_changes(back, changes);
+  EXPECT_EQ(back, s);
+
+  Changes from_json;
+  ASSERT_FALSE(changes_from_json(settings_json(s, true), from_json));
+  link::UnitSettings via_json;
+  apply_changes(via_json, from_json);
+  EXPECT_EQ(via_json, s);
+  EXPECT_FALSE(settings_json(s, false).contains("MAIL_PASS"));
+}
+
+TEST(SettingValues, JsonValuesOfTheWrongShapeAreRefused) {
+  const std::vector<QJsonObject> bad = {
+      {{"DHCP", 1}},          {{"HOSTNAME", 7}},     {{"GATEWAY", true}},    {{"DHCP", "sometimes"}},
+      {{"NOPE", "x"}},        {{"HOSTNAME", QString::fromUtf8("caf\u00e9\u20ac")}},
+  };
+  for (const auto& o : bad) {
+    Changes changes;
+    EXPECT_TRUE(changes_from_json(o, changes).has_value()) << o.keys().join(",").toStdString();
+  }
+}
+
+TEST(Csv, QuotedFieldsBlankLinesAndLineEnds) {
+  std::vector<CsvRow> rows;
+  ASSERT_FALSE(parse_csv("\xEF\xBB\xBFhost,HOSTNAME\r\n127.0.0.1,\"a, \"\"b\"\"\"\n\n127.0.0.2,\n", rows));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (CsvRow{"host", "HOSTNAME"}));
+  EXPECT_EQ(rows[1], (CsvRow{"127.0.0.1", "a, \"b\""}));
+  EXPECT_EQ(rows[2], (CsvRow{"127.0.0.2", ""}));
+  EXPECT_TRUE(parse_csv("host\n\"open", rows).has_value());
+}
+
+TEST(Options, ValuesFlagsAliasesAndTheEndOfOptions) {
+  ParsedOptions p;
+  ASSERT_FALSE(parse_options({"a", "--jobs=4", "-o", "out", "--json", "--", "--not-an-option"},
+                             {{"--jobs", true}, {"--output", true, "-o"}, {"--json", false}}, p));
+  EXPECT_EQ(p.positional, (std::vector<std::string>{"a", "--not-an-option"}));
+  EXPECT_EQ(p.value("--jobs"), "4");
+  EXPECT_EQ(p.value("--output"), "out");
+  EXPECT_TRUE(p.has("--json"));
+  ParsedOptions q;
+  EXPECT_TRUE(parse_options({"--bogus"}, {}, q).has_value());
+  EXPECT_TRUE(parse_options({"--jobs"}, {{"--jobs", true}}, q).has_value());
+  EXPECT_TRUE(parse_options({"--json=1"}, {{"--json", false}}, q).has_value());
+}
+
+}  // namespace
+}  // namespace veltra::cli
+
+namespace veltra::cli {
+namespace {
+
+TEST(Conventions, EveryCommandHasHelpAndTheToolItsVersion) {
+  for (const std::string command : {"discover", "get", "set", "export", "import", "upload", "wsf"}) {
+    const auto r = harness::veltra({command, "--help"});
+    EXPECT_EQ(r.code, 0) << command << r.err;
+    EXPECT_EQ(r.out.rfind("usage: veltra " + command, 0), 0u) << command << r.out;
+  }
+  EXPECT_EQ(harness::veltra({"--version"}).out.rfind("veltra " VELTRA_TEST_VERSION "\n", 0), 0u);
+  const auto unknown = harness::veltra({"frobnicate"});
+  EXPECT_EQ(unknown.code, kExitUsage);
+  EXPECT_NE(unknown.err.find("unknown command frobnicate"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veltra::cli
