@@ -26,7 +26,8 @@ using Bytes = std::vector<std::uint8_t>;
 // Longest wait of the serving loop, so stop() is noticed promptly.
 constexpr int kTickMs = 10;
 // Bounds the clients served at once, so a flood of senders cannot exhaust
-// file descriptors.
+// file descriptors; the one heard from longest ago makes room. A client that
+// closes its socket after every datagram comes back on a new port each time.
 constexpr std::size_t kMaxClients = 64;
 
 struct Endpoint {
@@ -82,6 +83,8 @@ struct UdpRelay::State {
   int front = -1;
   std::map<Endpoint, int> backs;  // one socket towards the unit per client
   std::map<int, Endpoint> client_of;
+  std::map<int, std::uint64_t> last_use;  // per back socket, in datagrams seen
+  std::uint64_t use_clock = 0;
 
   mutable std::mutex mutex;  // guards decider, stats
   FateDecider decider;
@@ -147,13 +150,33 @@ struct UdpRelay::State {
   }
 
   int back_for(const Endpoint& client) {
-    if (auto it = backs.find(client); it != backs.end()) return it->second;
-    if (backs.size() >= kMaxClients) return -1;
+    ++use_clock;
+    if (auto it = backs.find(client); it != backs.end()) {
+      last_use[it->second] = use_clock;
+      return it->second;
+    }
+    if (backs.size() >= kMaxClients) {
+      const auto oldest = std::min_element(last_use.begin(), last_use.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+      forget(oldest->first);
+    }
     const int fd = bound_socket(back_bind, nullptr);
     if (fd < 0) return -1;
     backs[client] = fd;
     client_of[fd] = client;
+    last_use[fd] = use_clock;
     return fd;
+  }
+
+  // Nothing queued may still name the socket once it is closed.
+  void forget(int fd) {
+    std::erase_if(queue, [fd](const Outgoing& o) { return o.fd == fd; });
+    for (auto& h : held)
+      if (h && h->fd == fd) h.reset();
+    backs.erase(client_of[fd]);
+    client_of.erase(fd);
+    last_use.erase(fd);
+    ::close(fd);
   }
 
   void read_all(int fd) {
@@ -169,7 +192,9 @@ struct UdpRelay::State {
         const int back = back_for(sender);
         if (back >= 0) route(Direction::ToUnit, back, unit, std::move(bytes));
       } else {
-        route(Direction::FromUnit, front, client_of[fd], std::move(bytes));
+        const auto client = client_of.find(fd);
+        if (client == client_of.end()) return;  // closed to make room meanwhile
+        route(Direction::FromUnit, front, client->second, std::move(bytes));
       }
     }
   }
@@ -210,6 +235,7 @@ struct UdpRelay::State {
     for (const auto& [client, fd] : backs) ::close(fd);
     backs.clear();
     client_of.clear();
+    last_use.clear();
   }
 };
 
