@@ -104,7 +104,7 @@ TEST_P(LossyLink, LoadShowsOnlyWhatTheUnitHoldsAndWritesChangeOnlyWhatWasWritten
   relay::UdpRelay lossy(config);
   std::string error;
   ASSERT_TRUE(lossy.start(&error)) << error;
-  useClient("127.0.73." + octet, 150);
+  useClient("127.0.73." + octet, 250);
 
   int fieldsShown = 0, fieldsLost = 0, writesLost = 0;
   constexpr int kRounds = 4;

@@ -57,9 +57,11 @@ TEST_F(SpoofTest, SettingsLoadShowsOnlyTheUnitsValues) {
   Spoofer spoofer("127.0.74.12", unit);
   ASSERT_TRUE(spoofer.bound());
   useClient("127.0.74.13", 300);
+  dialog->AckedBlock = 4242;
   for (int i = 0; i < 2; ++i) {
     showAndLoad(QStringLiteral("127.0.74.11"));
     EXPECT_EQ(shownSettings(*dialog), sim::default_settings());
+    EXPECT_EQ(dialog->AckedBlock, 4242);  // the spoofer's acknowledgements went nowhere
     control<QPushButton>(*dialog, "JvXPButton4")->click();
   }
   EXPECT_GT(spoofer.sent(), 2 * 14 * 17);
