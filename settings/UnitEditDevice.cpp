@@ -284,6 +284,7 @@ void TForm2::buildControls() {
   // resolves half-typed names.
   connect(ComboBox1, &QComboBox::currentIndexChanged, this,
           [this] { ui::guarded(this, [this] { ComboBox1Change(); }); });
+  connectUploadGroups();
 }
 
 void TForm2::makeMacFlat() { MAC_ADDRESS->setFrame(false); }
@@ -310,7 +311,7 @@ void TForm2::FormShow() {
 void TForm2::closeEvent(QCloseEvent* event) {
   // The load pumps window messages; a close box pressed then must not hide
   // the dialog under a load that is still sending requests.
-  if (loading_) {
+  if (loading_ || uploading_) {
     event->ignore();
     return;
   }

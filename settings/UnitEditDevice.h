@@ -5,12 +5,16 @@
 // writes the thirteen writable ones back.
 #include <QDialog>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "link/core/bytes.h"
 #include "link/core/codes.h"
 #include "link/core/reply.h"
+#include "link/core/upload_kind.h"
 #include "link/net/unit_link.h"
+#include "ui/file_dialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +51,14 @@ class TForm2 : public QDialog {
   void JvXPButton4Click();    // Cancel
   void JvXPButton8Click();    // Make WSF File
   void ComboBox1Change();     // NTP server list
+  void JvXPButton2Click();    // Open File (system)
+  void JvXPButton6Click();    // Open File (web files)
+  void JvXPButton5Click();    // Send System File
+  void JvXPButton7Click();    // Send WSF File
+  void Timer2Timer();         // closes the dialog after a system upload
+
+  // Sends the first length bytes as one datagram to host, port 33334.
+  void SEND_UDP_DATA(const QString& host, std::span<const std::uint8_t> bytes, std::size_t length);
 
   // The step texts of the load, in the order the settings are read.
   struct LoadStep {
@@ -66,6 +78,7 @@ class TForm2 : public QDialog {
 
  private:
   void buildControls();
+  void connectUploadGroups();
   void resetLoadedFields();
   // The write command for one setting, built from its control as it is now.
   veltra::link::Bytes writeCommand(veltra::link::Code setting) const;
@@ -73,9 +86,27 @@ class TForm2 : public QDialog {
   veltra::ui::Ipv4Edit* addressEditFor(veltra::link::Code setting) const;
   QCheckBox* checkBoxFor(veltra::link::Code setting) const;
 
+  // The controls of one upload group and what kind of file it sends.
+  struct UploadGroup {
+    QPushButton* open;
+    QLineEdit* edit;
+    QPushButton* send;
+    QProgressBar* bar;
+    const veltra::ui::FileDialogRequest* picker;
+    const veltra::link::UploadKind* kind;
+  };
+  UploadGroup systemGroup() const;
+  UploadGroup webGroup() const;
+  void chooseFile(const UploadGroup& group);
+  void upload(const UploadGroup& group);
+
   veltra::net::UnitLink* link_ = nullptr;
   TForm3* builder_ = nullptr;
   bool loading_ = false;
+  bool uploading_ = false;
+
+  veltra::ui::FileDialogRequest OpenDialog1;
+  veltra::ui::FileDialogRequest OpenDialog2;
 
   // Network group.
   QCheckBox* DHCP = nullptr;

@@ -131,7 +131,10 @@ std::vector<Bytes> UnitProtocol::handle_write(std::uint8_t code, std::span<const
                             : info.code == Code::MAIL_SMTP ? s.mail_smtp
                                                            : s.mail_rcpt;
       target = text;
-      note_.text = "write " + name + " " + quoted(text) + (cut ? " (cut to fit)" : "");
+      // The mail password never goes into the log in the clear.
+      const std::string shown =
+          info.code == Code::MAIL_PASS ? "(" + std::to_string(text.size()) + " characters)" : quoted(text);
+      note_.text = "write " + name + " " + shown + (cut ? " (cut to fit)" : "");
       break;
     }
   }

@@ -1,0 +1,61 @@
+#include "link/core/block_transfer.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace veltra::link {
+
+Bytes build_announcement(std::size_t size) {
+  if (size > MAX_ANNOUNCED_SIZE) throw std::invalid_argument("size does not fit in 24 bits: " + std::to_string(size));
+  Bytes out(ANNOUNCE_TAG.begin(), ANNOUNCE_TAG.end());
+  out.push_back(0x00);
+  out.push_back(static_cast<std::uint8_t>(size >> 16));
+  out.push_back(static_cast<std::uint8_t>(size >> 8));
+  out.push_back(static_cast<std::uint8_t>(size));
+  return out;
+}
+
+std::uint16_t byte_sum16(std::span<const std::uint8_t> bytes) {
+  std::uint32_t sum = 0;
+  for (std::uint8_t b : bytes) sum += b;
+  return static_cast<std::uint16_t>(sum);
+}
+
+std::size_t block_count(std::size_t size) { return (size + BLOCK_SIZE - 1) / BLOCK_SIZE; }
+
+BlockPacket write_block_packet(std::span<std::uint8_t> out, std::string_view tag, std::uint16_t number,
+                               std::span<const std::uint8_t> data, std::optional<std::uint16_t> sum_before) {
+  if (tag.size() != BLOCK_TAG_LENGTH) throw std::invalid_argument("block tag must have 10 characters");
+  if (data.empty() || data.size() > BLOCK_SIZE) throw std::invalid_argument("a block carries 1 to 256 bytes");
+  const std::size_t length = BLOCK_HEADER_LENGTH + data.size() + (sum_before ? WHOLE_SUM_LENGTH : 0);
+  if (out.size() < length) throw std::invalid_argument("packet area too small");
+
+  for (std::size_t i = 0; i < tag.size(); ++i) out[i] = static_cast<std::uint8_t>(tag[i]);
+  out[10] = 0x00;
+  out[11] = static_cast<std::uint8_t>(number >> 8);
+  out[12] = static_cast<std::uint8_t>(number);
+  // 256 bytes sum to at most 65280, so the block sum never wraps.
+  std::uint16_t sum = 0;
+  std::uint8_t* dst = out.data() + BLOCK_HEADER_LENGTH;
+  for (std::uint8_t b : data) {
+    *dst++ = b;
+    sum = static_cast<std::uint16_t>(sum + b);
+  }
+  out[13] = static_cast<std::uint8_t>(sum >> 8);
+  out[14] = static_cast<std::uint8_t>(sum);
+  if (sum_before) {
+    const auto whole = static_cast<std::uint16_t>(*sum_before + sum);
+    *dst++ = static_cast<std::uint8_t>(whole >> 8);
+    *dst = static_cast<std::uint8_t>(whole);
+  }
+  return {length, sum};
+}
+
+Bytes build_block_packet(std::string_view tag, std::uint16_t number, std::span<const std::uint8_t> data,
+                         std::optional<std::uint16_t> sum_before) {
+  Bytes out(MAX_BLOCK_PACKET);
+  out.resize(write_block_packet(out, tag, number, data, sum_before).length);
+  return out;
+}
+
+}  // namespace veltra::link

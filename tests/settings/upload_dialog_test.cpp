@@ -1,0 +1,198 @@
+// The two upload groups of the settings dialog, driven through their
+// controls against a simulated unit, offscreen.
+#include <QFile>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "link/core/block_transfer.h"
+#include "tests/settings/dialog_fixture.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+
+using namespace veltra;
+
+namespace settings_test {
+namespace {
+
+Bytes patternBytes(std::size_t size, unsigned seed) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>((i * 7 + seed * 13 + i / 256) | 1);
+  return b;
+}
+
+bool hasTag(const Bytes& d, std::string_view tag) {
+  return d.size() >= tag.size() && std::equal(tag.begin(), tag.end(), d.begin());
+}
+
+class UploadDialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    ui::testing::presetFileDialogs(true);
+  }
+  void TearDown() override {
+    ui::testing::presetFileDialogs(false);
+    DialogTest::TearDown();
+  }
+
+  QString writeFile(const QString& name, const Bytes& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return path;
+  }
+
+  // "Open File" of the group, answered with path.
+  void choose(const char* openButton, const QString& path) {
+    ui::testing::presetNextFileAnswer({path});
+    control<QPushButton>(*dialog, openButton)->click();
+  }
+
+  QStringList boxTexts() {
+    QStringList out;
+    for (const auto& b : ui::testing::takeShownBoxes()) out << b.text;
+    return out;
+  }
+
+  std::vector<Bytes> received(const char* tag) {
+    std::vector<Bytes> out;
+    for (const auto& d : units.back()->received())
+      if (hasTag(d.bytes, tag)) out.push_back(d.bytes);
+    return out;
+  }
+
+  // Once the group is back at rest: no send button, empty edit, hidden bar at 0.
+  void expectIdle(const char* send, const char* edit, const char* bar, const char* open) {
+    EXPECT_FALSE(control<QPushButton>(*dialog, send)->isVisible());
+    EXPECT_TRUE(control<QLineEdit>(*dialog, edit)->text().isEmpty());
+    EXPECT_FALSE(control<QProgressBar>(*dialog, bar)->isVisible());
+    EXPECT_EQ(control<QProgressBar>(*dialog, bar)->value(), 0);
+    EXPECT_TRUE(control<QPushButton>(*dialog, open)->isEnabled());
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(UploadDialogTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
+  sim::SimUnit& unit = startUnit("127.0.40.20", sim::default_settings());
+  useClient("127.0.40.120", 1000);
+  showAndLoad(QStringLiteral("127.0.40.20"));
+
+  const Bytes file = patternBytes(40 * 256 + 5, 1);
+  choose("JvXPButton2", writeFile(QStringLiteral("system.bin"), file));
+  const auto requests = ui::testing::takeFileRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].filter, QStringLiteral("BIN Systemdata (*.bin)"));
+  EXPECT_EQ(requests[0].defaultSuffix, QStringLiteral("bin"));
+  EXPECT_TRUE(control<QPushButton>(*dialog, "JvXPButton5")->isVisible());
+  EXPECT_TRUE(control<QProgressBar>(*dialog, "JvgProgress2")->isVisible());
+
+  // The system upload handles window messages before every block: note what
+  // a click would reach while it runs.
+  QStringList enabledDuringUpload;
+  int barDuringUpload = -1;
+  QTimer::singleShot(0, dialog, [&] {
+    for (const char* name : {"JvXPButton1", "JvXPButton2", "JvXPButton3", "JvXPButton4", "JvXPButton6",
+                             "JvXPButton7", "JvXPButton8"})
+      if (control<QPushButton>(*dialog, name)->isEnabled()) enabledDuringUpload << QString::fromLatin1(name);
+    barDuringUpload = control<QProgressBar>(*dialog, "JvgProgress2")->value();
+  });
+  control<QPushButton>(*dialog, "JvXPButton5")->click();
+
+  EXPECT_TRUE(enabledDuringUpload.isEmpty()) << enabledDuringUpload.join(QLatin1Char(' ')).toStdString();
+  EXPECT_GE(barDuringUpload, 0);
+  EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("File successfully transmited.")});
+  ASSERT_EQ(unit.files().size(), 1u);
+  EXPECT_TRUE(unit.files()[0].system);
+  EXPECT_TRUE(unit.files()[0].bytes == file);
+  EXPECT_TRUE(unit.files()[0].whole_sum_ok);
+  EXPECT_EQ(dialog->AckedBlock, 40);  // the decoder stored every acknowledgement
+  expectIdle("JvXPButton5", "Edit1", "JvgProgress2", "JvXPButton2");
+  EXPECT_TRUE(control<QPushButton>(*dialog, "JvXPButton3")->isEnabled());
+  // Closed 50 ms later, by Timer2.
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000));
+  EXPECT_FALSE(control<QTimer>(*dialog, "Timer2")->isActive());
+}
+
+TEST_F(UploadDialogTest, WebUploadOutcomesAreShownAndTheDialogStaysOpen) {
+  sim::SimUnit& unit = startUnit("127.0.40.21", sim::default_settings());
+  useClient("127.0.40.121", 200);
+  showAndLoad(QStringLiteral("127.0.40.21"));
+
+  sim::Faults fourMisses;
+  fourMisses.wrong_ack_at = {1, 2, 3, 4};
+  sim::Faults silent;
+  silent.silent_after_announce = true;
+  const struct {
+    const char* what;
+    sim::Faults faults;
+    const char* message;
+    bool stored;
+  } cases[] = {
+      {"good unit", {}, "File successfully transmited.", true},
+      {"four wrong acknowledgements", fourMisses, "Abort! Retried 3 times, but Checksum Error.", false},
+      {"silent after the announcement", silent, "Abort! No response from Client.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unit.setFaults(c.faults);
+    const std::size_t filesBefore = unit.files().size();
+    const Bytes file = patternBytes(1000, 2);
+    choose("JvXPButton6", writeFile(QStringLiteral("site.wsf"), file));
+    const auto requests = ui::testing::takeFileRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].filter, QStringLiteral("Webserver File (*.wsf)"));
+    EXPECT_EQ(requests[0].defaultSuffix, QStringLiteral("bin"));
+
+    control<QPushButton>(*dialog, "JvXPButton7")->click();
+    EXPECT_EQ(boxTexts(), QStringList{QString::fromLatin1(c.message)});
+    EXPECT_EQ(unit.files().size(), filesBefore + (c.stored ? 1 : 0));
+    if (c.stored) {
+      EXPECT_FALSE(unit.files().back().system);
+      EXPECT_TRUE(unit.files().back().bytes == file);
+    }
+    expectIdle("JvXPButton7", "Edit2", "JvgProgress1", "JvXPButton6");
+    EXPECT_FALSE(control<QTimer>(*dialog, "Timer2")->isActive());
+    QTest::qWait(80);
+    EXPECT_TRUE(dialog->isVisible());
+  }
+}
+
+TEST_F(UploadDialogTest, UnusableFileIsNamedNothingIsSentAndTheDialogStaysOpen) {
+  sim::SimUnit& unit = startUnit("127.0.40.22", sim::default_settings());
+  useClient("127.0.40.122", 200);
+  showAndLoad(QStringLiteral("127.0.40.22"));
+  unit.clearReceived();
+
+  const QString oversize = writeFile(QStringLiteral("big.bin"), patternBytes(135000, 3));
+  const QString missing = dir.filePath(QStringLiteral("gone.bin"));
+  for (const QString& path : {missing, oversize}) {
+    SCOPED_TRACE(path.toStdString());
+    choose("JvXPButton2", path);
+    // The edit stays editable: the upload takes what it holds at the press.
+    control<QLineEdit>(*dialog, "Edit1")->setText(path);
+    control<QPushButton>(*dialog, "JvXPButton5")->click();
+    const auto boxes = ui::testing::takeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
+    EXPECT_TRUE(boxes[0].text.contains(path)) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("success")));
+    expectIdle("JvXPButton5", "Edit1", "JvgProgress2", "JvXPButton2");
+    EXPECT_FALSE(control<QTimer>(*dialog, "Timer2")->isActive());
+  }
+  EXPECT_TRUE(received("{NEWSYSTEM}").empty());
+  EXPECT_TRUE(unit.received().empty());
+  EXPECT_TRUE(dialog->isVisible());
+
+  // Cancelling the picker after an upload does not bring the send button back.
+  ui::testing::presetNextFileAnswer({});
+  control<QPushButton>(*dialog, "JvXPButton2")->click();
+  EXPECT_FALSE(control<QPushButton>(*dialog, "JvXPButton5")->isVisible());
+  EXPECT_TRUE(control<QLineEdit>(*dialog, "Edit1")->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace settings_test

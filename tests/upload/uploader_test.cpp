@@ -1,0 +1,240 @@
+// The upload loop against a simulated unit on loopback, judged by what the
+// unit received rather than by what the sender meant to send.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <chrono>
+
+#include "link/core/block_transfer.h"
+#include "link/core/reply.h"
+#include "link/net/precise_pause.h"
+#include "link/net/uploader.h"
+#include "tests/upload/upload_fixture.h"
+
+using namespace veltra;
+using namespace upload_test;
+using link::SYSTEM_UPLOAD;
+using link::WEB_UPLOAD;
+using net::UploadResult;
+
+namespace {
+
+// Hooks as the dialog sets them: a decoder that stores AckedBlock, a bar, and
+// a record of everything they saw.
+struct Recorder {
+  std::uint16_t acked = 0;
+  std::vector<int> bar;
+  int decoded = 0;
+  int pumps = 0;
+
+  net::UploadHooks hooks() {
+    net::UploadHooks h;
+    h.pump = [this] { ++pumps; };
+    h.progress = [this](int p) { bar.push_back(p); };
+    h.decode = [this](const QByteArray& reply) {
+      ++decoded;
+      const auto* p = reinterpret_cast<const std::uint8_t*>(reply.constData());
+      const auto d = link::decode_reply(std::span(p, static_cast<std::size_t>(reply.size())));
+      if (const auto* ack = std::get_if<link::BlockAckReply>(&d)) acked = ack->block;
+    };
+    h.acked_block = [this] { return acked; };
+    return h;
+  }
+};
+
+std::uint16_t numberOf(const Bytes& packet) { return static_cast<std::uint16_t>(packet[11] << 8 | packet[12]); }
+
+}  // namespace
+
+TEST(Uploader, UnitHoldsExactlyTheFileForEverySize) {
+  UnitOnLoopback env("127.0.40.1", "127.0.40.101", 1000);
+  const struct {
+    const link::UploadKind* kind;
+    std::size_t size;
+  } cases[] = {{&WEB_UPLOAD, 1},    {&WEB_UPLOAD, 256},      {&WEB_UPLOAD, 257},        {&WEB_UPLOAD, 1000},
+               {&WEB_UPLOAD, 380000}, {&SYSTEM_UPLOAD, 134999}, {&SYSTEM_UPLOAD, 513}};
+  unsigned seed = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind->name) + " of " + std::to_string(c.size) + " bytes");
+    env.unit().clearReceived();
+    const Bytes file = filePattern(c.size, seed++);
+    const QString path = env.writeFile(QStringLiteral("f%1.bin").arg(seed), file);
+    Recorder r;
+    const net::UploadOutcome out = net::upload_file(env.client(), env.target(), *c.kind, path, r.hooks());
+
+    EXPECT_EQ(out.result, UploadResult::None);
+    EXPECT_EQ(out.message(), "File successfully transmited.");
+    const auto files = env.unit().files();
+    ASSERT_FALSE(files.empty());
+    const sim::ReceivedFile& got = files.back();
+    EXPECT_EQ(got.system, c.kind == &SYSTEM_UPLOAD);
+    EXPECT_TRUE(got.bytes == file);
+    EXPECT_TRUE(got.block_sums_ok);
+    EXPECT_TRUE(got.whole_sum_ok);
+
+    const auto packets = blockPackets(env.unit());
+    ASSERT_EQ(packets.size(), link::block_count(c.size));
+    // Numbers count up from the kind's first block; only the last packet
+    // is shorter or carries the whole-file sum.
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+      EXPECT_EQ(numberOf(packets[i]), c.kind->first_block + i);
+      if (i + 1 < packets.size()) {
+        EXPECT_EQ(packets[i].size(), 271u);
+      }
+    }
+    const std::size_t lastData = c.size - (packets.size() - 1) * 256;
+    EXPECT_EQ(packets.back().size(), 17 + lastData);
+    // Every block reply, and only those, went to the decoder.
+    EXPECT_EQ(r.decoded, static_cast<int>(packets.size()));
+    EXPECT_EQ(r.bar.front(), 0);
+    EXPECT_EQ(r.bar.back(), 100);
+    // Only the system upload pumps, once before each block.
+    EXPECT_EQ(r.pumps, c.kind == &SYSTEM_UPLOAD ? static_cast<int>(packets.size()) : 1);
+    if (c.size == 380000) {
+      EXPECT_EQ(numberOf(packets.back()), 1997);
+      EXPECT_EQ(lastData, 96u);
+    }
+    if (c.size == 1000) {
+      EXPECT_EQ(r.bar, (std::vector<int>{0, 25, 51, 76, 100}));
+    }
+  }
+}
+
+TEST(Uploader, EmptyFileIsAnnouncedWithNoBlock) {
+  UnitOnLoopback env("127.0.40.2", "127.0.40.102", 300);
+  Recorder r;
+  const auto out = net::upload_file(env.client(), env.target(), WEB_UPLOAD, env.writeFile("empty.wsf", {}), r.hooks());
+  EXPECT_EQ(out.result, UploadResult::None);
+  const auto ann = announcements(env.unit());
+  ASSERT_EQ(ann.size(), 1u);
+  EXPECT_EQ(ann[0], link::build_announcement(0));
+  EXPECT_TRUE(blockPackets(env.unit()).empty());
+  EXPECT_EQ(r.bar, (std::vector<int>{0, 100}));
+}
+
+TEST(Uploader, FilesThatCannotBeSentSendNothingAndSayWhy) {
+  UnitOnLoopback env("127.0.40.3", "127.0.40.103", 300);
+  const QString tooBigSystem = env.writeFile("big.bin", filePattern(135000));
+  const QString tooBigWeb = env.writeFile("big.wsf", filePattern(380001));
+  const QString folder = env.pathOf("");
+  const struct {
+    const link::UploadKind* kind;
+    QString path;
+    std::vector<std::string> says;
+  } cases[] = {
+      {&SYSTEM_UPLOAD, env.pathOf("missing.bin"), {"missing.bin", "does not exist"}},
+      {&SYSTEM_UPLOAD, QString(), {"does not exist"}},
+      {&SYSTEM_UPLOAD, tooBigSystem, {"big.bin", "135000 bytes", "under 135000"}},
+      {&WEB_UPLOAD, tooBigWeb, {"big.wsf", "380001 bytes", "at most 380000"}},
+      {&WEB_UPLOAD, folder, {"folder"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    Recorder r;
+    const auto out = net::upload_file(env.client(), env.target(), *c.kind, c.path, r.hooks());
+    EXPECT_EQ(out.result, UploadResult::BadFile);
+    for (const std::string& s : c.says) EXPECT_NE(out.message().find(s), std::string::npos) << out.message();
+    EXPECT_EQ(out.message().find("success"), std::string::npos);
+    EXPECT_TRUE(r.bar.empty());  // the bar never jumps to 100
+  }
+  EXPECT_TRUE(env.unit().received().empty());
+}
+
+TEST(Uploader, ThreeWrongAcknowledgementsAreSurvivedAndRepeatsKeepTheChecksum) {
+  sim::Faults faults;
+  faults.wrong_ack_at = {2, 5, 9};  // with acknowledged blocks between them
+  UnitOnLoopback env("127.0.40.4", "127.0.40.104", 1000, faults);
+  const Bytes file = filePattern(10 * 256 + 77, 9);
+  Recorder r;
+  const auto out = net::upload_file(env.client(), env.target(), SYSTEM_UPLOAD, env.writeFile("s.bin", file), r.hooks());
+
+  EXPECT_EQ(out.result, UploadResult::None);
+  EXPECT_EQ(out.retry_count, 3);
+  const auto packets = blockPackets(env.unit());
+  ASSERT_EQ(packets.size(), 11u + 3u);
+  // Packets 2, 5 and 9 (1-based) were answered wrongly: each goes out again
+  // unchanged, number and bytes.
+  for (std::size_t wrong : {2u, 5u, 9u}) EXPECT_EQ(packets[wrong - 1], packets[wrong]) << wrong;
+  const auto files = env.unit().files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].bytes == file);
+  EXPECT_TRUE(files[0].whole_sum_ok) << files[0].whole_sum_received;
+  // The bar moved once per acknowledged block and never for a repeat.
+  std::vector<int> expected{0};
+  for (std::size_t k = 1; k < 11; ++k) expected.push_back(net::upload_progress(file.size(), k));
+  expected.push_back(100);
+  EXPECT_EQ(r.bar, expected);
+}
+
+TEST(Uploader, TheFourthWrongAcknowledgementEndsTheUpload) {
+  sim::Faults faults;
+  faults.wrong_ack_at = {1, 3, 4, 7};
+  UnitOnLoopback env("127.0.40.5", "127.0.40.105", 1000, faults);
+  Recorder r;
+  const auto out =
+      net::upload_file(env.client(), env.target(), WEB_UPLOAD, env.writeFile("w.wsf", filePattern(20 * 256)), r.hooks());
+  EXPECT_EQ(out.result, UploadResult::ChecksumError);
+  EXPECT_EQ(out.message(), "Abort! Retried 3 times, but Checksum Error.");
+  EXPECT_EQ(out.retry_count, 4);
+  EXPECT_EQ(blockPackets(env.unit()).size(), 7u);  // nothing after the fourth miss
+  EXPECT_TRUE(env.unit().files().empty());
+  EXPECT_EQ(r.bar.back(), 100);
+}
+
+TEST(Uploader, ReplyToTheLastBlockIsNotCompared) {
+  sim::Faults faults;
+  faults.wrong_ack_at = {1};  // a one-block file: its only block is the last
+  UnitOnLoopback env("127.0.40.6", "127.0.40.106", 1000, faults);
+  const auto out =
+      net::upload_file(env.client(), env.target(), WEB_UPLOAD, env.writeFile("one.wsf", filePattern(256)), {});
+  EXPECT_EQ(out.result, UploadResult::None);
+  EXPECT_EQ(out.retry_count, 0);
+  EXPECT_EQ(blockPackets(env.unit()).size(), 1u);
+}
+
+TEST(Uploader, SilentUnitAfterTheAnnouncementAbortsAfterOneBlock) {
+  sim::Faults faults;
+  faults.silent_after_announce = true;
+  UnitOnLoopback env("127.0.40.7", "127.0.40.107", 150, faults);
+  Recorder r;
+  const auto out =
+      net::upload_file(env.client(), env.target(), SYSTEM_UPLOAD, env.writeFile("s.bin", filePattern(5000)), r.hooks());
+  EXPECT_EQ(out.result, UploadResult::NoResponse);
+  EXPECT_EQ(out.message(), "Abort! No response from Client.");
+  EXPECT_EQ(announcements(env.unit()).size(), 1u);
+  EXPECT_EQ(blockPackets(env.unit()).size(), 1u);
+  EXPECT_EQ(r.decoded, 0);
+  EXPECT_EQ(r.bar, (std::vector<int>{0, 100}));
+}
+
+TEST(Uploader, UnansweredAnnouncementIsNoFailure) {
+  sim::Faults faults;
+  faults.ignore_codes = {'N'};  // the announcement's second byte
+  UnitOnLoopback env("127.0.40.8", "127.0.40.108", 150, faults);
+  const Bytes file = filePattern(600);
+  const auto out = net::upload_bytes(env.client(), env.target(), WEB_UPLOAD, file, {});
+  EXPECT_EQ(out.result, UploadResult::None);
+  ASSERT_EQ(env.unit().files().size(), 1u);
+  EXPECT_TRUE(env.unit().files()[0].bytes == file);
+}
+
+TEST(Uploader, SocketErrorIsReportedWithItsTextNotAsSuccess) {
+  UnitOnLoopback env("127.0.40.9", "127.0.40.109", 150);
+  env.client().setBroadcastEnabled(false);
+  Recorder r;
+  // A limited broadcast without permission is refused before it leaves.
+  const auto out = net::upload_bytes(env.client(), QStringLiteral("255.255.255.255"), WEB_UPLOAD, filePattern(10),
+                                     r.hooks());
+  EXPECT_EQ(out.result, UploadResult::SocketError);
+  EXPECT_EQ(out.message(), "Permission denied");
+  EXPECT_NE(r.bar.back(), 100);
+}
+
+TEST(PrecisePause, PauseLastsAtLeastItsTime) {
+  // Correctness only (never shorter); how little longer is the benchmark's business.
+  for (int i = 0; i < 20; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    net::pause_at_least(std::chrono::milliseconds(1));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1));
+  }
+}
