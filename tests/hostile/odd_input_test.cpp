@@ -28,16 +28,24 @@ namespace {
 // client's 8192-byte receive buffer.
 const std::vector<int> kLengths{0, 1, 2, 3, 4, 201, 202, 8192, 8193, 9000};
 
-// "{", code, "}" and then bytes that hold 0x00, control characters and
-// letters, cut or padded to the length.
-QByteArray reply(int code, int length) {
+// "{", code, "}" and then bytes that hold control characters and letters,
+// with or without 0x00 among them, cut or padded to the length.
+QByteArray reply(int code, int length, bool withNul = true) {
   QByteArray out;
   out.append('{').append(static_cast<char>(code)).append('}');
   for (int i = 0; out.size() < length; ++i) {
     static const char kFill[] = {'a', 'b', '\t', 'c', '\n', '\0', 'd', '\r', 'e', '\x7F', 'f', '\x85'};
-    out.append(kFill[i % static_cast<int>(sizeof kFill)]);
+    const char c = kFill[i % static_cast<int>(sizeof kFill)];
+    out.append(c == '\0' && !withNul ? 'z' : c);
   }
   return out.left(length);
+}
+
+// Text replies that fill their field with no 0x00 in it, too.
+std::vector<std::pair<int, bool>> lengthsWithAndWithoutNul() {
+  std::vector<std::pair<int, bool>> out;
+  for (int length : kLengths) out.insert(out.end(), {{length, true}, {length, false}});
+  return out;
 }
 
 std::string latin1(const QString& s) {
@@ -80,15 +88,18 @@ TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) 
   control<QTimer>(*dialog, "Timer1")->stop();  // no load: the replies come from here
   const UnitSettings before = shownSettings(*dialog);
   for (int code = 0; code < 256; ++code) {
-    for (int length : kLengths) {
+    for (const auto& [length, withNul] : lengthsWithAndWithoutNul()) {
       enterSettings(*dialog, before);
       dialog->AckedBlock = 4242;
-      const QByteArray bytes = reply(code, length);
+      const QByteArray bytes = reply(code, length, withNul);
       form1->rx_decode(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.2"));
       const auto info = length >= 2 ? link::setting_info(static_cast<std::uint8_t>(code)) : std::nullopt;
       UnitSettings expected = before;
       if (info) link::apply_reply(expected, link::decode_reply(net::to_bytes(bytes)));
-      EXPECT_EQ(shownSettings(*dialog), expected) << "code " << code << " length " << length;
+      EXPECT_EQ(shownSettings(*dialog), expected) << "code " << code << " length " << length << " nul " << withNul;
+      if (code == 3 && !withNul && length >= 16) {  // a full field: 13 characters, none cut, none beyond
+        EXPECT_EQ(control<QLineEdit>(*dialog, "HOSTNAME")->text(), QString::fromLatin1(bytes.mid(3, 13)));
+      }
       const auto byteAt = [&](int i) { return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0; };
       const int ack = code == 255 && length >= 2 ? byteAt(3) * 256 + byteAt(4) : 4242;
       EXPECT_EQ(dialog->AckedBlock, ack) << "length " << length;
