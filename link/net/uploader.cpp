@@ -63,6 +63,9 @@ class BlockReplyWait {
   std::chrono::microseconds typical_{100};
 };
 
+// Bounds the discarding of stale replies, so a flood cannot hold a block back.
+constexpr int kMaxStaleReplies = 64;
+
 }  // namespace
 
 std::string UploadOutcome::message() const {
@@ -157,6 +160,12 @@ UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link:
       }
 
       pause_at_least(kPauseBeforeBlock);
+      // Only one packet is ever outstanding, so whatever already waits on the
+      // socket answers an earlier one (a duplicated or late acknowledgement).
+      // Taken as this block's answer it would shift every later block by one,
+      // or pass for the answer to a last block that never arrived.
+      for (int stale = 0; stale < kMaxStaleReplies && client.receiveOne(0); ++stale) {
+      }
       const QByteArray datagram(reinterpret_cast<const char*>(packet.data()), static_cast<qsizetype>(built.length));
       if (hooks.send_packet) {
         hooks.send_packet(datagram);

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seed inputs of the fuzz corpora (corpus/<target>/seed-*).
+Crashers and inputs the fuzzer found worth keeping live beside them under
+other names and are never rewritten by this script."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def put(target, name, data):
+    d = os.path.join(HERE, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, "seed-" + name), "wb") as f:
+        f.write(bytes(data))
+
+
+def hdr(code, payload=b""):
+    return bytes([0x7B, code, 0x7D]) + payload
+
+
+# Replies: every code with a plausible payload, and the awkward lengths.
+TEXT_CODES = {3: 16, 20: 34, 21: 19, 22: 24, 23: 34}
+put("reply_fuzz", "empty", b"")
+put("reply_fuzz", "one", b"{")
+put("reply_fuzz", "two", b"{\x03")
+for code in (1, 2, 16):
+    put("reply_fuzz", f"flag-{code}", hdr(code, b"\x01"))
+for code in (10, 11, 12, 14, 15):
+    put("reply_fuzz", f"ipv4-{code}", hdr(code, bytes([192, 168, 0, 1])))
+put("reply_fuzz", "mac", hdr(13, bytes([0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E])))
+for code, bound in TEXT_CODES.items():
+    put("reply_fuzz", f"text-{code}", hdr(code, b"abc\x00"))
+    put("reply_fuzz", f"text-{code}-no-nul", hdr(code, b"x" * (bound + 5)))
+put("reply_fuzz", "query", hdr(200, b"VELTRA unit \x00\t\r\nname"))
+put("reply_fuzz", "query-201", hdr(200, bytes(range(198))))
+put("reply_fuzz", "block-ack", hdr(255, b"\x02\x01"))
+put("reply_fuzz", "typed-ip", b"192.168.000.001")
+put("reply_fuzz", "typed-mac", b"00-1a-2B-3c-4D-5e")
+
+
+# .wsf containers.
+def wsf(members):
+    names = [n for n, _ in members]
+    h = 2 + 7 * len(members) + sum(len(n) for n in names)
+    out = bytearray([0x5A])
+    off = h
+    for n, data in members:
+        out += bytes([len(n)]) + n + struct.pack(">I", len(data))[1:] + struct.pack(">I", off)[1:]
+        off += len(data)
+    out.append(0)
+    for _, data in members:
+        out += data
+    return bytes(out)
+
+
+put("wsf_reader_fuzz", "one", wsf([(b"index.htm", b"<html></html>")]))
+put("wsf_reader_fuzz", "two", wsf([(b"a.htm", b"A" * 40), (b"b.gif", bytes(range(256)))]))
+put("wsf_reader_fuzz", "zero-size", wsf([(b"empty", b""), (b"x", b"x")]))
+put("wsf_reader_fuzz", "no-members", b"\x5A\x00")
+put("wsf_reader_fuzz", "truncated", wsf([(b"index.htm", b"<html></html>")])[:12])
+
+
+# Datagram streams for the simulated unit: two-byte length, then the bytes.
+def stream(datagrams):
+    out = bytearray()
+    for d in datagrams:
+        out += struct.pack(">H", len(d)) + d
+    return bytes(out)
+
+
+def announce(size):
+    return b"{NEWSYSTEM}\x00" + struct.pack(">I", size)[1:]
+
+
+def blocks(system, data):
+    tag = b"{SYSBLOCK}" if system else b"{FILBLOCK}"
+    first = 0 if system else 513
+    out = []
+    for k in range(0, max(1, (len(data) + 255) // 256)):
+        chunk = data[k * 256:(k + 1) * 256]
+        pkt = tag + b"\x00" + struct.pack(">HH", first + k, sum(chunk) & 0xFFFF) + chunk
+        if (k + 1) * 256 >= len(data):
+            pkt += struct.pack(">H", sum(data) & 0xFFFF)
+        out.append(pkt)
+    return out
+
+
+reads = [hdr(c + 100) for c in (1, 2, 16, 3, 10, 11, 12, 15, 13, 14, 20, 21, 22, 23)]
+writes = [hdr(1, b"\x01"), hdr(3, b"unit-7\x00"), hdr(10, bytes([10, 0, 0, 1])),
+          hdr(13, bytes([1, 2, 3, 4, 5, 6])), hdr(20, b"mail\x00"), hdr(23, b"x" * 40 + b"\x00")]
+put("sim_protocol_fuzz", "settings", stream([hdr(200)] + reads + writes + reads))
+web = bytes((i * 7) & 0xFF for i in range(300))
+put("sim_protocol_fuzz", "web-upload", stream([announce(len(web))] + blocks(False, web)))
+sysf = bytes((i * 13) & 0xFF for i in range(257))
+b = blocks(True, sysf)
+put("sim_protocol_fuzz", "system-upload-repeat", stream([announce(len(sysf)), b[0], b[0], b[1]]))

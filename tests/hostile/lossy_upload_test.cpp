@@ -1,0 +1,160 @@
+// Uploads of both kinds through a relay that loses, duplicates and reorders
+// datagrams. Whatever happens, the message shown must match the unit: success
+// only with the whole file, byte for byte, and a matching whole-file sum on
+// the unit; otherwise one of the two failure messages.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/settings/dialog_fixture.h"
+#include "tools/relay/udp_relay.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+
+using namespace veltra;
+
+namespace settings_test {
+namespace {
+
+const QString kSuccess = QStringLiteral("File successfully transmited.");
+const QString kNoResponse = QStringLiteral("Abort! No response from Client.");
+const QString kChecksum = QStringLiteral("Abort! Retried 3 times, but Checksum Error.");
+
+struct Kind {
+  const char* name;
+  bool system;
+  const char* open;
+  const char* send;
+  std::size_t size;
+};
+constexpr Kind kSystem{"system", true, "JvXPButton2", "JvXPButton5", 24 * 256 + 7};
+constexpr Kind kWeb{"web", false, "JvXPButton6", "JvXPButton7", 20 * 256};
+
+struct Condition {
+  const char* name;
+  relay::LinkFaults link;
+};
+
+relay::LinkFaults loss(double rate) {
+  relay::LinkFaults f;
+  f.drop = rate;
+  return f;
+}
+relay::LinkFaults duplication() {
+  relay::LinkFaults f;
+  f.duplicate = 0.1;
+  return f;
+}
+relay::LinkFaults reordering() {
+  relay::LinkFaults f;
+  f.reorder = 0.2;
+  f.hold_max_ms = 30;
+  f.delay = 0.2;
+  f.delay_max_ms = 20;
+  return f;
+}
+
+Bytes pattern(std::size_t size, unsigned seed) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 31 + seed * 7 + i / 256);
+  return b;
+}
+
+std::uint16_t plainSum(const Bytes& b) {
+  unsigned s = 0;
+  for (std::uint8_t x : b) s += x;
+  return static_cast<std::uint16_t>(s);
+}
+
+class LossyUpload : public DialogTest, public ::testing::WithParamInterface<std::pair<int, Condition>> {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    ui::testing::presetFileDialogs(true);
+  }
+  void TearDown() override {
+    ui::testing::presetFileDialogs(false);
+    DialogTest::TearDown();
+  }
+  QString writeFile(const QString& name, const Bytes& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return path;
+  }
+  QTemporaryDir dir;
+};
+
+TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
+  const auto& [index, condition] = GetParam();
+  const std::string octet = std::to_string(10 + index);
+  const std::string relayAddress = "127.0.77." + octet;
+  sim::SimUnit& unit = startUnit("127.0.78." + octet, sim::default_settings());
+  relay::RelayConfig config;
+  config.listen_address = relayAddress;
+  config.unit_address = "127.0.78." + octet;
+  config.faults.to_unit = config.faults.from_unit = condition.link;
+  config.faults.seed = 2000u + static_cast<unsigned>(index);
+  relay::UdpRelay lossy(config);
+  ASSERT_TRUE(lossy.start());
+  useClient("127.0.79." + octet, 200);
+
+  int successes = 0, noResponse = 0, checksum = 0;
+  constexpr int kRuns = 4;
+  for (int run = 0; run < kRuns; ++run) {
+    for (const Kind& kind : {kSystem, kWeb}) {
+      if (!dialog->isVisible()) showAndLoad(QString::fromStdString(relayAddress));
+      const Bytes file = pattern(kind.size, static_cast<unsigned>(run * 2 + kind.system));
+      const std::size_t filesBefore = unit.files().size();
+      ui::testing::presetNextFileAnswer({writeFile(QStringLiteral("f%1.%2").arg(run).arg(kind.system ? "bin" : "wsf"), file)});
+      control<QPushButton>(*dialog, kind.open)->click();
+      control<QPushButton>(*dialog, kind.send)->click();
+      const auto boxes = ui::testing::takeShownBoxes();
+      ASSERT_EQ(boxes.size(), 1u) << condition.name << " " << kind.name << " run " << run;
+      const QString shown = boxes[0].text;
+      const std::string where = std::string(condition.name) + " " + kind.name + " run " + std::to_string(run);
+      if (shown == kSuccess) {
+        ++successes;
+        const auto files = unit.files();  // a copy: the unit serves on
+        ASSERT_GT(files.size(), filesBefore) << where << ": success shown, but the unit finished no file";
+        const sim::ReceivedFile& got = files.back();
+        EXPECT_EQ(got.system, kind.system) << where;
+        EXPECT_TRUE(got.bytes == file) << where << ": success shown, but the unit holds other bytes";
+        EXPECT_TRUE(got.block_sums_ok) << where;
+        EXPECT_TRUE(got.whole_sum_ok) << where;
+        EXPECT_EQ(got.whole_sum_received, plainSum(file)) << where;
+      } else {
+        EXPECT_TRUE(shown == kNoResponse || shown == kChecksum) << where << ": " << shown.toStdString();
+        shown == kNoResponse ? ++noResponse : ++checksum;
+      }
+      // A system success closes the dialog 50 ms later.
+      if (kind.system && shown == kSuccess) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000));
+      }
+      QTest::qWait(50);  // late and duplicated datagrams of this upload settle
+    }
+  }
+  const auto stats = lossy.stats();
+  std::printf("[ %s ] uploads: %d success, %d no response, %d checksum error; relay dropped %llu+%llu, "
+              "duplicated %llu+%llu, held %llu+%llu of %llu+%llu\n",
+              condition.name, successes, noResponse, checksum,
+              static_cast<unsigned long long>(stats.to_unit.dropped),
+              static_cast<unsigned long long>(stats.from_unit.dropped),
+              static_cast<unsigned long long>(stats.to_unit.duplicated),
+              static_cast<unsigned long long>(stats.from_unit.duplicated),
+              static_cast<unsigned long long>(stats.to_unit.held), static_cast<unsigned long long>(stats.from_unit.held),
+              static_cast<unsigned long long>(stats.to_unit.received),
+              static_cast<unsigned long long>(stats.from_unit.received));
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, LossyUpload,
+                         ::testing::Values(std::pair{0, Condition{"loss 1%", loss(0.01)}},
+                                           std::pair{1, Condition{"loss 5%", loss(0.05)}},
+                                           std::pair{2, Condition{"loss 20%", loss(0.20)}},
+                                           std::pair{3, Condition{"duplication 10%", duplication()}},
+                                           std::pair{4, Condition{"reordering and delay", reordering()}}),
+                         [](const auto& param) { return "c" + std::to_string(param.param.first); });
+
+}  // namespace
+}  // namespace settings_test

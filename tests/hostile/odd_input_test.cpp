@@ -1,0 +1,195 @@
+// Replies of every code at the lengths where off-by-one faults live, odd bytes
+// in presence-query answers, and oversized or empty datagrams on a real
+// socket: each has a clear outcome and none crashes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+#include "link/core/codes.h"
+#include "link/core/log_text.h"
+#include "link/net/request_channel.h"
+#include "tests/hostile/reply_lines.h"
+#include "tests/settings/dialog_fixture.h"
+#include "ui/message_box.h"
+
+using namespace veltra;
+
+namespace settings_test {
+namespace {
+
+// The lengths around the header, the decoder's 201-byte buffer and the
+// client's 8192-byte receive buffer.
+const std::vector<int> kLengths{0, 1, 2, 3, 4, 201, 202, 8192, 8193, 9000};
+
+// "{", code, "}" and then bytes that hold control characters and letters,
+// with or without 0x00 among them, cut or padded to the length.
+QByteArray reply(int code, int length, bool withNul = true) {
+  QByteArray out;
+  out.append('{').append(static_cast<char>(code)).append('}');
+  for (int i = 0; out.size() < length; ++i) {
+    static const char kFill[] = {'a', 'b', '\t', 'c', '\n', '\0', 'd', '\r', 'e', '\x7F', 'f', '\x85'};
+    const char c = kFill[i % static_cast<int>(sizeof kFill)];
+    out.append(c == '\0' && !withNul ? 'z' : c);
+  }
+  return out.left(length);
+}
+
+// Text replies that fill their field with no 0x00 in it, too.
+std::vector<std::pair<int, bool>> lengthsWithAndWithoutNul() {
+  std::vector<std::pair<int, bool>> out;
+  for (int length : kLengths) out.insert(out.end(), {{length, true}, {length, false}});
+  return out;
+}
+
+std::string latin1(const QString& s) {
+  const QByteArray b = s.toLatin1();
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+class OddInputTest : public DialogTest {};
+
+TEST_F(OddInputTest, DialogHiddenEveryReplyIsOneLogLineWithItsColumnsIntact) {
+  auto* grid = control<QTableWidget>(*form1, "Unit_Grid");
+  form1->SelectMode = 2;
+  for (int code = 0; code < 256; ++code) {
+    for (int length : kLengths) {
+      form1->JvXPButton2Click();  // an empty log for each reply
+      const QByteArray bytes = reply(code, length);
+      form1->rx_decode(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.1"));
+      const QStringList lines = form1->logLines();
+      ASSERT_EQ(lines.size(), 1) << "code " << code << " length " << length;
+      const QStringList columns = lines[0].split(QLatin1Char('\t'));
+      ASSERT_EQ(columns.size(), 5) << "code " << code << " length " << length;
+      EXPECT_EQ(columns[1], QStringLiteral("127.0.75.1"));
+      EXPECT_EQ(columns[2], QStringLiteral("33333"));
+      // Only a presence-query answer has a message: every byte after the
+      // header, 0x00 included, control bytes shown escaped.
+      const bool query = length >= 2 && code == 200;
+      const std::string payload = length > 3 ? std::string(bytes.constData() + 3, static_cast<std::size_t>(length - 3)) : "";
+      EXPECT_EQ(latin1(columns[3]), query ? link::escape_control_bytes(payload) : std::string())
+          << "code " << code << " length " << length;
+    }
+  }
+  // The one sender is listed once, by the first presence-query answer.
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("127.0.75.1"));
+}
+
+TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) {
+  dialog->TargetAddress = QStringLiteral("127.0.75.2");
+  dialog->show();
+  control<QTimer>(*dialog, "Timer1")->stop();  // no load: the replies come from here
+  const UnitSettings before = shownSettings(*dialog);
+  for (int code = 0; code < 256; ++code) {
+    for (const auto& [length, withNul] : lengthsWithAndWithoutNul()) {
+      enterSettings(*dialog, before);
+      dialog->AckedBlock = 4242;
+      const QByteArray bytes = reply(code, length, withNul);
+      form1->rx_decode(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.2"));
+      const auto info = length >= 2 ? link::setting_info(static_cast<std::uint8_t>(code)) : std::nullopt;
+      UnitSettings expected = before;
+      if (info) link::apply_reply(expected, link::decode_reply(net::to_bytes(bytes)));
+      EXPECT_EQ(shownSettings(*dialog), expected) << "code " << code << " length " << length << " nul " << withNul;
+      if (code == 3 && !withNul && length >= 16) {  // a full field: 13 characters, none cut, none beyond
+        EXPECT_EQ(control<QLineEdit>(*dialog, "HOSTNAME")->text(), QString::fromLatin1(bytes.mid(3, 13)));
+      }
+      const auto byteAt = [&](int i) { return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0; };
+      const int ack = code == 255 && length >= 2 ? byteAt(3) * 256 + byteAt(4) : 4242;
+      EXPECT_EQ(dialog->AckedBlock, ack) << "length " << length;
+    }
+  }
+  EXPECT_TRUE(form1->logLines().isEmpty());
+  dialog->hide();
+}
+
+// A unit that answers every datagram with one fixed datagram.
+class FixedAnswer {
+ public:
+  FixedAnswer(const char* address, QByteArray answer) : answer_(std::move(answer)) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(link::UNIT_PORT);
+    inet_pton(AF_INET, address, &sa.sin_addr);
+    timeval tick{0, 20000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    thread_ = std::thread([this] {
+      while (running_) {
+        char buffer[512];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        if (::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len) < 0) continue;
+        ::sendto(fd_, answer_.constData(), static_cast<std::size_t>(answer_.size()), 0,
+                 reinterpret_cast<sockaddr*>(&from), len);
+      }
+    });
+  }
+  ~FixedAnswer() {
+    running_ = false;
+    thread_.join();
+    ::close(fd_);
+  }
+  bool bound() const { return bound_; }
+
+ private:
+  QByteArray answer_;
+  int fd_ = -1;
+  bool bound_ = false;
+  std::atomic<bool> running_{true};
+  std::thread thread_;
+};
+
+TEST_F(OddInputTest, DiscoveryByIpOverTheWireAtTheLengthLimits) {
+  struct Case {
+    int length;
+    bool listed;           // the unit appears in the list
+    int messageBytes;      // payload bytes in the log line, -1: no log line
+  };
+  const std::vector<Case> cases{
+      {0, false, -1},      // counts as no reply: the no-response message
+      {1, false, 0},       {2, true, 0},  {3, true, 0}, {201, true, 198},
+      {8192, true, 8189},
+      {9000, true, 8189},  // the client's receive buffer ends the datagram
+  };
+  form1->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.75.100")));
+  control<QSpinBox>(*form1, "SpinEdit1")->setValue(200);
+  int octet = 10;
+  for (const Case& c : cases) {
+    const std::string address = "127.0.75." + std::to_string(octet++);
+    QByteArray answer = reply(200, c.length);
+    FixedAnswer unit(address.c_str(), answer);
+    ASSERT_TRUE(unit.bound());
+    form1->JvXPButton2Click();
+    control<QLineEdit>(*form1, "IP_ADDRESS")->setText(QString::fromStdString(address));
+    control<QPushButton>(*form1, "JvXPButton3")->click();
+    auto* grid = control<QTableWidget>(*form1, "Unit_Grid");
+    EXPECT_EQ(grid->rowCount(), c.listed ? 2 : 1) << c.length;
+    const auto boxes = ui::testing::takeShownBoxes();
+    if (c.messageBytes < 0) {
+      ASSERT_EQ(boxes.size(), 1u) << c.length;
+      EXPECT_EQ(boxes[0].text, QStringLiteral("No response received from the server after 200 millseconds."));
+      EXPECT_TRUE(hostile_test::replyLines(*form1).isEmpty());
+      continue;
+    }
+    EXPECT_TRUE(boxes.empty()) << c.length;
+    const QStringList lines = hostile_test::replyLines(*form1);
+    ASSERT_EQ(lines.size(), 1) << c.length;
+    const QStringList columns = lines[0].split(QLatin1Char('\t'));
+    ASSERT_EQ(columns.size(), 5) << c.length;
+    const std::string payload = answer.size() > 3 ? std::string(answer.constData() + 3,
+                                                               static_cast<std::size_t>(c.messageBytes))
+                                                   : std::string();
+    EXPECT_EQ(latin1(columns[3]), link::escape_control_bytes(payload)) << c.length;
+  }
+}
+
+}  // namespace
+}  // namespace settings_test

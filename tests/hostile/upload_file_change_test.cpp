@@ -1,0 +1,95 @@
+// Files that vanish or change between "Open File" and the send button: the
+// upload reads what is on disk when it starts, refuses what it cannot send
+// with a message naming the file, and sends nothing then.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+#include "tests/settings/dialog_fixture.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+
+using namespace veltra;
+
+namespace settings_test {
+namespace {
+
+Bytes pattern(std::size_t size, unsigned seed) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 3 + seed + i / 256);
+  return b;
+}
+
+void write(const QString& path, const Bytes& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+TEST_F(DialogTest, FilesThatVanishOrChangeBeforeTheSend) {
+  struct Case {
+    const char* what;
+    bool system;
+    std::function<void(const QString& path)> change;
+    std::optional<Bytes> sent;  // what the unit ends up with; nothing = refused, nothing sent
+  };
+  const Bytes changed = pattern(3 * 256 + 1, 9);
+  const std::vector<Case> cases{
+      {"deleted", true, [](const QString& p) { QFile::remove(p); }, std::nullopt},
+      {"replaced by a folder", false,
+       [](const QString& p) {
+         QFile::remove(p);
+         QDir().mkdir(p);
+       },
+       std::nullopt},
+      {"grown past the system limit", true, [](const QString& p) { write(p, pattern(135000, 1)); }, std::nullopt},
+      {"grown past the web limit", false, [](const QString& p) { write(p, pattern(380001, 1)); }, std::nullopt},
+      {"rewritten with other bytes", false, [&](const QString& p) { write(p, changed); }, changed},
+      {"emptied", true, [](const QString& p) { write(p, {}); }, Bytes{}},
+  };
+  sim::SimUnit& unit = startUnit("127.0.75.200", sim::default_settings());
+  useClient("127.0.75.201", 500);
+  QTemporaryDir dir;
+  ui::testing::presetFileDialogs(true);
+  int n = 0;
+  for (const Case& c : cases) {
+    if (!dialog->isVisible()) showAndLoad(QStringLiteral("127.0.75.200"));
+    const QString path = dir.filePath(QStringLiteral("chosen%1.%2").arg(n++).arg(c.system ? "bin" : "wsf"));
+    write(path, pattern(2 * 256 + 5, 1));
+    unit.clearReceived();
+    const std::size_t filesBefore = unit.files().size();
+    ui::testing::presetNextFileAnswer({path});
+    control<QPushButton>(*dialog, c.system ? "JvXPButton2" : "JvXPButton6")->click();
+    c.change(path);
+    control<QPushButton>(*dialog, c.system ? "JvXPButton5" : "JvXPButton7")->click();
+
+    const auto boxes = ui::testing::takeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    if (!c.sent) {
+      EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error) << c.what;
+      EXPECT_TRUE(boxes[0].text.contains(QFileInfo(path).fileName())) << c.what << ": " << boxes[0].text.toStdString();
+      EXPECT_TRUE(unit.received().empty()) << c.what << ": something was sent";
+    } else {
+      EXPECT_EQ(boxes[0].text, QStringLiteral("File successfully transmited.")) << c.what;
+      if (c.sent->empty()) {
+        EXPECT_EQ(unit.files().size(), filesBefore) << c.what;  // an announcement of size 0 and no block
+        EXPECT_EQ(unit.received().size(), 1u) << c.what;
+      } else {
+        ASSERT_EQ(unit.files().size(), filesBefore + 1) << c.what;
+        EXPECT_TRUE(unit.files().back().bytes == *c.sent) << c.what;
+      }
+    }
+    // The group is idle again either way: no send button, an empty name.
+    EXPECT_FALSE(control<QPushButton>(*dialog, c.system ? "JvXPButton5" : "JvXPButton7")->isVisible()) << c.what;
+    EXPECT_TRUE(control<QLineEdit>(*dialog, c.system ? "Edit1" : "Edit2")->text().isEmpty()) << c.what;
+    if (c.system && c.sent) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000)) << c.what;
+    }
+  }
+  ui::testing::presetFileDialogs(false);
+}
+
+}  // namespace
+}  // namespace settings_test

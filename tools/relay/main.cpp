@@ -1,0 +1,88 @@
+// veltra-relay: stands at a unit's address and passes datagrams on to the real
+// unit and back, losing, duplicating, reordering and delaying them as told.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "tools/relay/udp_relay.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+bool split_endpoint(const std::string& text, std::string& address, std::uint16_t& port) {
+  const auto colon = text.rfind(':');
+  address = text.substr(0, colon);
+  if (colon == std::string::npos) return true;
+  try {
+    const unsigned long p = std::stoul(text.substr(colon + 1));
+    if (p == 0 || p > 65535) return false;
+    port = static_cast<std::uint16_t>(p);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+std::string usage() {
+  return "usage: veltra-relay --listen ADDRESS[:PORT] --unit ADDRESS[:PORT] [faults]\n"
+         "  --listen ADDRESS[:PORT]  where clients send (default 127.0.0.1:33334)\n"
+         "  --unit ADDRESS[:PORT]    where the real unit listens (default 127.0.0.2:33334)\n" +
+         veltra::relay::fault_options_help();
+}
+
+void print_stats(const char* what, const veltra::relay::DirectionStats& s) {
+  std::printf("%s: received %llu, sent %llu, dropped %llu, duplicated %llu, held %llu, delayed %llu\n", what,
+              static_cast<unsigned long long>(s.received), static_cast<unsigned long long>(s.sent),
+              static_cast<unsigned long long>(s.dropped), static_cast<unsigned long long>(s.duplicated),
+              static_cast<unsigned long long>(s.held), static_cast<unsigned long long>(s.delayed));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  veltra::relay::RelayConfig config;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      std::cout << usage();
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      std::cerr << name << " needs a value\n" << usage();
+      return 2;
+    }
+    const std::string value = argv[++i];
+    bool ok = true;
+    if (name == "--listen") ok = split_endpoint(value, config.listen_address, config.listen_port);
+    else if (name == "--unit") ok = split_endpoint(value, config.unit_address, config.unit_port);
+    else if (const std::string error = veltra::relay::parse_fault_option(name, value, config.faults); !error.empty()) {
+      std::cerr << error << "\n" << usage();
+      return 2;
+    }
+    if (!ok) {
+      std::cerr << name << ": not ADDRESS[:PORT]: " << value << "\n";
+      return 2;
+    }
+  }
+  veltra::relay::UdpRelay relay(config);
+  std::string error;
+  if (!relay.start(&error)) {
+    std::cerr << "veltra-relay: cannot listen on " << config.listen_address << ":" << config.listen_port << ": "
+              << error << "\n";
+    return 1;
+  }
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
+  std::cout << "veltra-relay: " << config.listen_address << ":" << config.listen_port << " -> "
+            << config.unit_address << ":" << config.unit_port << " (seed " << config.faults.seed << ")" << std::endl;
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  relay.stop();
+  const auto stats = relay.stats();
+  print_stats("to unit", stats.to_unit);
+  print_stats("from unit", stats.from_unit);
+  return 0;
+}
