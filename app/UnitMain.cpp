@@ -21,9 +21,11 @@
 #include "link/core/log_text.h"
 #include "link/core/requests.h"
 #include "link/net/host_lookup.h"
+#include "link/net/latin1.h"
 #include "link/net/request_channel.h"
 #include "settings/UnitEditDevice.h"
 #include "ui/field_colour.h"
+#include "ui/form_controls.h"
 #include "ui/guarded.h"
 #include "ui/ipv4_edit.h"
 #include "ui/message_box.h"
@@ -59,22 +61,11 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int left, 
   return l;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(geometry);
-  return b;
-}
-
 QFont verdana(int points, bool bold = false) {
   QFont f(QStringLiteral("Verdana"));
   f.setPointSize(points);
   f.setBold(bold);
   return f;
-}
-
-QString latin1(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace
@@ -103,12 +94,12 @@ void TForm1::setDialogs(TForm2* settings, TForm3* builder) {
 }
 
 void TForm1::buildControls() {
-  JvXPButton1 = button(this, "JvXPButton1", QStringLiteral("Broadcast for Unit"), {5, 6, 113, 22});
-  JvXPButton3 = button(this, "JvXPButton3", QStringLiteral("Select by IP"), {5, 30, 113, 22});
+  JvXPButton1 = ui::button(this, "JvXPButton1", QStringLiteral("Broadcast for Unit"), {5, 6, 113, 22});
+  JvXPButton3 = ui::button(this, "JvXPButton3", QStringLiteral("Select by IP"), {5, 30, 113, 22});
   IP_ADDRESS = new ui::Ipv4Edit(this);
   IP_ADDRESS->setObjectName(QStringLiteral("IP_ADDRESS"));
   IP_ADDRESS->setGeometry(125, 31, 150, 21);
-  JvXPButton4 = button(this, "JvXPButton4", QStringLiteral("Select by URL"), {5, 54, 113, 22});
+  JvXPButton4 = ui::button(this, "JvXPButton4", QStringLiteral("Select by URL"), {5, 54, 113, 22});
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setGeometry(125, 56, 273, 21);
@@ -123,7 +114,7 @@ void TForm1::buildControls() {
   l1->setFont(verdana(8, true));
   l1->setStyleSheet(QStringLiteral("color: maroon"));
   l1->adjustSize();
-  JvXPButton8 = button(this, "JvXPButton8", QStringLiteral("Make WSF File"), {542, 5, 105, 22});
+  JvXPButton8 = ui::button(this, "JvXPButton8", QStringLiteral("Make WSF File"), {542, 5, 105, 22});
   for (auto [name, text, left] : {std::tuple{"Label3", "Setup Client (dbl Click)", 40},
                                   std::tuple{"Label4", "Client Log", 384}}) {
     QLabel* l = label(this, name, QString::fromLatin1(text), left, 92);
@@ -131,7 +122,7 @@ void TForm1::buildControls() {
     l->setStyleSheet(QStringLiteral("color: blue"));
     l->adjustSize();
   }
-  JvXPButton2 = button(this, "JvXPButton2", QStringLiteral("clear Log"), {567, 97, 80, 23});
+  JvXPButton2 = ui::button(this, "JvXPButton2", QStringLiteral("clear Log"), {567, 97, 80, 23});
   for (auto [name, text, left] :
        {std::tuple{"Label7", "IP", 7}, std::tuple{"Label8", "SRC-Port", 138}, std::tuple{"Label10", "Time", 239},
         std::tuple{"Label11", "Unit IP", 306}, std::tuple{"Label14", "Port", 399},
@@ -217,7 +208,7 @@ void TForm1::rx_decode(const QByteArray& reply, const QString& senderPort, const
   }
   QString message;
   if (const auto* query = std::get_if<link::UnitQueryReply>(&decoded)) {
-    message = latin1(link::escape_control_bytes(query->payload));
+    message = net::from_latin1(link::escape_control_bytes(query->payload));
     const int last = Unit_Grid->rowCount() - 1;
     bool listed = false;
     for (int row = 0; row < last && !listed; ++row) {

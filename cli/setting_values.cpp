@@ -6,6 +6,7 @@
 
 #include "link/core/hex.h"
 #include "link/core/reply.h"
+#include "link/net/latin1.h"
 
 namespace veltra::cli {
 namespace {
@@ -131,14 +132,14 @@ QJsonValue value_json(const link::UnitSettings& settings, Code setting) {
   const auto info = link::setting_info(link::byte_of(setting));
   const std::string text = value_text(settings, setting);
   if (info->kind == ValueKind::Flag) return QJsonValue(text == "on");
-  return QJsonValue(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  return QJsonValue(net::from_latin1(text));
 }
 
 QJsonObject settings_json(const link::UnitSettings& settings, bool withPassword) {
   QJsonObject out;
   for (const auto& info : link::settings_in_load_order()) {
     if (info.code == Code::MAIL_PASS && !withPassword) continue;
-    out.insert(QString::fromLatin1(info.name.data(), static_cast<qsizetype>(info.name.size())),
+    out.insert(net::from_latin1(info.name),
                value_json(settings, info.code));
   }
   return out;
@@ -158,8 +159,7 @@ std::optional<std::string> changes_from_json(const QJsonObject& object, Changes&
       const QString text = v.toString();
       for (const QChar ch : text)
         if (ch.unicode() > 0xFF) return key + ": holds a character beyond U+00FF, which a unit cannot hold";
-      const QByteArray bytes = text.toLatin1();
-      value.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      value = net::to_latin1(text);
     } else {
       return key + (info->kind == ValueKind::Flag ? ": expected true or false" : ": expected a string");
     }

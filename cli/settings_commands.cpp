@@ -17,6 +17,7 @@
 #include "link/core/hex.h"
 #include "link/core/log_text.h"
 #include "link/net/host_lookup.h"
+#include "link/net/latin1.h"
 #include "link/net/settings_exchange.h"
 
 namespace veltra::cli {
@@ -28,7 +29,7 @@ QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
 QJsonArray names_json(const std::vector<Code>& codes) {
   QJsonArray out;
-  for (Code c : codes) out.append(QString::fromLatin1(link::code_name(link::byte_of(c)).data()));
+  for (Code c : codes) out.append(net::from_latin1(link::code_name(link::byte_of(c))));
   return out;
 }
 
@@ -73,7 +74,7 @@ UnitResult get_job(const QString& address, net::UdpClient& client, const FleetOp
   for (const auto& info : link::settings_in_load_order()) {
     const bool missing = std::find(read.missing.begin(), read.missing.end(), info.code) != read.missing.end();
     if (missing) {
-      settings.remove(QString::fromLatin1(info.name.data(), static_cast<qsizetype>(info.name.size())));
+      settings.remove(net::from_latin1(info.name));
       continue;
     }
     r.lines.push_back(std::string(info.name) + "=" + shown(read.settings, info.code, showSecrets));
@@ -141,7 +142,7 @@ UnitResult apply_job(const QString& address, net::UdpClient& client, const Fleet
     const bool missing = std::find(after.missing.begin(), after.missing.end(), info.code) != after.missing.end();
     if (!missing && value_text(after.settings, info.code) == value_text(wanted, info.code)) continue;
     QJsonObject d;
-    d.insert("setting", QString::fromLatin1(info.name.data(), static_cast<qsizetype>(info.name.size())));
+    d.insert("setting", net::from_latin1(info.name));
     const bool secret = info.code == Code::MAIL_PASS && !showSecrets;
     if (!secret) d.insert("wrote", value_json(wanted, info.code));
     if (missing) {

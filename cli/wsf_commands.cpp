@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/unit_command.h"
 #include "link/core/log_text.h"
+#include "link/net/latin1.h"
 #include "wsf/format/container.h"
 #include "wsf/window/wsf_builder.h"
 
@@ -93,7 +94,7 @@ int list(const Args& args, Console& console) {
   for (const auto& m : container.members) {
     if (parsed.has("--json")) {
       QJsonObject o;
-      o.insert("name", QString::fromLatin1(m.name.data(), static_cast<qsizetype>(m.name.size())));
+      o.insert("name", net::from_latin1(m.name));
       o.insert("size", static_cast<qint64>(m.data.size()));
       console.out(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
     } else {

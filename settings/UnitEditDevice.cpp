@@ -18,10 +18,12 @@
 #include "link/core/hex.h"
 #include "link/core/requests.h"
 #include "link/net/host_lookup.h"
+#include "link/net/latin1.h"
 #include "link/net/request_channel.h"
 #include "link/net/settings_exchange.h"
 #include "settings/group_shape.h"
 #include "settings/typing_limit.h"
+#include "ui/form_controls.h"
 #include "ui/guarded.h"
 #include "ui/ipv4_edit.h"
 #include "wsf/window/UnitWSF.h"
@@ -68,12 +70,8 @@ void setTextColour(QWidget* w, const QColor& colour) {
   w->setPalette(p);
 }
 
-template <class W>
-W* named(W* widget, const char* name, QRect geometry) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(geometry);
-  return widget;
-}
+using ui::button;
+using ui::named;
 
 // Field labels, group headings and check-box captions share the bold caption
 // font; the hint labels such as "(max 30 Chars)" keep the dialog font.
@@ -84,14 +82,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, int left, 
   l->move(left, top);
   l->adjustSize();
   return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* b = named(new QPushButton(text, parent), name, geometry);
-  // No button is the dialog's default: Enter presses nothing.
-  b->setAutoDefault(false);
-  b->setDefault(false);
-  return b;
 }
 
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, QRect geometry) {
@@ -122,15 +112,6 @@ QProgressBar* progressBar(QWidget* parent, const char* name, QRect geometry) {
 
 GroupShape* group(QWidget* parent, const char* name, const QColor& colour, QRect geometry) {
   return named(new GroupShape(colour, parent), name, geometry);
-}
-
-std::string latin1(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-QString fromLatin1(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace
@@ -430,7 +411,7 @@ void TForm2::applyReply(const link::DecodedReply& reply) {
     MAC_ADDRESS->setText(QString::fromStdString(link::format_mac(mac->mac)));
   } else if (const auto* text = std::get_if<link::TextReply>(&reply)) {
     // Not cut to the typing limit: the reply may hold one character more.
-    if (QLineEdit* edit = textEditFor(text->setting)) edit->setText(fromLatin1(text->text));
+    if (QLineEdit* edit = textEditFor(text->setting)) edit->setText(net::from_latin1(text->text));
   } else if (const auto* ack = std::get_if<link::BlockAckReply>(&reply)) {
     AckedBlock = ack->block;
   }
@@ -440,13 +421,13 @@ void TForm2::applyReply(const link::DecodedReply& reply) {
 
 link::Bytes TForm2::writeCommand(Code setting) const {
   if (QCheckBox* box = checkBoxFor(setting)) return link::write_flag(setting, box->isChecked());
-  if (QLineEdit* edit = textEditFor(setting)) return link::write_text(setting, latin1(edit->text()));
+  if (QLineEdit* edit = textEditFor(setting)) return link::write_text(setting, net::to_latin1(edit->text()));
   if (setting == Code::MAC) {
     // The masked text with its dashes, an unfilled position read as a blank,
     // which the hexadecimal conversion refuses.
     QString text = MAC_ADDRESS->displayText();
     text.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return link::write_mac(link::parse_mac(latin1(text)));
+    return link::write_mac(link::parse_mac(net::to_latin1(text)));
   }
   if (setting != Code::DYNAMIC_IP) {
     if (ui::Ipv4Edit* edit = addressEditFor(setting)) return link::write_ipv4(setting, edit->octets());

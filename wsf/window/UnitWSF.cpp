@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "ui/form_controls.h"
 #include "ui/guarded.h"
 #include "ui/message_box.h"
 #include "wsf/format/container.h"
@@ -21,13 +22,6 @@ constexpr int kListTop = 8;
 constexpr int kListRightMargin = 7;
 constexpr int kListBottomMargin = 8;
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setGeometry(geometry);
-  return b;
-}
-
 }  // namespace
 
 TForm3::TForm3(QWidget* parent)
@@ -40,11 +34,8 @@ TForm3::TForm3(QWidget* parent)
   resize(780, 441);
   move(324, 210);
 
-  JvXPButton8 = button(this, "JvXPButton8", QStringLiteral("Add Files"), {7, 10, 105, 21});
-  JvXPButton1 = button(this, "JvXPButton1", QStringLiteral("Make WSF"), {7, 42, 105, 21});
-  // Neither button may act as the dialog's default: Enter belongs to the list.
-  JvXPButton8->setAutoDefault(false);
-  JvXPButton1->setAutoDefault(false);
+  JvXPButton8 = ui::button(this, "JvXPButton8", QStringLiteral("Add Files"), {7, 10, 105, 21});
+  JvXPButton1 = ui::button(this, "JvXPButton1", QStringLiteral("Make WSF"), {7, 42, 105, 21});
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
