@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "tests/settings/dialog_fixture.h"
+#include "link/core/block_transfer.h"
+#include "tests/settings/upload_fixture.h"
 #include "tools/relay/udp_relay.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
@@ -54,37 +55,7 @@ relay::LinkFaults reordering() {
   return f;
 }
 
-Bytes pattern(std::size_t size, unsigned seed) {
-  Bytes b(size);
-  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 31 + seed * 7 + i / 256);
-  return b;
-}
-
-std::uint16_t plainSum(const Bytes& b) {
-  unsigned s = 0;
-  for (std::uint8_t x : b) s += x;
-  return static_cast<std::uint16_t>(s);
-}
-
-class LossyUpload : public DialogTest, public ::testing::WithParamInterface<std::pair<int, Condition>> {
- protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    ui::testing::presetFileDialogs(true);
-  }
-  void TearDown() override {
-    ui::testing::presetFileDialogs(false);
-    DialogTest::TearDown();
-  }
-  QString writeFile(const QString& name, const Bytes& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    return path;
-  }
-  QTemporaryDir dir;
-};
+class LossyUpload : public UploadDialogTest, public ::testing::WithParamInterface<std::pair<int, Condition>> {};
 
 TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
   const auto& [index, condition] = GetParam();
@@ -105,7 +76,7 @@ TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
   for (int run = 0; run < kRuns; ++run) {
     for (const Kind& kind : {kSystem, kWeb}) {
       if (!dialog->isVisible()) showAndLoad(QString::fromStdString(relayAddress));
-      const Bytes file = pattern(kind.size, static_cast<unsigned>(run * 2 + kind.system));
+      const Bytes file = patternBytes(kind.size, static_cast<unsigned>(run * 2 + kind.system));
       const std::size_t filesBefore = unit.files().size();
       ui::testing::presetNextFileAnswer({writeFile(QStringLiteral("f%1.%2").arg(run).arg(kind.system ? "bin" : "wsf"), file)});
       control<QPushButton>(*dialog, kind.open)->click();
@@ -123,7 +94,7 @@ TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
         EXPECT_TRUE(got.bytes == file) << where << ": success shown, but the unit holds other bytes";
         EXPECT_TRUE(got.block_sums_ok) << where;
         EXPECT_TRUE(got.whole_sum_ok) << where;
-        EXPECT_EQ(got.whole_sum_received, plainSum(file)) << where;
+        EXPECT_EQ(got.whole_sum_received, link::byte_sum16(file)) << where;
       } else {
         EXPECT_TRUE(shown == kNoResponse || shown == kChecksum) << where << ": " << shown.toStdString();
         shown == kNoResponse ? ++noResponse : ++checksum;

@@ -1,10 +1,6 @@
 // Replies of every code at the lengths where off-by-one faults live, odd bytes
 // in presence-query answers, and oversized or empty datagrams on a real
 // socket: each has a clear outcome and none crashes.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QSpinBox>
 #include <QTableWidget>
@@ -16,6 +12,7 @@
 #include "link/core/log_text.h"
 #include "link/net/request_channel.h"
 #include "tests/hostile/reply_lines.h"
+#include "tests/hostile/scripted_unit.h"
 #include "tests/settings/dialog_fixture.h"
 #include "ui/message_box.h"
 
@@ -110,42 +107,11 @@ TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) 
 }
 
 // A unit that answers every datagram with one fixed datagram.
-class FixedAnswer {
- public:
-  FixedAnswer(const char* address, QByteArray answer) : answer_(std::move(answer)) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(link::UNIT_PORT);
-    inet_pton(AF_INET, address, &sa.sin_addr);
-    timeval tick{0, 20000};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
-    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-    thread_ = std::thread([this] {
-      while (running_) {
-        char buffer[512];
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        if (::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len) < 0) continue;
-        ::sendto(fd_, answer_.constData(), static_cast<std::size_t>(answer_.size()), 0,
-                 reinterpret_cast<sockaddr*>(&from), len);
-      }
-    });
-  }
-  ~FixedAnswer() {
-    running_ = false;
-    thread_.join();
-    ::close(fd_);
-  }
-  bool bound() const { return bound_; }
-
- private:
-  QByteArray answer_;
-  int fd_ = -1;
-  bool bound_ = false;
-  std::atomic<bool> running_{true};
-  std::thread thread_;
-};
+ScriptedUnit fixedAnswer(const char* address, const QByteArray& answer) {
+  return ScriptedUnit(address, [answer](std::span<const std::uint8_t>, const ScriptedUnit::Answer& reply) {
+    reply(std::span(reinterpret_cast<const std::uint8_t*>(answer.constData()), static_cast<std::size_t>(answer.size())));
+  });
+}
 
 TEST_F(OddInputTest, DiscoveryByIpOverTheWireAtTheLengthLimits) {
   struct Case {
@@ -165,7 +131,7 @@ TEST_F(OddInputTest, DiscoveryByIpOverTheWireAtTheLengthLimits) {
   for (const Case& c : cases) {
     const std::string address = "127.0.75." + std::to_string(octet++);
     QByteArray answer = reply(200, c.length);
-    FixedAnswer unit(address.c_str(), answer);
+    ScriptedUnit unit = fixedAnswer(address.c_str(), answer);
     ASSERT_TRUE(unit.bound());
     form1->JvXPButton2Click();
     control<QLineEdit>(*form1, "IP_ADDRESS")->setText(QString::fromStdString(address));

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <functional>
 
-#include "tests/settings/dialog_fixture.h"
+#include "tests/settings/upload_fixture.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
@@ -16,26 +16,14 @@ using namespace veltra;
 namespace settings_test {
 namespace {
 
-Bytes pattern(std::size_t size, unsigned seed) {
-  Bytes b(size);
-  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 3 + seed + i / 256);
-  return b;
-}
-
-void write(const QString& path, const Bytes& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-}
-
-TEST_F(DialogTest, FilesThatVanishOrChangeBeforeTheSend) {
+TEST_F(UploadDialogTest, FilesThatVanishOrChangeBeforeTheSend) {
   struct Case {
     const char* what;
     bool system;
     std::function<void(const QString& path)> change;
     std::optional<Bytes> sent;  // what the unit ends up with; nothing = refused, nothing sent
   };
-  const Bytes changed = pattern(3 * 256 + 1, 9);
+  const Bytes changed = patternBytes(3 * 256 + 1, 9);
   const std::vector<Case> cases{
       {"deleted", true, [](const QString& p) { QFile::remove(p); }, std::nullopt},
       {"replaced by a folder", false,
@@ -44,20 +32,18 @@ TEST_F(DialogTest, FilesThatVanishOrChangeBeforeTheSend) {
          QDir().mkdir(p);
        },
        std::nullopt},
-      {"grown past the system limit", true, [](const QString& p) { write(p, pattern(135000, 1)); }, std::nullopt},
-      {"grown past the web limit", false, [](const QString& p) { write(p, pattern(380001, 1)); }, std::nullopt},
-      {"rewritten with other bytes", false, [&](const QString& p) { write(p, changed); }, changed},
-      {"emptied", true, [](const QString& p) { write(p, {}); }, Bytes{}},
+      {"grown past the system limit", true, [](const QString& p) { writeBytes(p, patternBytes(135000, 1)); }, std::nullopt},
+      {"grown past the web limit", false, [](const QString& p) { writeBytes(p, patternBytes(380001, 1)); }, std::nullopt},
+      {"rewritten with other bytes", false, [&](const QString& p) { writeBytes(p, changed); }, changed},
+      {"emptied", true, [](const QString& p) { writeBytes(p, {}); }, Bytes{}},
   };
   sim::SimUnit& unit = startUnit("127.0.75.200", sim::default_settings());
   useClient("127.0.75.201", 500);
-  QTemporaryDir dir;
-  ui::testing::presetFileDialogs(true);
   int n = 0;
   for (const Case& c : cases) {
     if (!dialog->isVisible()) showAndLoad(QStringLiteral("127.0.75.200"));
     const QString path = dir.filePath(QStringLiteral("chosen%1.%2").arg(n++).arg(c.system ? "bin" : "wsf"));
-    write(path, pattern(2 * 256 + 5, 1));
+    writeBytes(path, patternBytes(2 * 256 + 5, 1));
     unit.clearReceived();
     const std::size_t filesBefore = unit.files().size();
     ui::testing::presetNextFileAnswer({path});
@@ -88,7 +74,6 @@ TEST_F(DialogTest, FilesThatVanishOrChangeBeforeTheSend) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000)) << c.what;
     }
   }
-  ui::testing::presetFileDialogs(false);
 }
 
 }  // namespace

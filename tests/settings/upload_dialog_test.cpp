@@ -6,56 +6,19 @@
 #include <QTest>
 
 #include "link/core/block_transfer.h"
-#include "tests/settings/dialog_fixture.h"
-#include "ui/file_dialog.h"
-#include "ui/message_box.h"
+#include "tests/settings/upload_fixture.h"
 
 using namespace veltra;
 
 namespace settings_test {
 namespace {
 
-Bytes patternBytes(std::size_t size, unsigned seed) {
-  Bytes b(size);
-  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>((i * 7 + seed * 13 + i / 256) | 1);
-  return b;
-}
-
 bool hasTag(const Bytes& d, std::string_view tag) {
   return d.size() >= tag.size() && std::equal(tag.begin(), tag.end(), d.begin());
 }
 
-class UploadDialogTest : public DialogTest {
+class UploadGroupTest : public UploadDialogTest {
  protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    ui::testing::presetFileDialogs(true);
-  }
-  void TearDown() override {
-    ui::testing::presetFileDialogs(false);
-    DialogTest::TearDown();
-  }
-
-  QString writeFile(const QString& name, const Bytes& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    return path;
-  }
-
-  // "Open File" of the group, answered with path.
-  void choose(const char* openButton, const QString& path) {
-    ui::testing::presetNextFileAnswer({path});
-    control<QPushButton>(*dialog, openButton)->click();
-  }
-
-  QStringList boxTexts() {
-    QStringList out;
-    for (const auto& b : ui::testing::takeShownBoxes()) out << b.text;
-    return out;
-  }
-
   std::vector<Bytes> received(const char* tag) {
     std::vector<Bytes> out;
     for (const auto& d : units.back()->received())
@@ -72,10 +35,9 @@ class UploadDialogTest : public DialogTest {
     EXPECT_TRUE(control<QPushButton>(*dialog, open)->isEnabled());
   }
 
-  QTemporaryDir dir;
 };
 
-TEST_F(UploadDialogTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
+TEST_F(UploadGroupTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
   sim::SimUnit& unit = startUnit("127.0.40.20", sim::default_settings());
   useClient("127.0.40.120", 1000);
   showAndLoad(QStringLiteral("127.0.40.20"));
@@ -117,7 +79,7 @@ TEST_F(UploadDialogTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
   EXPECT_FALSE(control<QTimer>(*dialog, "Timer2")->isActive());
 }
 
-TEST_F(UploadDialogTest, WebUploadOutcomesAreShownAndTheDialogStaysOpen) {
+TEST_F(UploadGroupTest, WebUploadOutcomesAreShownAndTheDialogStaysOpen) {
   sim::SimUnit& unit = startUnit("127.0.40.21", sim::default_settings());
   useClient("127.0.40.121", 200);
   showAndLoad(QStringLiteral("127.0.40.21"));
@@ -161,7 +123,7 @@ TEST_F(UploadDialogTest, WebUploadOutcomesAreShownAndTheDialogStaysOpen) {
   }
 }
 
-TEST_F(UploadDialogTest, UnusableFileIsNamedNothingIsSentAndTheDialogStaysOpen) {
+TEST_F(UploadGroupTest, UnusableFileIsNamedNothingIsSentAndTheDialogStaysOpen) {
   sim::SimUnit& unit = startUnit("127.0.40.22", sim::default_settings());
   useClient("127.0.40.122", 200);
   showAndLoad(QStringLiteral("127.0.40.22"));
