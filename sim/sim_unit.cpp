@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <algorithm>
 #include <atomic>
@@ -79,6 +80,9 @@ struct SimUnit::State {
 
 void SimUnit::State::serve(std::promise<std::string> bound) {
   QUdpSocket socket;
+  // Served directly: no system proxy lookup for this socket, which would run
+  // on every unit's thread at once.
+  socket.setProxy(QNetworkProxy::NoProxy);
   const QHostAddress address(QString::fromStdString(config.address));
   if (address.isNull()) {
     bound.set_value("not an IP address: " + config.address);
