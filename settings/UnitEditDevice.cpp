@@ -23,9 +23,11 @@
 #include "link/net/settings_exchange.h"
 #include "settings/group_shape.h"
 #include "settings/typing_limit.h"
+#include "ui/field_colour.h"
 #include "ui/form_controls.h"
 #include "ui/guarded.h"
 #include "ui/ipv4_edit.h"
+#include "ui/message_box.h"
 #include "wsf/window/UnitWSF.h"
 
 using namespace veltra;
@@ -322,6 +324,8 @@ void TForm2::JvXPButton1Click() {
 }
 
 void TForm2::resetLoadedFields() {
+  // A red mark belongs to the last "Set Target"; the load starts afresh.
+  for (const AddressField& field : writtenAddressFields()) ui::setFieldColour(field.edit, Qt::white);
   // NTP_stat and the two IP address edits keep what they show: a unit that
   // does not answer those reads leaves the previous values in place.
   MAC_ADDRESS->clear();
@@ -435,7 +439,27 @@ link::Bytes TForm2::writeCommand(Code setting) const {
   throw std::invalid_argument("no write command for this setting");
 }
 
+std::array<TForm2::AddressField, 4> TForm2::writtenAddressFields() const {
+  return {{{IP_ADDRESS_STAT, "stat IP"}, {MASK_ADDRESS, "Mask"}, {GW_ADDRESS, "GW"}, {NTP_ADDRESS, "NTP"}}};
+}
+
+bool TForm2::addressesComplete() {
+  QStringList incomplete;
+  for (const AddressField& field : writtenAddressFields()) {
+    const bool complete = field.edit->isComplete();
+    ui::setFieldColour(field.edit, complete ? Qt::white : Qt::red);
+    if (!complete) incomplete << QString::fromLatin1(field.caption);
+  }
+  if (incomplete.isEmpty()) return true;
+  ui::showMessage(this, QStringLiteral("Abort! Incomplete IP address in %1: enter four numbers from 0 to 255.")
+                            .arg(incomplete.join(QStringLiteral(", "))));
+  return false;
+}
+
 void TForm2::JvXPButton3Click() {
+  // Read with its blanks as 0, a half-typed address would move the unit
+  // elsewhere: all are checked before the first command goes out.
+  if (!addressesComplete()) return;
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto normalCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
