@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,7 +65,16 @@ QFont pixelFont(const QString& family, int pixels, bool bold = false) {
   return f;
 }
 
-QFont captionFont(int pixels = 11) { return pixelFont(QStringLiteral("MS Sans Serif"), pixels, true); }
+// Where MS Sans Serif is missing (Linux), the family that stands in for it
+// (DejaVu Sans on Debian) is much wider in bold and pushes "stat NTP" under
+// the drop-down beside it; narrowed, it takes about the designed width and
+// every caption keeps its designed place.
+QFont captionFont(int pixels = 11) {
+  const QString designed = QStringLiteral("MS Sans Serif");
+  QFont f = pixelFont(designed, pixels, true);
+  if (QFontInfo(f).family().compare(designed, Qt::CaseInsensitive) != 0) f.setStretch(QFont::SemiCondensed);
+  return f;
+}
 
 void setTextColour(QWidget* w, const QColor& colour) {
   QPalette p = w->palette();
@@ -179,7 +189,9 @@ void TForm2::buildControls() {
   JvXPButton4 = button(this, "JvXPButton4", QStringLiteral("Cancel"), {222, 76, 110, 25});
 
   // Mail group: label, edit, and the typing limit's hint on the right.
-  label(this, "Label11", QStringLiteral("eMail Setup"), 8, 299)->setFont(captionFont(13));
+  QLabel* mailHeading = label(this, "Label11", QStringLiteral("eMail Setup"), 8, 299);
+  mailHeading->setFont(captionFont(13));
+  mailHeading->adjustSize();  // sized for its own, larger font
   const struct {
     QLineEdit** edit;
     const char* name;
