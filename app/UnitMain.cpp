@@ -72,7 +72,7 @@ QFont verdana(int points, bool bold = false) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("VELTRA UDP Remote Setup "));
+  setWindowTitle(QString::fromLatin1(kCaption));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(652, 363);
   setFont(verdana(8));
