@@ -1,6 +1,7 @@
 #pragma once
 // Where a command writes: standard input, output and error, shared by the
 // worker threads of a fleet run, so whole lines never interleave.
+#include <functional>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -16,22 +17,29 @@ enum ExitCode : int {
   kExitNoResponse = 3,   // the unit answered nothing
   kExitChecksum = 4,     // an upload gave up after repeated checksum errors
   kExitBadFile = 5,      // an input file is missing, unreadable or malformed
-  kExitInterrupted = 130,
+  kExitInterrupted = 130,  // stopped by Ctrl-C
+  kExitOutputLost = 141,   // stopped because an output could no longer be written
 };
 
 class Console {
  public:
-  Console(std::istream& in, std::ostream& out, std::ostream& err, bool terminal = false)
-      : in_(in), out_(out), err_(err), terminal_(terminal) {}
+  // columns tells the terminal's width when it is asked (it may change during a run).
+  Console(std::istream& in, std::ostream& out, std::ostream& err, bool terminal = false,
+          std::function<int()> columns = {})
+      : in_(in), out_(out), err_(err), terminal_(terminal), columns_(std::move(columns)) {}
 
   std::istream& in() { return in_; }
   // Standard output is a terminal (progress bars instead of plain lines).
   bool terminal() const { return terminal_; }
 
+  // A write that fails (the reader went away, the output was closed)
+  // requests a stop.
   void out(const std::string& line);
   void err(const std::string& line);  // prefixed "veltra: "
   // Raw text without a line end, for a progress bar redrawn in place.
   void outRaw(const std::string& text);
+  // The terminal's width in columns now.
+  int columns() const;
 
  private:
   std::mutex mutex_;
@@ -39,6 +47,8 @@ class Console {
   std::ostream& out_;
   std::ostream& err_;
   bool terminal_;
+  std::function<int()> columns_;
+  static constexpr int kDefaultColumns = 80;
 };
 
 }  // namespace veltra::cli

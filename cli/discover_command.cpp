@@ -1,14 +1,14 @@
 // discover: every unit that answers a presence query within one wait.
 #include <QHostAddress>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "cli/commands.h"
+#include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "link/core/hex.h"
-#include "link/core/log_text.h"
 #include "link/net/discovery.h"
 #include "link/net/host_lookup.h"
+#include "link/net/latin1.h"
 
 namespace veltra::cli {
 namespace {
@@ -30,7 +30,8 @@ const char* kDiscoverHelp =
     "  --hosts FILE      ask every host listed (one a line; - for standard input)\n"
     "  --timeout MS      how long to gather answers after the last query (default 1000)\n"
     "  --json            one JSON object per unit: address, port, interface, payload\n"
-    "Exit code 0 when at least one unit answered, 3 when none did.\n";
+    "Exit code 0 when at least one unit answered, 3 when none did, 130 when\n"
+    "stopped by Ctrl-C (the units that answered until then are listed).\n";
 
 }  // namespace
 
@@ -52,9 +53,11 @@ int run_discover(const Args& args, Console& console) {
   bool broadcast = false;
   for (const auto& text : parsed.all("--address")) {
     const auto a = link::parse_ipv4(text);
-    if (!a) return usage_error(console, "--address: not a dotted IPv4 address: " + text, "discover");
-    destinations.emplace_back(QString::fromStdString(text));
+    if (!a) return usage_error(console, "--address: not a dotted IPv4 address (no leading zeros): " + text, "discover");
+    destinations.emplace_back(QString::fromStdString(link::format_ipv4(*a)));
   }
+  for (const auto& name : parsed.all("--host"))
+    if (auto error = check_host(name)) return usage_error(console, *error, "discover");
   std::vector<std::string> names = parsed.all("--host");
   if (parsed.has("--hosts")) {
     std::vector<std::string> listed;
@@ -74,8 +77,8 @@ int run_discover(const Args& args, Console& console) {
   }
   if (parsed.has("--broadcast")) {
     const auto a = link::parse_ipv4(parsed.value("--broadcast"));
-    if (!a) return usage_error(console, "--broadcast: not a dotted IPv4 address", "discover");
-    destinations.emplace_back(QString::fromStdString(parsed.value("--broadcast")));
+    if (!a) return usage_error(console, "--broadcast: not a dotted IPv4 address (no leading zeros)", "discover");
+    destinations.emplace_back(QString::fromStdString(link::format_ipv4(*a)));
     broadcast = true;
   }
   if (destinations.empty() || parsed.has("--interface")) {
@@ -100,21 +103,22 @@ int run_discover(const Args& args, Console& console) {
     return kExitFailed;
   }
   for (const auto& r : found) {
-    const std::string payload =
-        link::escape_control_bytes(std::string_view(r.payload.constData(), static_cast<std::size_t>(r.payload.size())));
+    const std::string_view bytes(r.payload.constData(), static_cast<std::size_t>(r.payload.size()));
     const std::string iface = r.interfaceName.isEmpty() ? "-" : r.interfaceName.toStdString();
     if (parsed.has("--json")) {
       QJsonObject o;
       o.insert("address", r.address.toString());
       o.insert("port", r.port);
       o.insert("interface", r.interfaceName.isEmpty() ? QJsonValue() : QJsonValue(r.interfaceName));
-      o.insert("payload", QString::fromLatin1(r.payload));
-      console.out(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+      o.insert("payload", net::from_latin1(bytes));
+      console.out(json_line(o));
     } else {
-      console.out(r.address.toString().toStdString() + "\t" + std::to_string(r.port) + "\t" + iface + "\t" + payload);
+      console.out(r.address.toString().toStdString() + "\t" + std::to_string(r.port) + "\t" + iface + "\t" +
+                  net::shown_unit_text(bytes).toStdString());
     }
   }
   console.err(std::to_string(found.size()) + (found.size() == 1 ? " unit answered" : " units answered"));
+  if (stop_requested()) return stop_exit_code();
   return found.empty() ? kExitNoResponse : kExitOk;
 }
 

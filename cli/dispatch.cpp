@@ -25,7 +25,9 @@ const char* kMainHelp =
     "serves up to --jobs units at once, prefixes each unit's line with its host and\n"
     "ends with a summary on standard error.\n"
     "Exit codes: 0 success, 1 failure (with several hosts: any unit failed),\n"
-    "2 usage, 3 no response, 4 checksum error, 5 bad file, 130 stopped by Ctrl-C.\n"
+    "2 usage, 3 no response, 4 checksum error, 5 bad file, 130 stopped by Ctrl-C,\n"
+    "141 stopped because the output could no longer be written.\n"
+    "Values are UTF-8 text; a unit gets them as its 8-bit characters (U+0000..U+00FF).\n"
     "  --version  the tool's version\n";
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/fleet.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <algorithm>
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/open_files.h"
 #include "cli/stop.h"
 #include "link/core/hex.h"
 #include "link/net/host_lookup.h"
@@ -49,26 +51,52 @@ void read_host_lines(std::istream& in, std::vector<std::string>& hosts) {
   }
 }
 
+// Each unit being served holds a socket, and looking its name up may hold
+// another for a moment; the rest is for the standard streams, Qt and the
+// system libraries.
+constexpr std::size_t kFilesPerUnit = 2;
+constexpr std::size_t kFilesBesideUnits = 64;
+
+std::string units_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " unit" : " units"); }
+
+// How many units may be served at once within the open-files limit, raising
+// it first if need be. A unit must never fail for want of a socket.
+std::size_t units_at_once(std::size_t wanted, Console& console) {
+  const std::size_t needed = wanted * kFilesPerUnit + kFilesBesideUnits;
+  const std::size_t limit = raise_open_files_limit(needed);
+  if (limit >= needed) return wanted;
+  const std::size_t fit =
+      limit >= kFilesBesideUnits + kFilesPerUnit ? (limit - kFilesBesideUnits) / kFilesPerUnit : 1;
+  console.err("the open-files limit (" + std::to_string(limit) + ") allows " + units_text(fit) + " at once, not " +
+              std::to_string(wanted) + "; serving " + std::to_string(fit) + " at a time");
+  return fit;
+}
+
 class Reporter {
  public:
   Reporter(Console& console, bool json, bool single) : console_(console), json_(json), single_(single) {}
 
   void report(const std::string& host, const UnitResult& r) {
     counts_[static_cast<int>(r.status)]++;
+    const bool ok = r.status == UnitStatus::Ok;
+    const std::string error = r.error.empty() ? joined(r) : r.error;
     if (json_) {
       QJsonObject o;
       o.insert("host", QString::fromStdString(host));
       o.insert("status", status_name(r.status));
       for (auto it = r.json.begin(); it != r.json.end(); ++it) o.insert(it.key(), it.value());
-      if (r.status != UnitStatus::Ok && !o.contains("error")) o.insert("error", QString::fromStdString(joined(r)));
-      console_.out(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
-    } else if (single_ && r.status == UnitStatus::Ok) {
-      for (const auto& line : r.lines) console_.out(line);
-    } else if (r.status == UnitStatus::Ok) {
-      console_.out(host + ": " + joined(r));
-    } else {
-      console_.err(host + ": " + joined(r));
+      if (!ok && !o.contains("error")) o.insert("error", QString::fromStdString(error));
+      console_.out(json_line(o));
+      return;
     }
+    if (ok || !r.error.empty()) {
+      if (single_) {
+        for (const auto& line : r.lines) console_.out(line);
+      } else {
+        console_.out(host + ": " + joined(r));
+      }
+    }
+    if (!ok) console_.err(host + ": " + error);
   }
 
   void summary(std::size_t units) {
@@ -109,12 +137,12 @@ UnitResult silent() {
 UnitResult interrupted(std::string text) {
   UnitResult r;
   r.status = UnitStatus::Interrupted;
-  r.exitCode = kExitInterrupted;
+  r.exitCode = stop_exit_code();
   r.lines = {std::move(text)};
   return r;
 }
 
-int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
+int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const HostJob& job,
               Console& console) {
   Reporter reporter(console, options.json, hosts.size() == 1);
   std::atomic<std::size_t> next{0};
@@ -134,7 +162,7 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
         result = failed("cannot resolve the host name");
       } else {
         try {
-          result = job(QString::fromStdString(link::format_ipv4(*address)), client);
+          result = job(hosts[i], QString::fromStdString(link::format_ipv4(*address)), client);
         } catch (const std::exception& e) {
           result = failed(e.what());
         }
@@ -145,7 +173,8 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
       reporter.report(hosts[i], result);
     }
   };
-  const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options.jobs)), hosts.size());
+  const std::size_t workers = units_at_once(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options.jobs)), hosts.size()), console);
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);
   for (auto& t : threads) t.join();
@@ -153,8 +182,40 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
   if (hosts.size() == 1) return single_code.load();
   reporter.summary(hosts.size());
   if (reporter.count(UnitStatus::Ok) == static_cast<int>(hosts.size())) return kExitOk;
-  if (stop_requested()) return kExitInterrupted;
+  if (stop_requested()) return stop_exit_code();
   return kExitFailed;
+}
+
+int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
+              Console& console) {
+  return run_fleet(
+      hosts, options,
+      [&job](const std::string&, const QString& address, net::UdpClient& client) { return job(address, client); },
+      console);
+}
+
+std::string json_line(const QJsonObject& object) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const QByteArray compact = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  // Qt escapes the controls below 0x20 only. DEL (7F) and the C1 controls
+  // (UTF-8 C2 80 to C2 9F) can only stand inside strings here, where \u00NN
+  // means the same.
+  std::string out;
+  out.reserve(static_cast<std::size_t>(compact.size()));
+  for (qsizetype i = 0; i < compact.size(); ++i) {
+    const auto b = static_cast<unsigned char>(compact[i]);
+    const auto next = i + 1 < compact.size() ? static_cast<unsigned char>(compact[i + 1]) : 0;
+    if (b == 0x7F || (b == 0xC2 && next >= 0x80 && next <= 0x9F)) {
+      const unsigned code = b == 0x7F ? b : next;
+      out += "\\u00";
+      out.push_back(kHex[code >> 4]);
+      out.push_back(kHex[code & 0x0F]);
+      if (b == 0xC2) ++i;
+    } else {
+      out.push_back(static_cast<char>(b));
+    }
+  }
+  return out;
 }
 
 std::vector<OptionSpec> unit_option_specs() {
@@ -181,6 +242,18 @@ std::optional<std::string> fleet_options(const ParsedOptions& parsed, FleetOptio
   return std::nullopt;
 }
 
+std::optional<std::string> check_host(const std::string& host) {
+  const QString text = QString::fromStdString(host).trimmed();
+  // The resolver reads 010.0.0.1 as 8.0.0.1 and 127.1 as 127.0.0.1; a person
+  // may mean something else, so only the one form everybody reads alike passes.
+  const bool digits_and_dots =
+      !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == u'.'; });
+  const bool ipv4_literal = QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol;
+  if ((digits_and_dots || ipv4_literal) && !link::parse_ipv4(text.toStdString()))
+    return host + ": not a dotted IPv4 address (four numbers 0 to 255, without leading zeros)";
+  return std::nullopt;
+}
+
 std::optional<std::string> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
                                          Console& console, std::vector<std::string>& hosts) {
   hosts = named;
@@ -194,6 +267,8 @@ std::optional<std::string> collect_hosts(const std::vector<std::string>& named, 
     read_host_lines(in, hosts);
   }
   if (hosts.empty()) return "no host given";
+  for (const auto& h : hosts)
+    if (auto error = check_host(h)) return error;
   // One unit, one exchange: a host named twice is served once.
   std::vector<std::string> unique;
   for (const auto& h : hosts)

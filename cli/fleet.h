@@ -24,12 +24,16 @@ struct UnitResult {
   // several they are joined into the unit's one line.
   std::vector<std::string> lines;
   std::string joiner = "; ";
+  // A failure that still has output (a read that got part of the values):
+  // the lines are shown as on success and this goes to standard error and
+  // JSON's "error". Empty: a failure's lines are its error.
+  std::string error;
   QJsonObject json;  // members besides "host" and "status"
 };
 
 UnitResult failed(std::string text, int exitCode = kExitFailed);
 UnitResult silent();
-UnitResult interrupted(std::string text);
+UnitResult interrupted(std::string text);  // with the stop's exit code
 
 struct FleetOptions {
   int jobs = 32;
@@ -42,12 +46,21 @@ struct FleetOptions {
 // unit's address as dotted text. It must look at stop_requested() between
 // its steps.
 using UnitJob = std::function<UnitResult(const QString& address, net::UdpClient& client)>;
+// The same, also given the host as the user wrote it.
+using HostJob = std::function<UnitResult(const std::string& host, const QString& address, net::UdpClient& client)>;
 
 // Runs the job for every host (names are looked up first) and prints as
 // described above. The exit code is the unit's own with one host; with
-// several, 0 when all succeeded, 130 when stopped, else 1.
+// several, 0 when all succeeded, the stop's code when stopped, else 1. Fewer
+// units than --jobs are served at once when the open-files limit is short.
+int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const HostJob& job,
+              Console& console);
 int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
               Console& console);
+
+// One compact JSON object on one line. Control characters are escaped, as
+// JSON requires for some and a terminal needs for the others.
+std::string json_line(const QJsonObject& object);
 
 // The options every unit command takes.
 std::vector<OptionSpec> unit_option_specs();
@@ -61,7 +74,12 @@ inline constexpr const char* kUnitOptionsHelp =
 // Fills options from the parsed command line; the error text on a bad value.
 std::optional<std::string> fleet_options(const ParsedOptions& parsed, FleetOptions& out);
 
-// The hosts named on the command line followed by those of --hosts.
+// A host written as an IPv4 address must be four decimal numbers 0 to 255
+// without leading zeros; the reason when it is not.
+std::optional<std::string> check_host(const std::string& host);
+
+// The hosts named on the command line followed by those of --hosts, each
+// passed through check_host.
 std::optional<std::string> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
                                          Console& console, std::vector<std::string>& hosts);
 

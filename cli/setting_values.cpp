@@ -1,8 +1,10 @@
 #include "cli/setting_values.h"
 
 #include <QJsonValue>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "link/core/hex.h"
 #include "link/core/reply.h"
@@ -67,10 +69,13 @@ auto* text_of(S& s, Code c) {
   }
 }
 
-}  // namespace
+std::string code_point(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
 
-std::optional<link::SettingInfo> setting_named(std::string_view name) { return link::setting_by_name(upper(name)); }
-
+// Checks a value as it would be written (a text as the unit's bytes).
 std::optional<std::string> check_change(const link::SettingInfo& info, std::string_view value) {
   if (!info.writable) return std::string(info.name) + " is read-only";
   switch (info.kind) {
@@ -94,15 +99,43 @@ std::optional<std::string> check_change(const link::SettingInfo& info, std::stri
   return std::nullopt;
 }
 
-std::optional<std::string> parse_assignment(std::string_view text, Change& out) {
-  const auto eq = text.find('=');
-  if (eq == std::string_view::npos || eq == 0) return "expected KEY=VALUE, not '" + std::string(text) + "'";
-  const auto info = setting_named(text.substr(0, eq));
-  if (!info) return "unknown setting '" + std::string(text.substr(0, eq)) + "'";
-  const std::string_view value = text.substr(eq + 1);
-  if (auto error = check_change(*info, value)) return error;
-  out = Change{*info, std::string(value)};
+}  // namespace
+
+std::optional<link::SettingInfo> setting_named(std::string_view name) { return link::setting_by_name(upper(name)); }
+
+std::optional<Refusal> typed_change(const link::SettingInfo& info, const QString& typed, Change& out) {
+  const std::string name(info.name);
+  std::string value;
+  if (info.kind == ValueKind::Text) {
+    if (const auto c = net::first_unfit_character(typed)) {
+      if (net::is_control_character(*c)) return Refusal{name + ": holds the control character " + code_point(*c), true};
+      const char32_t unfit = *c;
+      return Refusal{name + ": " + code_point(unfit) + " (" + QString::fromUcs4(&unfit, 1).toStdString() +
+                         ") has no place in the unit's 8-bit text",
+                     true};
+    }
+    value = net::to_latin1(typed);
+  } else {
+    value = typed.toStdString();
+  }
+  if (auto error = check_change(info, value)) return Refusal{*error};
+  out = Change{info, value};
   return std::nullopt;
+}
+
+std::optional<Refusal> typed_change(const link::SettingInfo& info, std::string_view utf8, Change& out) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  const QString typed = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  if (decoder.hasError()) return Refusal{std::string(info.name) + ": not UTF-8 text", true};
+  return typed_change(info, typed, out);
+}
+
+std::optional<Refusal> parse_assignment(std::string_view text, Change& out) {
+  const auto eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0) return Refusal{"expected KEY=VALUE, not '" + std::string(text) + "'"};
+  const auto info = setting_named(text.substr(0, eq));
+  if (!info) return Refusal{"unknown setting '" + std::string(text.substr(0, eq)) + "'"};
+  return typed_change(*info, text.substr(eq + 1), out);
 }
 
 void apply_changes(link::UnitSettings& s, const Changes& changes) {
@@ -128,6 +161,10 @@ std::string value_text(const link::UnitSettings& settings, Code setting) {
   return {};
 }
 
+std::string value_shown(const link::UnitSettings& settings, Code setting) {
+  return net::shown_unit_text(value_text(settings, setting)).toStdString();
+}
+
 QJsonValue value_json(const link::UnitSettings& settings, Code setting) {
   const auto info = link::setting_info(link::byte_of(setting));
   const std::string text = value_text(settings, setting);
@@ -145,26 +182,24 @@ QJsonObject settings_json(const link::UnitSettings& settings, bool withPassword)
   return out;
 }
 
-std::optional<std::string> changes_from_json(const QJsonObject& object, Changes& out) {
+std::optional<Refusal> changes_from_json(const QJsonObject& object, Changes& out) {
   for (auto it = object.begin(); it != object.end(); ++it) {
     const std::string key = it.key().toStdString();
     const auto info = setting_named(key);
-    if (!info) return "unknown setting '" + key + "'";
+    if (!info) return Refusal{"unknown setting '" + key + "'"};
     if (!info->writable) continue;
-    std::string value;
+    QString typed;
     const QJsonValue v = it.value();
     if (info->kind == ValueKind::Flag && v.isBool()) {
-      value = v.toBool() ? "on" : "off";
+      typed = v.toBool() ? QStringLiteral("on") : QStringLiteral("off");
     } else if (v.isString()) {
-      const QString text = v.toString();
-      for (const QChar ch : text)
-        if (ch.unicode() > 0xFF) return key + ": holds a character beyond U+00FF, which a unit cannot hold";
-      value = net::to_latin1(text);
+      typed = v.toString();
     } else {
-      return key + (info->kind == ValueKind::Flag ? ": expected true or false" : ": expected a string");
+      return Refusal{key + (info->kind == ValueKind::Flag ? ": expected true or false" : ": expected a string")};
     }
-    if (auto error = check_change(*info, value)) return error;
-    out.push_back(Change{*info, value});
+    Change change;
+    if (auto refusal = typed_change(*info, typed, change)) return refusal;
+    out.push_back(change);
   }
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // The fourteen settings as text and JSON for people and scripts, and the
 // changes asked for on the command line or in a file.
 #include <QJsonObject>
+#include <QString>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,28 +16,43 @@ namespace veltra::cli {
 // One setting to give a new value. The value is checked when it is made.
 struct Change {
   link::SettingInfo info;
-  std::string value;  // text as the user wrote it (8-bit bytes)
+  std::string value;  // a text as the unit's 8-bit bytes; other values as text
 };
 using Changes = std::vector<Change>;
+
+// Why a value is refused; the text names the setting.
+struct Refusal {
+  std::string text;
+  // A character that a unit's text cannot hold, or bytes that are not UTF-8:
+  // a mistake in what was typed, wherever it was typed.
+  bool unfitCharacter = false;
+};
 
 // A setting by its name, in any case ("hostname", "MAIL_PASS").
 std::optional<link::SettingInfo> setting_named(std::string_view name);
 
-// Checks that value can be written to this setting: flags on/off, 1/0,
-// true/false, yes/no; dotted IPv4 addresses; MACs like 00-1A-2B-3C-4D-5E (or
-// with ":"); texts within the setting's length limit and without a 0x00 byte.
-// DYNAMIC_IP is read-only. Returns the reason when it cannot.
-std::optional<std::string> check_change(const link::SettingInfo& info, std::string_view value);
+// The checked change that gives this setting a value as a person wrote it.
+// Flags: on/off, 1/0, true/false, yes/no; dotted IPv4 addresses; MACs like
+// 00-1A-2B-3C-4D-5E (or with ":"); texts become the unit's 8-bit bytes the way
+// the settings window makes them, their length limit counts those bytes, and
+// a character with no 8-bit form or a control character is refused.
+// DYNAMIC_IP is read-only.
+std::optional<Refusal> typed_change(const link::SettingInfo& info, const QString& typed, Change& out);
+// The same for text read from the command line or a CSV file, which is UTF-8.
+std::optional<Refusal> typed_change(const link::SettingInfo& info, std::string_view utf8, Change& out);
 
-// "KEY=VALUE" into a checked change, or the reason it is refused.
-std::optional<std::string> parse_assignment(std::string_view text, Change& out);
+// "KEY=VALUE" from the command line into a checked change.
+std::optional<Refusal> parse_assignment(std::string_view text, Change& out);
 
 // Applies checked changes.
 void apply_changes(link::UnitSettings& settings, const Changes& changes);
 
-// The value as text, the form check_change accepts back: on/off, dotted
-// addresses, the MAC with "-", texts as their bytes.
+// The value as text: on/off, dotted addresses, the MAC with "-", texts as the
+// unit's bytes.
 std::string value_text(const link::UnitSettings& settings, link::Code setting);
+// The value as a person reads it, in UTF-8 (control characters as \xNN); the
+// form typed_change accepts back when it holds no control character.
+std::string value_shown(const link::UnitSettings& settings, link::Code setting);
 
 // Texts in JSON carry each byte as the character of the same number
 // (U+0000 to U+00FF), so any byte a unit holds survives an export and import.
@@ -46,7 +62,7 @@ QJsonValue value_json(const link::UnitSettings& settings, link::Code setting);
 // Changes from a JSON object of settings (an export's "settings" member, or a
 // bare object): every key present is written; DYNAMIC_IP, being read-only, is
 // skipped. Returns the reason for the first key or value that does not fit.
-std::optional<std::string> changes_from_json(const QJsonObject& object, Changes& out);
+std::optional<Refusal> changes_from_json(const QJsonObject& object, Changes& out);
 
 inline constexpr const char* kMaskedPassword = "********";
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -15,8 +16,6 @@
 #include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "link/core/hex.h"
-#include "link/core/log_text.h"
-#include "link/net/host_lookup.h"
 #include "link/net/latin1.h"
 #include "link/net/settings_exchange.h"
 
@@ -39,12 +38,14 @@ std::string names_text(const std::vector<Code>& codes) {
   return out;
 }
 
-// The value as a person reads it on one line: control bytes escaped, the
-// password masked unless asked for.
+// The value as a person reads it on one line: control characters escaped,
+// the password masked unless asked for.
 std::string shown(const link::UnitSettings& s, Code c, bool showSecrets) {
   if (c == Code::MAIL_PASS && !showSecrets) return kMaskedPassword;
-  return link::escape_control_bytes(value_text(s, c));
+  return value_shown(s, c);
 }
+
+bool holds(const std::vector<Code>& codes, Code c) { return std::find(codes.begin(), codes.end(), c) != codes.end(); }
 
 // Reads the settings, or says why the unit cannot go on.
 std::optional<UnitResult> read_or_fail(net::UdpClient& client, const QString& address, const FleetOptions& options,
@@ -60,9 +61,10 @@ std::optional<UnitResult> read_or_fail(net::UdpClient& client, const QString& ad
 const char* kGetHelp =
     "usage: veltra get HOST... [--hosts FILE] [--json] [--show-secrets]\n"
     "Reads the fourteen settings of each unit. The mail password shows as ********\n"
-    "unless --show-secrets is given.\n"
+    "(in JSON too) unless --show-secrets is given.\n"
     "With one host each setting stands on a line of its own (KEY=value); with\n"
-    "several, each unit's settings share one line after its host.\n"
+    "several, each unit's settings share one line after its host. Settings the\n"
+    "unit did not answer for are named on standard error (exit 1).\n"
     "  --show-secrets  show the mail password\n";
 
 UnitResult get_job(const QString& address, net::UdpClient& client, const FleetOptions& options, bool showSecrets) {
@@ -70,10 +72,10 @@ UnitResult get_job(const QString& address, net::UdpClient& client, const FleetOp
   if (auto stop = read_or_fail(client, address, options, read, "nothing shown")) return *stop;
   UnitResult r;
   r.joiner = " ";
-  QJsonObject settings = settings_json(read.settings, showSecrets);
+  QJsonObject settings = settings_json(read.settings, true);
+  if (!showSecrets) settings.insert(QStringLiteral("MAIL_PASS"), QString::fromLatin1(kMaskedPassword));
   for (const auto& info : link::settings_in_load_order()) {
-    const bool missing = std::find(read.missing.begin(), read.missing.end(), info.code) != read.missing.end();
-    if (missing) {
+    if (holds(read.missing, info.code)) {
       settings.remove(net::from_latin1(info.name));
       continue;
     }
@@ -81,9 +83,10 @@ UnitResult get_job(const QString& address, net::UdpClient& client, const FleetOp
   }
   r.json.insert("settings", settings);
   if (!read.complete()) {
+    // What came is shown as usual; what did not is the failure.
     r.status = UnitStatus::Failed;
     r.exitCode = kExitFailed;
-    r.lines.push_back("no reply for " + names_text(read.missing));
+    r.error = "no reply for " + names_text(read.missing);
     r.json.insert("missing", names_json(read.missing));
   }
   return r;
@@ -91,12 +94,44 @@ UnitResult get_job(const QString& address, net::UdpClient& client, const FleetOp
 
 // ---- set / import: writing -----------------------------------------------------
 
+// The settings that tell one unit from another on a network: copied from one
+// unit onto others they give duplicate MACs and addresses.
+constexpr Code kIdentity[] = {Code::MAC, Code::STATIC_IP, Code::HOSTNAME};
+
+bool is_identity(Code c) { return std::find(std::begin(kIdentity), std::end(kIdentity), c) != std::end(kIdentity); }
+
+// When the identity settings among the changes are written.
+struct IdentityRule {
+  bool always = true;               // set, a CSV plan, import --identity
+  std::optional<link::Mac> source;  // otherwise only to the unit with this MAC
+};
+
+// The changes less the identity settings, unless the rule lets this unit
+// have them; kept names those left out.
+Changes for_this_unit(const Changes& changes, const IdentityRule& rule, const net::SettingsRead& unit,
+                      std::vector<Code>& kept) {
+  const bool same_unit = rule.source && !holds(unit.missing, Code::MAC) && unit.settings.mac == *rule.source;
+  if (rule.always || same_unit) return changes;
+  Changes out;
+  for (const Change& c : changes)
+    if (!is_identity(c.info.code)) out.push_back(c);
+  for (Code c : kIdentity)
+    if (std::any_of(changes.begin(), changes.end(), [c](const Change& ch) { return ch.info.code == c; }))
+      kept.push_back(c);
+  return out;
+}
+
 // Reads the unit, puts the changes over what it holds, writes all thirteen
-// settings and, if asked, reads them back.
+// settings and, if asked, reads them back. Identity settings the rule keeps
+// from this unit are named in kept.
 UnitResult apply_job(const QString& address, net::UdpClient& client, const FleetOptions& options,
-                     const Changes& changes, bool verify, bool showSecrets) {
+                     const Changes& asked, bool verify, bool showSecrets, const IdentityRule& identity = {},
+                     std::vector<Code>* keptOut = nullptr) {
   net::SettingsRead before;
   if (auto stop = read_or_fail(client, address, options, before, "nothing written")) return *stop;
+  std::vector<Code> kept;
+  const Changes changes = for_this_unit(asked, identity, before, kept);
+  if (keptOut) *keptOut = kept;
   // A setting that could not be read and is not given would be written with
   // a made-up value: refuse rather than overwrite what the unit holds.
   std::vector<Code> unknown;
@@ -117,7 +152,7 @@ UnitResult apply_job(const QString& address, net::UdpClient& client, const Fleet
     if (value_text(wanted, info.code) != value_text(before.settings, info.code)) changed.push_back(info.code);
 
   const std::size_t total = link::settings_in_write_order().size();
-  const std::size_t sent = net::send_settings(client, address, wanted, keep_going);
+  const std::size_t sent = net::send_settings(client, address, wanted, keep_going, count_write_command);
   if (sent < total) {
     UnitResult r = interrupted("stopped after " + std::to_string(sent) + " of " + std::to_string(total) +
                                " write commands; the unit may hold part of the new settings");
@@ -127,6 +162,7 @@ UnitResult apply_job(const QString& address, net::UdpClient& client, const Fleet
   UnitResult r;
   r.json.insert("written", static_cast<int>(sent));
   r.json.insert("changed", names_json(changed));
+  if (!kept.empty()) r.json.insert("kept", names_json(kept));
   r.lines.push_back(std::to_string(sent) + " write commands sent");
   r.lines.push_back(changed.empty() ? "no value changed" : "changed " + names_text(changed));
   if (!verify) return r;
@@ -139,7 +175,7 @@ UnitResult apply_job(const QString& address, net::UdpClient& client, const Fleet
   QJsonArray differences;
   std::vector<std::string> lines;
   for (const auto& info : link::settings_in_write_order()) {
-    const bool missing = std::find(after.missing.begin(), after.missing.end(), info.code) != after.missing.end();
+    const bool missing = holds(after.missing, info.code);
     if (!missing && value_text(after.settings, info.code) == value_text(wanted, info.code)) continue;
     QJsonObject d;
     d.insert("setting", net::from_latin1(info.name));
@@ -162,7 +198,8 @@ UnitResult apply_job(const QString& address, net::UdpClient& client, const Fleet
   }
   r.status = UnitStatus::Failed;
   r.exitCode = kExitFailed;
-  r.lines.push_back("read back: " + std::to_string(differences.size()) + " settings differ");
+  r.lines.push_back("read back: " + std::to_string(differences.size()) +
+                    (differences.size() == 1 ? " setting differs" : " settings differ"));
   r.lines.insert(r.lines.end(), lines.begin(), lines.end());
   return r;
 }
@@ -176,6 +213,8 @@ const char* kSetHelp =
     "Keys: DHCP NTP NTP_STATIC (on/off), HOSTNAME (12 chars), MAC (00-1A-2B-3C-4D-5E),\n"
     "GATEWAY NETMASK STATIC_IP NTP_SERVER (dotted IPv4), MAIL_NAME (30), MAIL_PASS (15),\n"
     "MAIL_SMTP (20), MAIL_RCPT (30); in any case. DYNAMIC_IP is read-only.\n"
+    "Texts may hold the characters U+0020..U+007E and U+00A0..U+00FF (one byte each\n"
+    "on the unit); others and control characters are refused.\n"
     "  --verify        read every setting back and report each that differs (exit 1)\n"
     "  --show-secrets  show the mail password in differences\n";
 
@@ -203,7 +242,7 @@ int run_set(const Args& args, Console& console) {
         continue;
       }
       Change change;
-      if (auto error = parse_assignment(p, change)) return error;
+      if (auto refusal = parse_assignment(p, change)) return refusal->text;
       for (const Change& c : changes)
         if (c.info.code == change.info.code) return std::string(c.info.name) + " is given twice";
       changes.push_back(change);
@@ -230,12 +269,15 @@ namespace {
 const char* kExportHelp =
     "usage: veltra export HOST [-o FILE] [--show-secrets]\n"
     "       veltra export HOST... -o DIR\n"
-    "Writes a unit's settings as a JSON document:\n"
-    "  {\"format\": \"veltra-settings\", \"version\": 1, \"host\": ..., \"settings\": {KEY: value}}\n"
-    "Flags are true/false, addresses and the MAC strings, texts strings whose\n"
-    "characters U+0000..U+00FF stand for the unit's bytes. MAIL_PASS is left out\n"
-    "unless --show-secrets is given (an import then keeps the unit's password).\n"
-    "With several hosts, -o names a directory that receives HOST.json per unit.\n"
+    "Writes a unit's settings as a JSON document, a full backup of that unit:\n"
+    "  {\"format\": \"veltra-settings\", \"version\": 1, \"host\": ..., \"mac\": ...,\n"
+    "   \"settings\": {KEY: value}}\n"
+    "\"host\" and \"mac\" record the unit it came from. Flags are true/false,\n"
+    "addresses and the MAC strings, texts strings whose characters U+0000..U+00FF\n"
+    "stand for the unit's bytes. MAIL_PASS is left out unless --show-secrets is\n"
+    "given (an import then keeps the unit's password).\n"
+    "With several hosts, -o names a directory that receives HOST.json per unit,\n"
+    "named after the host as given.\n"
     "  -o, --output PATH   file (one host) or directory (several); default standard output\n"
     "  --show-secrets      include the mail password\n";
 
@@ -244,6 +286,7 @@ QByteArray export_document(const std::string& host, const link::UnitSettings& s,
   doc.insert("format", "veltra-settings");
   doc.insert("version", 1);
   doc.insert("host", qtext(host));
+  doc.insert("mac", qtext(link::format_mac(s.mac)));
   doc.insert("settings", settings_json(s, showSecrets));
   return QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
@@ -253,6 +296,12 @@ std::optional<std::string> save(const QString& path, const QByteArray& bytes) {
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     return "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
   return std::nullopt;
+}
+
+// A host names its file inside the directory, so it must be a plain name.
+bool plain_file_name(const std::string& host) {
+  return !host.empty() && host != "." && host != ".." && host.find_first_of("/\\") == std::string::npos &&
+         std::none_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 }  // namespace
@@ -266,16 +315,17 @@ int run_export(const Args& args, Console& console) {
   const std::string output = cmd.parsed.value("--output");
   const bool several = cmd.hosts.size() > 1;
   if (several && output.empty()) return usage_error(console, "several hosts need -o DIR", "export");
-  if (several && !QDir().mkpath(qtext(output))) {
-    console.err("cannot create the directory " + output);
-    return kExitFailed;
+  if (several) {
+    for (const auto& h : cmd.hosts)
+      if (!plain_file_name(h)) return usage_error(console, h + ": cannot name a file after this host", "export");
+    if (!QDir().mkpath(qtext(output))) {
+      console.err("cannot create the directory " + output);
+      return kExitFailed;
+    }
   }
-  // Workers know the unit by its address; the file is named after the host as given.
-  std::map<QString, std::string> host_of;
-  for (const auto& h : cmd.hosts) host_of[qtext(h)] = h;
   return run_fleet(
       cmd.hosts, cmd.fleet,
-      [&](const QString& address, net::UdpClient& client) {
+      [&](const std::string& host, const QString& address, net::UdpClient& client) {
         net::SettingsRead read;
         if (auto stop = read_or_fail(client, address, cmd.fleet, read, "nothing exported")) return *stop;
         if (!read.complete()) {
@@ -283,14 +333,15 @@ int run_export(const Args& args, Console& console) {
           r.json.insert("missing", names_json(read.missing));
           return r;
         }
-        const std::string host = cmd.hosts.size() == 1 ? cmd.hosts.front() : address.toStdString();
         const QByteArray doc = export_document(host, read.settings, showSecrets);
         UnitResult r;
         if (output.empty()) {
           r.lines.push_back(doc.trimmed().toStdString());
           return r;
         }
-        const QString path = several ? QDir(qtext(output)).filePath(address + ".json") : qtext(output);
+        // Joined by hand: QDir::filePath would take a name starting with ':'
+        // (as "::ffff:10.0.0.1" does) for a resource path outside the directory.
+        const QString path = several ? qtext(output + "/" + host + ".json") : qtext(output);
         if (auto error = save(path, doc)) return failed(*error);
         r.lines.push_back("exported to " + path.toStdString());
         r.json.insert("file", path);
@@ -304,15 +355,20 @@ int run_export(const Args& args, Console& console) {
 namespace {
 
 const char* kImportHelp =
-    "usage: veltra import HOST... FILE [--verify]\n"
+    "usage: veltra import HOST... FILE [--verify] [--identity]\n"
     "       veltra import --csv FLEET.csv [--verify]\n"
     "Applies settings from a JSON document (as written by export, or a bare\n"
     "object of KEY: value) to every host, like set: keys left out keep the unit's\n"
     "values; DYNAMIC_IP is read-only and skipped.\n"
+    "MAC, STATIC_IP and HOSTNAME tell units apart, so a document writes them only\n"
+    "to the unit it came from (the same MAC); every other unit keeps its own, and\n"
+    "the output says so. --identity writes them to the one host given.\n"
     "A CSV file holds one unit a row: a 'host' column and a column per setting\n"
-    "(named as in set); an empty cell keeps the unit's value. The whole file is\n"
-    "checked before anything is sent.\n"
+    "(named as in set); an empty cell keeps the unit's value. Its columns are\n"
+    "written as given, MAC, STATIC_IP and HOSTNAME too. The whole file is checked\n"
+    "before anything is sent.\n"
     "  --csv FILE      the roll-out plan\n"
+    "  --identity      write MAC, STATIC_IP and HOSTNAME from the document (one host only)\n"
     "  --verify        read every setting back and report each that differs (exit 1)\n"
     "  --show-secrets  show the mail password in differences\n";
 
@@ -325,30 +381,61 @@ std::optional<std::string> read_text_file(const std::string& path, std::string& 
   return std::nullopt;
 }
 
-std::optional<std::string> changes_from_file(const std::string& path, Changes& changes) {
+Refusal about(const std::string& path, Refusal refusal) {
+  refusal.text = path + ": " + refusal.text;
+  return refusal;
+}
+
+// A settings document and the unit it came from.
+struct SettingsDocument {
+  Changes changes;
+  std::optional<link::Mac> sourceMac;  // its "mac", or else the MAC among its settings
+};
+
+std::optional<Refusal> document_from_file(const std::string& path, SettingsDocument& out) {
   std::string text;
-  if (auto error = read_text_file(path, text)) return error;
+  if (auto error = read_text_file(path, text)) return Refusal{*error};
   QJsonParseError parse{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parse);
   if (parse.error != QJsonParseError::NoError)
-    return path + ": not JSON (" + parse.errorString().toStdString() + " at byte " + std::to_string(parse.offset) + ")";
-  if (!doc.isObject()) return path + ": expected a JSON object";
-  QJsonObject settings = doc.object();
-  if (settings.contains("settings")) {
-    if (!settings.value("settings").isObject()) return path + ": \"settings\" is not an object";
-    settings = settings.value("settings").toObject();
+    return Refusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
+                   std::to_string(parse.offset) + ")"};
+  if (!doc.isObject()) return Refusal{path + ": expected a JSON object"};
+  const QJsonObject top = doc.object();
+  QJsonObject settings = top;
+  if (top.contains("settings")) {
+    if (!top.value("settings").isObject()) return Refusal{path + ": \"settings\" is not an object"};
+    settings = top.value("settings").toObject();
   }
-  if (auto error = changes_from_json(settings, changes)) return path + ": " + *error;
+  if (auto refusal = changes_from_json(settings, out.changes)) return about(path, *refusal);
+
+  Changes macs;
+  if (top.contains("mac") && top.value("mac").isString()) {
+    Change source;
+    if (auto refusal = typed_change(*setting_named("MAC"), top.value("mac").toString(), source))
+      return about(path, Refusal{"\"mac\": " + refusal->text});
+    macs.push_back(source);
+  } else if (top.contains("mac")) {
+    return Refusal{path + ": \"mac\" is not a string"};
+  } else {
+    std::copy_if(out.changes.begin(), out.changes.end(), std::back_inserter(macs),
+                 [](const Change& c) { return c.info.code == Code::MAC; });
+  }
+  if (!macs.empty()) {
+    link::UnitSettings scratch;
+    apply_changes(scratch, macs);
+    out.sourceMac = scratch.mac;
+  }
   return std::nullopt;
 }
 
-std::optional<std::string> plan_from_csv(const std::string& path, std::vector<std::string>& hosts,
-                                         std::map<std::string, Changes>& plan) {
+std::optional<Refusal> plan_from_csv(const std::string& path, std::vector<std::string>& hosts,
+                                     std::map<std::string, Changes>& plan) {
   std::string text;
-  if (auto error = read_text_file(path, text)) return error;
+  if (auto error = read_text_file(path, text)) return Refusal{*error};
   std::vector<CsvRow> rows;
-  if (auto error = parse_csv(text, rows)) return path + ": " + *error;
-  if (rows.empty()) return path + ": empty";
+  if (auto error = parse_csv(text, rows)) return Refusal{path + ": " + *error};
+  if (rows.empty()) return Refusal{path + ": empty"};
   const CsvRow& header = rows.front();
   int host_column = -1;
   std::vector<std::optional<link::SettingInfo>> columns;
@@ -364,22 +451,27 @@ std::optional<std::string> plan_from_csv(const std::string& path, std::vector<st
       continue;
     }
     const auto info = setting_named(name);
-    if (!info) return path + ": column " + std::to_string(i + 1) + ": unknown setting '" + name + "'";
+    if (!info) return Refusal{path + ": column " + std::to_string(i + 1) + ": unknown setting '" + name + "'"};
     columns.push_back(info->writable ? info : std::nullopt);
   }
-  if (host_column < 0) return path + ": no 'host' column";
+  if (host_column < 0) return Refusal{path + ": no 'host' column"};
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     const std::string where = path + ": row " + std::to_string(r + 1) + ": ";
-    if (row.size() > header.size()) return where + "more cells than columns";
+    if (row.size() > header.size()) return Refusal{where + "more cells than columns"};
     const std::string host = static_cast<std::size_t>(host_column) < row.size() ? row[static_cast<std::size_t>(host_column)] : "";
-    if (host.empty()) return where + "no host";
-    if (plan.count(host)) return where + "host " + host + " is planned twice";
+    if (host.empty()) return Refusal{where + "no host"};
+    if (auto error = check_host(host)) return Refusal{where + *error};
+    if (plan.count(host)) return Refusal{where + "host " + host + " is planned twice"};
     Changes changes;
     for (std::size_t c = 0; c < row.size(); ++c) {
       if (!columns[c] || row[c].empty()) continue;
-      if (auto error = check_change(*columns[c], row[c])) return where + *error;
-      changes.push_back(Change{*columns[c], row[c]});
+      Change change;
+      if (auto refusal = typed_change(*columns[c], row[c], change)) {
+        refusal->text = where + refusal->text;
+        return refusal;
+      }
+      changes.push_back(change);
     }
     hosts.push_back(host);
     plan[host] = changes;
@@ -387,11 +479,19 @@ std::optional<std::string> plan_from_csv(const std::string& path, std::vector<st
   return std::nullopt;
 }
 
+// A refused character is a mistake in what was typed, as on the command line;
+// anything else wrong with the file makes it a bad file.
+int refused(Console& console, const Refusal& refusal) {
+  console.err(refusal.text);
+  return refusal.unfitCharacter ? kExitUsage : kExitBadFile;
+}
+
+std::string kept_note(const std::vector<Code>& kept) { return "kept the unit's own " + names_text(kept); }
+
 }  // namespace
 
 int run_import(const Args& args, Console& console) {
   UnitCommand cmd;
-  Changes changes;
   std::string file;
   const bool csv = std::find_if(args.begin(), args.end(), [](const std::string& a) {
                      return a == "--csv" || a.rfind("--csv=", 0) == 0;
@@ -403,46 +503,52 @@ int run_import(const Args& args, Console& console) {
     positional.pop_back();
     return std::nullopt;
   };
-  if (auto code = prepare_unit_command("import", args,
-                                       {{"--csv", true}, {"--verify", false}, {"--show-secrets", false}},
-                                       std::string(kImportHelp) + kUnitOptionsHelp, console, cmd, take, !csv))
+  if (auto code = prepare_unit_command(
+          "import", args, {{"--csv", true}, {"--verify", false}, {"--show-secrets", false}, {"--identity", false}},
+          std::string(kImportHelp) + kUnitOptionsHelp, console, cmd, take, !csv))
     return *code;
-  std::map<std::string, Changes> plan;  // host -> changes
-  std::map<QString, const Changes*> by_address;
+  const bool writeIdentity = cmd.parsed.has("--identity");
+  if (writeIdentity && csv)
+    return usage_error(console, "--identity is for a JSON document; a CSV plan writes its columns as given", "import");
+  if (writeIdentity && cmd.hosts.size() > 1)
+    return usage_error(console, "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host",
+                       "import");
+  SettingsDocument document;
+  std::map<std::string, Changes> plan;  // host as written -> changes
   if (csv) {
     std::vector<std::string> hosts;
-    if (auto error = plan_from_csv(cmd.parsed.value("--csv"), hosts, plan)) {
-      console.err(*error);
-      return kExitBadFile;
-    }
+    if (auto refusal = plan_from_csv(cmd.parsed.value("--csv"), hosts, plan)) return refused(console, *refusal);
     if (!cmd.hosts.empty()) return usage_error(console, "with --csv the hosts come from the file", "import");
     cmd.hosts = hosts;
     if (cmd.hosts.empty()) {
       console.err("the plan names no unit");
       return kExitBadFile;
     }
-  } else {
-    if (auto error = changes_from_file(file, changes)) {
-      console.err(*error);
-      return kExitBadFile;
-    }
+  } else if (auto refusal = document_from_file(file, document)) {
+    return refused(console, *refusal);
   }
-  // Workers are given the unit's address; the plan is by host as written.
-  for (const auto& [host, c] : plan) {
-    if (const auto address = net::resolve_ipv4(qtext(host))) by_address[qtext(link::format_ipv4(*address))] = &c;
-  }
+  // A plan is made per unit; a document belongs to the unit it came from.
+  IdentityRule identity;
+  if (!csv && !writeIdentity) identity = IdentityRule{false, document.sourceMac};
   const bool verify = cmd.parsed.has("--verify");
   const bool showSecrets = cmd.parsed.has("--show-secrets");
+  const bool single = cmd.hosts.size() == 1;
+  std::once_flag kept_said;
   return run_fleet(
       cmd.hosts, cmd.fleet,
-      [&](const QString& address, net::UdpClient& client) {
-        const Changes* unit_changes = &changes;
-        if (csv) {
-          const auto it = by_address.find(address);
-          if (it == by_address.end()) return failed("not in the plan");
-          unit_changes = it->second;
+      [&](const std::string& host, const QString& address, net::UdpClient& client) {
+        const Changes& changes = csv ? plan.at(host) : document.changes;
+        std::vector<Code> kept;
+        UnitResult r = apply_job(address, client, cmd.fleet, changes, verify, showSecrets, identity, &kept);
+        if (kept.empty() || r.json.value("written").toInt() == 0) return r;
+        if (single) {
+          r.lines.insert(r.lines.begin(), kept_note(kept));
+        } else {
+          std::call_once(kept_said, [&] {
+            console.err(kept_note(kept) + " on every unit the document does not come from");
+          });
         }
-        return apply_job(address, client, cmd.fleet, *unit_changes, verify, showSecrets);
+        return r;
       },
       console);
 }

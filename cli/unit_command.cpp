@@ -30,6 +30,8 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
   if (takePositional)
     if (auto error = takePositional(positional)) return usage_error(console, *error, command);
   if (!hostsRequired && positional.empty() && !out.parsed.has("--hosts")) return std::nullopt;
+  for (const auto& host : positional)
+    if (auto error = check_host(host)) return usage_error(console, *error, command);
   if (auto error = collect_hosts(positional, out.parsed, console, out.hosts)) {
     const bool usage = positional.empty() && !out.parsed.has("--hosts");
     if (usage) return usage_error(console, *error, command);

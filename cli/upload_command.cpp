@@ -1,5 +1,7 @@
 // upload: a system file or a web server file to one unit or many.
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/stop.h"
@@ -27,11 +29,29 @@ const char* kUploadHelp =
 // Thrown from the packet hook to end an upload between two blocks.
 struct UploadStopped {};
 
-std::string bar(int percent) {
-  constexpr int kWidth = 40;
-  const int filled = percent * kWidth / 100;
-  return "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(kWidth - filled), ' ') +
-         "] " + std::to_string(percent) + "%";
+// "[####    ]  57% host", always the same length for one width, so that a
+// carriage return redraws it in place. It leaves the last column free: a
+// line that fills it makes some terminals wrap, and the next carriage return
+// would then go back to the wrapped part only.
+std::string progress_line(int percent, const std::string& host, int columns) {
+  constexpr std::size_t kLongestBar = 40;
+  constexpr std::size_t kShortestBar = 10;
+  constexpr std::size_t kFrame = 7;  // "[", "] " and " 57%"
+  const std::size_t room = static_cast<std::size_t>(std::max(columns - 1, 1));
+  // The host gives way first, then the bar.
+  std::string label = " " + host;
+  const std::size_t label_room = room > kFrame + kShortestBar ? room - kFrame - kShortestBar : 0;
+  if (label.size() > label_room) label.resize(label_room);
+  const std::size_t width = std::clamp<std::size_t>(room - std::min(room, kFrame + label.size()), 1, kLongestBar);
+  const int done = std::clamp(percent, 0, 100);
+  const std::size_t filled = static_cast<std::size_t>(done) * width / 100;
+  char number[8];
+  std::snprintf(number, sizeof number, "%3d%%", done);
+  return "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "] " + number + label;
+}
+
+std::string blocks_of(std::size_t size) {
+  return std::to_string((size + link::BLOCK_SIZE - 1) / link::BLOCK_SIZE);
 }
 
 }  // namespace
@@ -59,14 +79,13 @@ int run_upload(const Args& args, Console& console) {
 
   return run_fleet(
       cmd.hosts, cmd.fleet,
-      [&](const QString& address, net::UdpClient& client) {
-        const std::string host = single ? cmd.hosts.front() : address.toStdString();
+      [&](const std::string& host, const QString& address, net::UdpClient& client) {
         int shown = -1;
         std::size_t packets = 0;
         net::UploadHooks hooks;
         hooks.progress = [&](int percent) {
           if (bar_shown) {
-            console.outRaw("\r" + bar(percent) + " " + host);
+            if (percent != shown) console.outRaw("\r" + progress_line(percent, host, console.columns()));
           } else if (single && !cmd.fleet.json && percent / 25 != shown / 25 && percent < 100) {
             console.out(host + ": " + std::to_string(percent) + "%");
           }
@@ -82,7 +101,8 @@ int run_upload(const Args& args, Console& console) {
           outcome = net::upload_bytes(client, address, kind, bytes, hooks);
         } catch (const UploadStopped&) {
           if (bar_shown) console.outRaw("\n");
-          return interrupted("stopped after " + std::to_string(packets) + " block packets; the unit has an incomplete file");
+          return interrupted("stopped after " + std::to_string(packets) +
+                             (packets == 1 ? " block packet" : " block packets") + "; the unit has an incomplete file");
         }
         if (bar_shown) console.outRaw("\n");
         UnitResult r;
@@ -96,6 +116,13 @@ int run_upload(const Args& args, Console& console) {
           case net::UploadResult::NoResponse:
             r.status = UnitStatus::Silent;
             r.exitCode = kExitNoResponse;
+            // A unit that answered blocks and then went quiet is there but did
+            // not take the file.
+            if (outcome.blocks_acknowledged > 0 || outcome.retry_count > 0) {
+              r.status = UnitStatus::Failed;
+              r.lines = {"no response after block " + std::to_string(outcome.blocks_acknowledged) + " of " +
+                         blocks_of(bytes.size()) + "; the unit has an incomplete file"};
+            }
             break;
           case net::UploadResult::ChecksumError:
             r.status = UnitStatus::Failed;

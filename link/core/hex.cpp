@@ -64,6 +64,8 @@ std::optional<Ipv4> parse_ipv4(std::string_view text) {
     const char* start = p;
     auto [next, ec] = std::from_chars(p, end, v);
     if (ec != std::errc{} || next == start || next - start > 3 || v > 255) return std::nullopt;
+    // "010" is 8 to the system's resolver and 10 to a person: neither is safe to guess.
+    if (*start == '0' && next - start > 1) return std::nullopt;
     out[part++] = static_cast<std::uint8_t>(v);
     p = next;
     if (part < 4) {

@@ -27,7 +27,7 @@ std::string format_mac(const Mac& mac);
 Mac parse_mac(std::string_view text);
 
 std::string format_ipv4(const Ipv4& address);
-// Strict dotted decimal: four parts 0 to 255.
+// Strict dotted decimal: four parts 0 to 255, none with a leading zero.
 std::optional<Ipv4> parse_ipv4(std::string_view text);
 
 }  // namespace veltra::link

@@ -1,8 +1,11 @@
 #pragma once
 // Unit texts are 8-bit strings: each byte is the character of the same number.
 // These carry them between the protocol code's std::string and Qt's QString
-// without any other conversion.
+// without any other conversion. Every place that turns a person's text into a
+// unit's bytes, or a unit's bytes into text to read, goes through here, so the
+// rule stays the same for the windows and the command line.
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +20,17 @@ inline std::string to_latin1(const QString& text) {
   const QByteArray bytes = text.toLatin1();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
+
+// C0 controls, DEL and C1 controls: a unit's text takes none of them from a
+// person, and shown raw they could move a terminal's cursor or split a line.
+inline bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// The first character of text that a unit's text cannot hold (no 8-bit form,
+// or a control character), or nothing when to_latin1 carries it exactly.
+std::optional<char32_t> first_unfit_character(const QString& text);
+
+// A unit's bytes as a person reads them: each byte as its character, control
+// characters as \xNN.
+QString shown_unit_text(std::string_view bytes);
 
 }  // namespace veltra::net

@@ -41,7 +41,7 @@ SettingsRead read_settings(UdpClient& client, const QString& target, int attempt
 
 std::size_t send_write_commands(UdpClient& client, const QString& target, std::size_t count,
                                 const WriteCommandBuilder& build, int pauseMs,
-                                const std::function<bool()>& keepGoing) {
+                                const std::function<bool()>& keepGoing, const std::function<void()>& onSent) {
   client.close();
   const auto closed = qScopeGuard([&client] { client.close(); });
   std::size_t sent = 0;
@@ -50,6 +50,7 @@ std::size_t send_write_commands(UdpClient& client, const QString& target, std::s
     const QByteArray datagram = to_qbytes(build(i));
     client.send(target, link::UNIT_PORT, datagram);
     ++sent;
+    if (onSent) onSent();
     QThread::msleep(static_cast<unsigned long>(pauseMs));
     client.close();
   }
@@ -57,11 +58,11 @@ std::size_t send_write_commands(UdpClient& client, const QString& target, std::s
 }
 
 std::size_t send_settings(UdpClient& client, const QString& target, const link::UnitSettings& settings,
-                          const std::function<bool()>& keepGoing) {
+                          const std::function<bool()>& keepGoing, const std::function<void()>& sent) {
   const auto order = link::settings_in_write_order();
   return send_write_commands(
       client, target, order.size(), [&](std::size_t i) { return link::write_command(settings, order[i].code); },
-      kWritePauseMs, keepGoing);
+      kWritePauseMs, keepGoing, sent);
 }
 
 }  // namespace veltra::net

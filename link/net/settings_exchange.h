@@ -41,14 +41,15 @@ using WriteCommandBuilder = std::function<link::Bytes(std::size_t index)>;
 // of its own, closed pauseMs after its send, so nothing the unit sends back is
 // read. The client is closed before the first command and after the last,
 // also when building or sending throws (the exception goes on to the caller).
-// With keepGoing, no further command is sent once it turns false. Returns how
-// many commands were sent.
+// With keepGoing, no further command is sent once it turns false; sent is
+// called as each command has gone out. Returns how many commands were sent.
 std::size_t send_write_commands(UdpClient& client, const QString& target, std::size_t count,
                                 const WriteCommandBuilder& build, int pauseMs = kWritePauseMs,
-                                const std::function<bool()>& keepGoing = {});
+                                const std::function<bool()>& keepGoing = {},
+                                const std::function<void()>& sent = {});
 
 // The thirteen write commands for these settings, in write order.
 std::size_t send_settings(UdpClient& client, const QString& target, const link::UnitSettings& settings,
-                          const std::function<bool()>& keepGoing = {});
+                          const std::function<bool()>& keepGoing = {}, const std::function<void()>& sent = {});
 
 }  // namespace veltra::net

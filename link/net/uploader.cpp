@@ -183,7 +183,7 @@ UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link:
       // Any reply to the last block ends the transfer.
       if (last) break;
       if (acked() == number) {
-        ++block;
+        out.blocks_acknowledged = ++block;
         progress(upload_progress(size, block));
       } else if (++out.retry_count > kMaxRepeats) {
         out.result = UploadResult::ChecksumError;

@@ -31,6 +31,9 @@ struct UploadOutcome {
   std::string detail;           // BadFile: the reason; SocketError: the socket layer's text
   std::int32_t retry_count = 0;  // block replies that named another block
   std::size_t packets_sent = 0;  // block packets, repeats included
+  // Blocks the unit acknowledged with their own number, in order (the reply
+  // to the last block is not compared, so a success counts one fewer).
+  std::size_t blocks_acknowledged = 0;
 
   // What the operator is told: one of the three fixed texts, or the detail.
   std::string message() const;

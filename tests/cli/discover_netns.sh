@@ -25,7 +25,15 @@ for unit in u1:br0:10.214.1.11 u2:br0:10.214.1.12 u3:br0:10.214.1.13 u4:br1:10.2
   netns_spawn ip netns exec "${tag}${name}" "$sim_bin" --address 0.0.0.0 --port 33334 --query-payload "unit $n" \
     --delay $((n * 40)) --log "$work/$name.log"
 done
-sleep 0.5
+netns_settle
+# A unit is ready once its log says it listens; a sanitizer build under load
+# can take longer than any fixed pause to get there.
+for name in u1 u2 u3 u4; do
+  for _ in $(seq 100); do
+    grep -qs "listening on" "$work/$name.log" && break
+    sleep 0.1
+  done
+done
 
 status=0
 run() {  # run NAME ARGS...: the tool inside the host namespace

@@ -57,6 +57,7 @@ TEST(SetCommand, VerifyReportsASettingTheUnitDidNotKeep) {
   EXPECT_NE(r.err.find("127.0.50.2: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("HOSTNAME: wrote renamed, unit has " + kept), std::string::npos) << r.err;
   EXPECT_EQ(count_lines(r.err, "wrote"), 1u) << r.err;  // the other twelve match
+  EXPECT_NE(r.err.find("read back: 1 setting differs;"), std::string::npos) << r.err;
 }
 
 TEST(SetCommand, UnitThatCannotBeReadWholeIsLeftAlone) {
@@ -98,7 +99,10 @@ TEST(GetCommand, PasswordIsMaskedUnlessAskedFor) {
             std::string::npos);
   const ToolRun json = veltra({"get", "127.0.50.5", "--json"});
   EXPECT_NE(json.out.find("\"HOSTNAME\":\"VELTRA-SIM\""), std::string::npos) << json.out;
-  EXPECT_EQ(json.out.find("MAIL_PASS"), std::string::npos);
+  EXPECT_NE(json.out.find(R"("MAIL_PASS":"********")"), std::string::npos) << json.out;  // as in the text
+  EXPECT_NE(veltra({"get", "127.0.50.5", "--json", "--show-secrets"}).out.find(R"("MAIL_PASS":")" +
+                                                                               unit->settings().mail_pass + "\""),
+            std::string::npos);
 }
 
 TEST(GetCommand, SilentUnitGivesNoResponse) {
@@ -107,30 +111,91 @@ TEST(GetCommand, SilentUnitGivesNoResponse) {
   EXPECT_NE(r.err.find("127.0.50.6: no response"), std::string::npos) << r.err;
 }
 
-TEST(ImportCommand, AnExportAppliedToAnotherUnitMakesItTheSame) {
+// An export is a full backup of its unit: imported back into that unit it
+// restores everything, identity included; imported into another unit it
+// leaves that unit's MAC, STATIC_IP and HOSTNAME alone.
+TEST(ImportCommand, AnExportRestoresItsOwnUnitAndKeepsAnotherUnitsIdentity) {
   link::UnitSettings source = sim::default_settings();
   source.hostname = "source";
   source.ntp_static = true;
   source.static_ip = {10, 9, 8, 7};
-  source.mail_pass = "pw\x01\xFF";  // bytes a unit may hold survive the JSON
+  source.mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
+  source.mail_pass = "pw\xE9\xFF";  // 8-bit bytes a unit may hold survive the JSON
   auto from = start_unit("127.0.50.7", source);
   auto to = start_unit("127.0.50.8");
+  const link::UnitSettings own = to->settings();
   QTemporaryDir dir;
   const std::string file = dir.filePath("unit.json").toStdString();
-
   ASSERT_EQ(veltra({"export", "127.0.50.7", "-o", file, "--show-secrets"}).code, 0);
+
   const ToolRun r = veltra({"import", "127.0.50.8", file, "--verify"});
   EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("kept the unit's own MAC, STATIC_IP, HOSTNAME\n"), std::string::npos) << r.out;
   link::UnitSettings expected = source;
-  expected.dynamic_ip = to->settings().dynamic_ip;  // read-only, the unit's own
+  expected.mac = own.mac;
+  expected.static_ip = own.static_ip;
+  expected.hostname = own.hostname;
+  expected.dynamic_ip = own.dynamic_ip;  // read-only, the unit's own
   EXPECT_EQ(to->settings(), expected);
+
+  // Its own unit gets everything back.
+  link::UnitSettings drifted = source;
+  drifted.hostname = "drifted";
+  drifted.static_ip = {10, 0, 0, 99};
+  drifted.mail_smtp = "other.example.com";
+  from->setSettings(drifted);
+  const ToolRun restore = veltra({"import", "127.0.50.7", file});
+  EXPECT_EQ(restore.code, 0) << restore.err;
+  EXPECT_EQ(restore.out.find("kept"), std::string::npos) << restore.out;
+  EXPECT_EQ(from->settings(), source);
 
   // Without the password, the export leaves the target's own in place.
   auto third = start_unit("127.0.50.9");
   ASSERT_EQ(veltra({"export", "127.0.50.7", "-o", file}).code, 0);
   ASSERT_EQ(veltra({"import", "127.0.50.9", file}).code, 0);
   EXPECT_EQ(third->settings().mail_pass, sim::default_settings().mail_pass);
-  EXPECT_EQ(third->settings().hostname, "source");
+  EXPECT_EQ(third->settings().hostname, sim::default_settings().hostname);
+}
+
+TEST(ImportCommand, AFleetImportKeepsEveryOtherUnitsIdentityUnlessOneUnitIsNamed) {
+  link::UnitSettings source = sim::default_settings();
+  source.hostname = "hall-1";
+  source.static_ip = {10, 0, 1, 1};
+  source.mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+  source.ntp_server = {10, 0, 0, 2};
+  std::vector<std::unique_ptr<sim::SimUnit>> units;
+  std::vector<link::UnitSettings> own;
+  for (std::uint8_t i = 1; i <= 3; ++i) {
+    link::UnitSettings s = i == 1 ? source : sim::default_settings();
+    s.mac[5] = i;
+    s.static_ip[3] = i;
+    s.hostname = "hall-" + std::to_string(i);
+    own.push_back(s);
+    units.push_back(start_unit("127.0.81." + std::to_string(i), s));
+  }
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("hall-1.json").toStdString();
+  ASSERT_EQ(veltra({"export", "127.0.81.1", "-o", file}).code, 0);
+
+  const ToolRun r = veltra({"import", "127.0.81.1", "127.0.81.2", "127.0.81.3", file, "--json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(count_lines(r.err, "kept the unit's own MAC, STATIC_IP, HOSTNAME"), 1u) << r.err;
+  EXPECT_EQ(count_lines(r.out, R"("kept":["MAC","STATIC_IP","HOSTNAME"])"), 2u) << r.out;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const link::UnitSettings now = units[i]->settings();
+    EXPECT_EQ(now.ntp_server, source.ntp_server) << i;
+    EXPECT_EQ(now.mac, own[i].mac) << i;
+    EXPECT_EQ(now.static_ip, own[i].static_ip) << i;
+    EXPECT_EQ(now.hostname, own[i].hostname) << i;
+  }
+
+  // --identity names one unit; with several it is refused before anything is sent.
+  units[1]->clearReceived();
+  EXPECT_EQ(veltra({"import", "127.0.81.2", "127.0.81.3", file, "--identity"}).code, kExitUsage);
+  EXPECT_TRUE(units[1]->received().empty());
+  ASSERT_EQ(veltra({"import", "127.0.81.2", file, "--identity"}).code, 0);
+  EXPECT_EQ(units[1]->settings().mac, source.mac);
+  EXPECT_EQ(units[1]->settings().hostname, "hall-1");
 }
 
 TEST(ImportCommand, CsvPlanGivesEachUnitItsRow) {

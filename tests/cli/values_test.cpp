@@ -21,6 +21,8 @@ TEST(SettingValues, AssignmentsAreCheckedBeforeAnythingIsSent) {
       {"GATEWAY=10.0.0.1", true},
       {"GATEWAY=10.0.0.256", false},
       {"GATEWAY=10.0.0", false},
+      {"GATEWAY=0.0.0.0", true},
+      {"GATEWAY=010.0.0.1", false},  // octal to some readers, decimal to others
       {"MAC=02-00-5e-10-00-01", true},
       {"MAC=02:00:5E:10:00:01", true},
       {"MAC=02-00-5G-10-00-01", false},
@@ -28,6 +30,7 @@ TEST(SettingValues, AssignmentsAreCheckedBeforeAnythingIsSent) {
       {"HOSTNAME=", true},
       {"HOSTNAME=twelve-chars", true},
       {"HOSTNAME=thirteen-chars", false},
+      {"HOSTNAME=\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", true},  // 12 of the unit's bytes
       {"MAIL_PASS=fifteen-chars-x", true},
       {"MAIL_PASS=sixteen-chars-bad", false},
       {"DYNAMIC_IP=10.0.0.9", false},
@@ -51,7 +54,7 @@ TEST(SettingValues, TextFormReadsBackAsTheSameSettings) {
   Changes changes;
   for (const auto& info : link::settings_in_write_order()) {
     Change c;
-    ASSERT_FALSE(parse_assignment(std::string(info.name) + "=" + value_text(s, info.code), c)) << info.name;
+    ASSERT_FALSE(parse_assignment(std::string(info.name) + "=" + value_shown(s, info.code), c)) << info.name;
     changes.push_back(c);
   }
   link::UnitSettings back;

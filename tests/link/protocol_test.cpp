@@ -144,7 +144,7 @@ TEST(Text, HexMacAndAddressConversions) {
   EXPECT_EQ(parse_mac("00-1a-2B-3c-4D-5e"), (Mac{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
   EXPECT_THROW(parse_mac("00-1A-2B-3C-4D-5_"), ConversionError);
   EXPECT_EQ(parse_ipv4("10.0.255.1"), (Ipv4{10, 0, 255, 1}));
-  for (const char* bad : {"256.1.1.1", "1.2.3", "1.2.3.4.5", "a.b.c.d", "1..2.3", ""})
+  for (const char* bad : {"256.1.1.1", "1.2.3", "1.2.3.4.5", "a.b.c.d", "1..2.3", "", "01.2.3.4", "1.2.3.00"})
     EXPECT_FALSE(parse_ipv4(bad)) << bad;
 }
 

@@ -8,6 +8,7 @@
 #   netns_plug NS IFNAME BRIDGE ADDRESS/PREFIX
 #                           a veth from NS (named IFNAME there) to BRIDGE
 #   netns_spawn CMD...      run CMD in the background; stopped at exit
+#   netns_settle            wait until every plugged veth has its carrier
 # NETNS_WORK is a scratch folder removed at exit.
 
 netns_begin() {
@@ -17,6 +18,7 @@ netns_begin() {
   if ! ip netns add "${NETNS_TAG}br" 2>/dev/null; then echo "skipped: cannot create network namespaces here"; exit 77; fi
   NETNS_NAMES=("${NETNS_TAG}br")
   NETNS_PIDS=()
+  NETNS_PLUGGED=()
   NETNS_WORK=$(mktemp -d)
   trap netns_cleanup EXIT
   ip -n "${NETNS_TAG}br" link set lo up
@@ -50,6 +52,19 @@ netns_plug() {
   ip -n "$ns" link set "$a" name "$ifname"
   ip -n "$ns" addr add "$address" brd + dev "$ifname"
   ip -n "$ns" link set "$ifname" up
+  NETNS_PLUGGED+=("$ns:$ifname")
+}
+
+# The kernel passes a new link's carrier on up to a second later; until then
+# the adapter is not running, and a broadcast does not leave by it.
+netns_settle() {
+  local plugged _
+  for plugged in "${NETNS_PLUGGED[@]}"; do
+    for _ in $(seq 50); do
+      ip -n "${plugged%%:*}" -br link show "${plugged#*:}" | grep -q ' UP ' && break
+      sleep 0.1
+    done
+  done
 }
 
 netns_spawn() {

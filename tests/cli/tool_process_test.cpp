@@ -1,0 +1,116 @@
+// The tool as a real process against simulated units on 127.0.82.x: a
+// closed output, the open-files limit and a second Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "cli_harness.h"
+#include "tool_process.h"
+
+namespace veltra::cli {
+namespace {
+
+using namespace harness;
+
+std::string address(int last) { return "127.0.82." + std::to_string(last); }
+
+// A pipe's reader that goes away (`veltra set ... | head -1`) or a closed
+// standard error must not kill the run between two write commands: the run
+// stops as on Ctrl-C, and what it did is still counted.
+TEST(ClosedOutput, StopsTheRunAsAStopRequestAndEndsWith141) {
+  sim::Faults silent;
+  silent.silent = true;
+  const struct {
+    const char* name;
+    ToolProcess::Options options;
+    int first;
+    sim::Faults firstFaults;  // the first unit's result is the first line written
+  } cases[] = {
+      {"standard output", {ToolProcess::Stream::ReaderGone, ToolProcess::Stream::Captured, {}}, 201, {}},
+      {"standard error", {ToolProcess::Stream::Captured, ToolProcess::Stream::ReaderGone, {}}, 204, silent},
+  };
+  for (const auto& c : cases) {
+    auto first = start_unit(address(c.first), sim::default_settings(), c.firstFaults);
+    auto second = start_unit(address(c.first + 1));
+    auto third = start_unit(address(c.first + 2));
+    QTemporaryDir scratch;
+    ToolProcess tool(scratch.path().toStdString(),
+                     {"set", address(c.first), address(c.first + 1), address(c.first + 2), "HOSTNAME=piped", "--jobs",
+                      "1", "--timeout", "150", "--retries", "0"},
+                     c.options);
+    const Finished f = tool.wait(20000);
+    EXPECT_TRUE(f.exited) << c.name << ": ended by signal " << f.code;
+    EXPECT_EQ(f.code, 141) << c.name;
+    // The units after the first were never started.
+    EXPECT_TRUE(writes_to(*second).empty()) << c.name;
+    EXPECT_TRUE(writes_to(*third).empty()) << c.name;
+    if (c.options.err == ToolProcess::Stream::Captured) {
+      EXPECT_EQ(writes_to(*first).size(), 13u);
+      EXPECT_NE(f.err.find("3 units: 1 succeeded, 0 failed, 0 silent, 2 interrupted"), std::string::npos) << f.err;
+    }
+  }
+}
+
+// More units at once than the open-files limit allows: the soft limit is
+// raised as far as the hard one lets it, and when that is still short fewer
+// units run at once, said once, and none fails for want of a socket.
+TEST(OpenFilesLimit, JobsBeyondTheLimitStillServeEveryUnit) {
+  constexpr int kUnits = 120;
+  // Slow replies keep every unit's socket open at the same time.
+  sim::Faults slow;
+  slow.delay_ms = 30;
+  std::vector<std::unique_ptr<sim::SimUnit>> units;
+  std::vector<std::string> args = {"get", "--jobs", std::to_string(kUnits), "--timeout", "1000"};
+  for (int i = 1; i <= kUnits; ++i) {
+    units.push_back(start_unit(address(i), sim::default_settings(), slow));
+    args.push_back(address(i));
+  }
+  const struct {
+    const char* limit;
+    std::size_t notes;
+  } cases[] = {
+      {"ulimit -Sn 100", 0},  // the hard limit leaves room: raised quietly
+      {"ulimit -n 100", 1},   // soft and hard: fewer at once, said once
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir scratch;
+    ToolProcess tool(scratch.path().toStdString(), args, {{}, {}, c.limit});
+    const Finished f = tool.wait(60000);
+    EXPECT_TRUE(f.exited && f.code == 0) << c.limit << ": " << f.code << "\n" << f.err.substr(0, 2000);
+    EXPECT_NE(f.err.find("120 units: 120 succeeded, 0 failed, 0 silent"), std::string::npos) << c.limit;
+    EXPECT_EQ(count_lines(f.err, "open-files limit"), c.notes) << c.limit << f.err.substr(0, 2000);
+  }
+}
+
+// The first Ctrl-C lets a write set stop between two commands; a second one
+// quits at once and says how many write commands had gone out.
+TEST(SecondCtrlC, QuitsAtOnceSayingHowManyWriteCommandsHadGoneOut) {
+  sim::Faults silent;
+  silent.silent = true;
+  auto written = start_unit(address(210));
+  auto waiting = start_unit(address(211), sim::default_settings(), silent);
+  QTemporaryDir scratch;
+  ToolProcess tool(scratch.path().toStdString(),
+                   {"set", address(210), address(211), "HOSTNAME=halted", "--jobs", "2", "--timeout", "8000",
+                    "--retries", "0"},
+                   {});
+  ASSERT_TRUE(eventually([&] { return writes_to(*written).size() >= 3; }, 10000));
+  tool.signal(SIGINT);
+  // Once the write set has stopped, the silent unit's first read still waits.
+  std::size_t before = 0;
+  for (int i = 0; i < 40 && writes_to(*written).size() != before; ++i) {
+    before = writes_to(*written).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  tool.signal(SIGINT);
+  const Finished f = tool.wait(5000);
+  EXPECT_TRUE(f.exited);
+  EXPECT_EQ(f.code, 130);
+  const std::size_t sent = writes_to(*written).size();
+  EXPECT_LT(sent, 13u);
+  EXPECT_NE(f.err.find("quit at once; " + std::to_string(sent) + " write commands had gone out"), std::string::npos)
+      << f.err;
+}
+
+}  // namespace
+}  // namespace veltra::cli
