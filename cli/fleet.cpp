@@ -157,10 +157,6 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
   return kExitFailed;
 }
 
-std::vector<OptionSpec> unit_option_specs() {
-  return {{"--hosts", true}, {"--jobs", true, "-j"}, {"--timeout", true}, {"--retries", true}, {"--json", false}};
-}
-
 std::optional<std::string> fleet_options(const ParsedOptions& parsed, FleetOptions& out) {
   if (parsed.has("--jobs")) {
     const auto jobs = parse_int(parsed.value("--jobs"), 1, 4096);

@@ -57,14 +57,6 @@ std::optional<UnitResult> read_or_fail(net::UdpClient& client, const QString& ad
 
 // ---- get ---------------------------------------------------------------------
 
-const char* kGetHelp =
-    "usage: veltra get HOST... [--hosts FILE] [--json] [--show-secrets]\n"
-    "Reads the fourteen settings of each unit. The mail password shows as ********\n"
-    "unless --show-secrets is given.\n"
-    "With one host each setting stands on a line of its own (KEY=value); with\n"
-    "several, each unit's settings share one line after its host.\n"
-    "  --show-secrets  show the mail password\n";
-
 UnitResult get_job(const QString& address, net::UdpClient& client, const FleetOptions& options, bool showSecrets) {
   net::SettingsRead read;
   if (auto stop = read_or_fail(client, address, options, read, "nothing shown")) return *stop;
@@ -167,24 +159,11 @@ UnitResult apply_job(const QString& address, net::UdpClient& client, const Fleet
   return r;
 }
 
-const char* kSetHelp =
-    "usage: veltra set HOST... KEY=VALUE... [--verify] [--hosts FILE] [--json]\n"
-    "Writes settings the way the settings window does: all thirteen writable\n"
-    "settings, 100 ms apart, each from a socket of its own. Settings not given\n"
-    "keep the values the unit holds, which are read first; a unit whose values\n"
-    "cannot all be read is left alone.\n"
-    "Keys: DHCP NTP NTP_STATIC (on/off), HOSTNAME (12 chars), MAC (00-1A-2B-3C-4D-5E),\n"
-    "GATEWAY NETMASK STATIC_IP NTP_SERVER (dotted IPv4), MAIL_NAME (30), MAIL_PASS (15),\n"
-    "MAIL_SMTP (20), MAIL_RCPT (30); in any case. DYNAMIC_IP is read-only.\n"
-    "  --verify        read every setting back and report each that differs (exit 1)\n"
-    "  --show-secrets  show the mail password in differences\n";
-
 }  // namespace
 
 int run_get(const Args& args, Console& console) {
   UnitCommand cmd;
-  if (auto code = prepare_unit_command("get", args, {{"--show-secrets", false}},
-                                       std::string(kGetHelp) + kUnitOptionsHelp, console, cmd))
+  if (auto code = prepare_unit_command("get", args, console, cmd))
     return *code;
   const bool showSecrets = cmd.parsed.has("--show-secrets");
   return run_fleet(cmd.hosts, cmd.fleet,
@@ -212,8 +191,7 @@ int run_set(const Args& args, Console& console) {
     positional = hosts;
     return std::nullopt;
   };
-  if (auto code = prepare_unit_command("set", args, {{"--verify", false}, {"--show-secrets", false}},
-                                       std::string(kSetHelp) + kUnitOptionsHelp, console, cmd, take))
+  if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
   const bool verify = cmd.parsed.has("--verify");
   const bool showSecrets = cmd.parsed.has("--show-secrets");
@@ -226,18 +204,6 @@ int run_set(const Args& args, Console& console) {
 // ---- export ------------------------------------------------------------------
 
 namespace {
-
-const char* kExportHelp =
-    "usage: veltra export HOST [-o FILE] [--show-secrets]\n"
-    "       veltra export HOST... -o DIR\n"
-    "Writes a unit's settings as a JSON document:\n"
-    "  {\"format\": \"veltra-settings\", \"version\": 1, \"host\": ..., \"settings\": {KEY: value}}\n"
-    "Flags are true/false, addresses and the MAC strings, texts strings whose\n"
-    "characters U+0000..U+00FF stand for the unit's bytes. MAIL_PASS is left out\n"
-    "unless --show-secrets is given (an import then keeps the unit's password).\n"
-    "With several hosts, -o names a directory that receives HOST.json per unit.\n"
-    "  -o, --output PATH   file (one host) or directory (several); default standard output\n"
-    "  --show-secrets      include the mail password\n";
 
 QByteArray export_document(const std::string& host, const link::UnitSettings& s, bool showSecrets) {
   QJsonObject doc;
@@ -259,8 +225,7 @@ std::optional<std::string> save(const QString& path, const QByteArray& bytes) {
 
 int run_export(const Args& args, Console& console) {
   UnitCommand cmd;
-  if (auto code = prepare_unit_command("export", args, {{"--output", true, "-o"}, {"--show-secrets", false}},
-                                       std::string(kExportHelp) + kUnitOptionsHelp, console, cmd))
+  if (auto code = prepare_unit_command("export", args, console, cmd))
     return *code;
   const bool showSecrets = cmd.parsed.has("--show-secrets");
   const std::string output = cmd.parsed.value("--output");
@@ -302,19 +267,6 @@ int run_export(const Args& args, Console& console) {
 // ---- import ------------------------------------------------------------------
 
 namespace {
-
-const char* kImportHelp =
-    "usage: veltra import HOST... FILE [--verify]\n"
-    "       veltra import --csv FLEET.csv [--verify]\n"
-    "Applies settings from a JSON document (as written by export, or a bare\n"
-    "object of KEY: value) to every host, like set: keys left out keep the unit's\n"
-    "values; DYNAMIC_IP is read-only and skipped.\n"
-    "A CSV file holds one unit a row: a 'host' column and a column per setting\n"
-    "(named as in set); an empty cell keeps the unit's value. The whole file is\n"
-    "checked before anything is sent.\n"
-    "  --csv FILE      the roll-out plan\n"
-    "  --verify        read every setting back and report each that differs (exit 1)\n"
-    "  --show-secrets  show the mail password in differences\n";
 
 std::optional<std::string> read_text_file(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -403,9 +355,7 @@ int run_import(const Args& args, Console& console) {
     positional.pop_back();
     return std::nullopt;
   };
-  if (auto code = prepare_unit_command("import", args,
-                                       {{"--csv", true}, {"--verify", false}, {"--show-secrets", false}},
-                                       std::string(kImportHelp) + kUnitOptionsHelp, console, cmd, take, !csv))
+  if (auto code = prepare_unit_command("import", args, console, cmd, take, !csv))
     return *code;
   std::map<std::string, Changes> plan;  // host -> changes
   std::map<QString, const Changes*> by_address;

@@ -1,0 +1,24 @@
+#pragma once
+// The tool's --help texts, made from the command table.
+#include <string>
+#include <vector>
+
+#include "cli/command_table.h"
+
+namespace veltra::cli {
+
+// veltra --help: the commands, the conventions and the exit codes.
+std::string main_help();
+// veltra COMMAND --help: synopsis, description, options and notes.
+std::string command_help(const CommandEntry& command);
+
+// Every synopsis of a command (after "veltra "), its parts' included.
+std::vector<std::string> synopses(const CommandEntry& command);
+
+// "-o, --output PATH"
+std::string option_label(const OptionEntry& option);
+
+// "Exit codes: 0 success, 1 failure ..., 130 stopped by Ctrl-C."
+std::string exit_codes_sentence();
+
+}  // namespace veltra::cli
