@@ -113,17 +113,20 @@ std::vector<CommandEntry> make_commands() {
       .summary = "build, list and extract web server files",
       .notes = "Exit code 5 when an input file is missing or malformed.",
       .parts = {{.name = "build",
+                 .summary = "make a web server file of files",
                  .usage = {"wsf build -o OUT.wsf FILE..."},
                  .description = "makes a web server file of the files in this order; each member is\n"
                                 "named after its file name without the folder",
                  .options = {{"--output", "-o", "OUT.wsf", "the web server file to write", C::File}},
                  .operands = {C::File}},
                 {.name = "list",
+                 .summary = "show each member's size and name",
                  .usage = {"wsf list FILE.wsf [--json]"},
                  .description = "shows each member's size and name (control bytes as \\xNN)",
                  .options = {{"--json", "", "", "one JSON object per member: name, size"}},
                  .operands = {C::File}},
                 {.name = "extract",
+                 .summary = "write each member into a directory",
                  .usage = {"wsf extract FILE.wsf DIR [--force]"},
                  .description = "writes each member into DIR (created if missing) under its own name.\n"
                                 "A container whose member names are not plain names (empty, '.', '..',\n"

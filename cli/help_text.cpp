@@ -3,11 +3,7 @@
 #include <algorithm>
 
 namespace veltra::cli {
-namespace {
 
-constexpr std::size_t kWidth = 80;
-
-// Words of a synopsis: spaces inside brackets or parentheses do not split.
 std::vector<std::string> synopsis_words(const std::string& synopsis) {
   std::vector<std::string> words;
   std::string word;
@@ -25,6 +21,10 @@ std::vector<std::string> synopsis_words(const std::string& synopsis) {
   if (!word.empty()) words.push_back(word);
   return words;
 }
+
+namespace {
+
+constexpr std::size_t kWidth = 80;
 
 // The synopsis after prefix, broken so no line passes the width; later lines
 // stand under the first operand.

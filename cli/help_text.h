@@ -15,6 +15,9 @@ std::string command_help(const CommandEntry& command);
 // Every synopsis of a command (after "veltra "), its parts' included.
 std::vector<std::string> synopses(const CommandEntry& command);
 
+// The words of a synopsis: spaces inside brackets or parentheses do not split.
+std::vector<std::string> synopsis_words(const std::string& synopsis);
+
 // "-o, --output PATH"
 std::string option_label(const OptionEntry& option);
 
