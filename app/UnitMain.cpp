@@ -72,7 +72,7 @@ QFont verdana(int points, bool bold = false) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("VELTRA UDP Remote Setup "));
+  setWindowTitle(QString::fromLatin1(kCaption));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(652, 363);
   setFont(verdana(8));
@@ -367,6 +367,12 @@ void TForm1::JvXPButton1Click() {
 }
 
 void TForm1::JvXPButton3Click() {
+  // A half-typed address is as unusable as any other: read with its blanks
+  // as 0 it would query another host.
+  if (!IP_ADDRESS->isComplete()) {
+    ui::setFieldColour(IP_ADDRESS, Qt::red);
+    return;
+  }
   SelectedAddress = IP_ADDRESS->dottedText();
   SelectMode = 1;
   IdUDPClient1.close();

@@ -28,6 +28,11 @@ class TForm1 : public QWidget, public veltra::net::UnitLink {
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
+  // The window's caption, trailing blank included. It is the application's
+  // display name too: on Linux Qt appends that name to every title that does
+  // not already end with it, and this title must show the product once.
+  static constexpr const char* kCaption = "VELTRA UDP Remote Setup ";
+
   void setDialogs(TForm2* settings, TForm3* builder);
 
   // The request channel and the reply decoder.

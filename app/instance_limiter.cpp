@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "app/runtime_folder.h"
+
 namespace veltra::app {
 
 namespace {
@@ -45,7 +47,7 @@ QString InstanceLimiter::serverNameFor(const QString& executablePath) {
 }
 
 InstanceLimiter::InstanceLimiter(const QString& executablePath, QObject* parent)
-    : QObject(parent), name_(serverNameFor(executablePath)) {}
+    : QObject(parent), name_(QDir(perUserRuntimeFolder()).filePath(serverNameFor(executablePath))) {}
 
 InstanceLimiter::~InstanceLimiter() {
   if (server_) server_->close();
@@ -53,7 +55,7 @@ InstanceLimiter::~InstanceLimiter() {
 }
 
 bool InstanceLimiter::claim() {
-  lock_ = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(name_ + QStringLiteral(".lock")));
+  lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
   // A lock left by a copy that crashed is recognised by its dead process id;
   // a live copy's lock never ages out, however long it has been running.
   lock_->setStaleLockTime(0);

@@ -2,8 +2,9 @@
 // Keeps a second copy of the program from running. Copies started from the
 // same executable (full path, letter case ignored) are the same program: the
 // first one holds a lock file and listens on a local socket, both named after
-// that path; a later one connects, which asks the first to come to the front,
-// and then ends without doing anything else.
+// that path and kept in the user's runtime folder; a later one connects, which
+// asks the first to come to the front, and then ends without doing anything
+// else.
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -34,7 +35,7 @@ class InstanceLimiter : public QObject {
   bool askRunningCopy();
   void comeForward();
 
-  QString name_;
+  QString name_;  // the socket's full path; the lock file adds ".lock"
   std::unique_ptr<QLockFile> lock_;
   QLocalServer* server_ = nullptr;
   QWidget* window_ = nullptr;

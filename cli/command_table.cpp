@@ -128,11 +128,16 @@ std::vector<CommandEntry> make_commands() {
                 {.name = "extract",
                  .summary = "write each member into a directory",
                  .usage = {"wsf extract FILE.wsf DIR [--force]"},
-                 .description = "writes each member into DIR (created if missing) under its own name.\n"
-                                "A container whose member names are not plain names (empty, '.', '..',\n"
-                                "holding '/', '\\', ':' or control bytes) is refused whole; an existing\n"
-                                "file, or two members of one name, is refused unless --force.",
-                 .options = {{"--force", "", "", "overwrite existing files; of two members of one name keep the last"}},
+                 .description = "writes each member into DIR (created if missing) under its own name,\n"
+                                "byte for byte. A container whose member names are not plain names\n"
+                                "(empty, '.', '..', holding '/', '\\', ':' or control bytes) or that\n"
+                                "this system cannot use as file names is refused whole; an existing\n"
+                                "file, or two members of one name, is refused unless --force. --force\n"
+                                "replaces a file or a symbolic link of a member's name (the link\n"
+                                "itself, never what it leads to), never a directory or anything else.",
+                 .options = {{"--force", "", "",
+                              "replace existing files and links of members' names; of two members of one name "
+                              "keep the last"}},
                  .operands = {C::File, C::Directory}}},
   });
   return out;

@@ -3,13 +3,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <filesystem>
 #include <set>
 
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/help_text.h"
+#include "cli/member_file.h"
 #include "cli/options.h"
 #include "cli/unit_command.h"
 #include "link/core/log_text.h"
@@ -97,56 +97,81 @@ int list(const Args& args, Console& console) {
   return kExitOk;
 }
 
+// DIR/name as the user reads it.
+std::string shown_path(const std::string& dir, const std::string& name) {
+  const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  const bool ends_in_separator = !dir.empty() && (dir.back() == '/' || dir.back() == separator);
+  return dir + (ends_in_separator ? "" : std::string(1, separator)) + link::escape_control_bytes(name);
+}
+
 int extract(const Args& args, Console& console) {
-  namespace fs = std::filesystem;
   ParsedOptions parsed;
   if (auto error = parse_options(args, part_options("extract"), parsed)) return usage_error(console, *error, "wsf");
   if (parsed.positional.size() != 2) return usage_error(console, "wsf extract takes a file and a directory", "wsf");
-  const std::string dir = parsed.positional[1];
+  const std::string& source = parsed.positional[0];
+  const std::string& dir = parsed.positional[1];
   const bool force = parsed.has("--force");
   wsf::ReadResult container;
-  if (auto error = read_container_file(parsed.positional[0], container)) {
+  if (auto error = read_container_file(source, container)) {
     console.err(*error);
     return kExitBadFile;
   }
   // Every name is checked before the first file is written: a container that
-  // tries to leave DIR writes nothing at all.
-  std::set<std::string> names;
+  // tries to leave DIR, or to land on what it may not replace, writes nothing.
+  std::set<std::string> names;  // as this system tells files apart
+  std::set<std::string> links;  // members that take the place of a link
   for (const auto& m : container.members) {
     if (auto why = unsafe_name(m.name)) {
-      console.err(parsed.positional[0] + ": refused: a member has " + *why);
+      console.err(source + ": refused: a member has " + *why);
       return kExitBadFile;
     }
-    if (!names.insert(m.name).second && !force) {
-      console.err(parsed.positional[0] + ": two members are named " + link::escape_control_bytes(m.name) +
+    const MemberFileName file_name = member_file_name(m.name);
+    if (!file_name.refusal.empty()) {
+      console.err(source + ": refused: the member name " + link::escape_control_bytes(m.name) + " " +
+                  file_name.refusal);
+      return kExitBadFile;
+    }
+    if (!names.insert(file_name.key).second && !force) {
+      console.err(source + ": two members are named " + link::escape_control_bytes(m.name) +
                   "; --force keeps the last");
       return kExitFailed;
     }
-    std::error_code ec;
-    // symlink_status: a link left in DIR counts as a file that exists.
-    if (!force && fs::exists(fs::symlink_status(fs::path(dir) / m.name, ec))) {
-      console.err((fs::path(dir) / m.name).string() + " exists; --force overwrites it");
-      return kExitFailed;
+    const std::string shown = shown_path(dir, m.name);
+    switch (entry_kind(dir, m.name)) {
+      case EntryKind::Missing:
+        break;
+      case EntryKind::RegularFile:
+        if (force) break;
+        console.err(shown + " exists; --force overwrites it");
+        return kExitFailed;
+      case EntryKind::SymbolicLink:
+        if (force) {
+          links.insert(m.name);
+          break;
+        }
+        console.err(shown + " is a symbolic link; --force replaces the link itself, never what it leads to");
+        return kExitFailed;
+      case EntryKind::Other:
+        console.err(shown + " exists and is not a file; nothing was written");
+        return kExitFailed;
     }
   }
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  std::filesystem::create_directories(dir, ec);
   if (ec) {
     console.err("cannot create the directory " + dir + ": " + ec.message());
     return kExitFailed;
   }
   for (const auto& m : container.members) {
-    const fs::path path = fs::path(dir) / m.name;
-    // Written aside and renamed into place: a link of that name is replaced,
-    // never followed.
-    QSaveFile file(QString::fromStdString(path.string()));
-    const auto size = static_cast<qint64>(m.data.size());
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(m.data.data()), size) != size || !file.commit()) {
-      console.err("cannot write " + path.string() + ": " + file.errorString().toStdString());
+    const std::string shown = shown_path(dir, m.name);
+    // Written aside and renamed into place, so the check above cannot be
+    // outrun: a link put there since is replaced or refused, never followed.
+    if (auto error = write_member_file(dir, m.name, m.data, force)) {
+      console.err("cannot write " + shown + ": " + *error);
       return kExitFailed;
     }
-    console.out(std::to_string(m.data.size()) + "\t" + path.string());
+    if (links.erase(m.name)) console.err(shown + " was a symbolic link: the link is replaced, what it led to is untouched");
+    console.out(std::to_string(m.data.size()) + "\t" + shown);
   }
   return kExitOk;
 }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,9 +24,11 @@
 #include "link/net/settings_exchange.h"
 #include "settings/group_shape.h"
 #include "settings/typing_limit.h"
+#include "ui/field_colour.h"
 #include "ui/form_controls.h"
 #include "ui/guarded.h"
 #include "ui/ipv4_edit.h"
+#include "ui/message_box.h"
 #include "wsf/window/UnitWSF.h"
 
 using namespace veltra;
@@ -62,7 +65,16 @@ QFont pixelFont(const QString& family, int pixels, bool bold = false) {
   return f;
 }
 
-QFont captionFont(int pixels = 11) { return pixelFont(QStringLiteral("MS Sans Serif"), pixels, true); }
+// Where MS Sans Serif is missing (Linux), the family that stands in for it
+// (DejaVu Sans on Debian) is much wider in bold and pushes "stat NTP" under
+// the drop-down beside it; narrowed, it takes about the designed width and
+// every caption keeps its designed place.
+QFont captionFont(int pixels = 11) {
+  const QString designed = QStringLiteral("MS Sans Serif");
+  QFont f = pixelFont(designed, pixels, true);
+  if (QFontInfo(f).family().compare(designed, Qt::CaseInsensitive) != 0) f.setStretch(QFont::SemiCondensed);
+  return f;
+}
 
 void setTextColour(QWidget* w, const QColor& colour) {
   QPalette p = w->palette();
@@ -177,7 +189,9 @@ void TForm2::buildControls() {
   JvXPButton4 = button(this, "JvXPButton4", QStringLiteral("Cancel"), {222, 76, 110, 25});
 
   // Mail group: label, edit, and the typing limit's hint on the right.
-  label(this, "Label11", QStringLiteral("eMail Setup"), 8, 299)->setFont(captionFont(13));
+  QLabel* mailHeading = label(this, "Label11", QStringLiteral("eMail Setup"), 8, 299);
+  mailHeading->setFont(captionFont(13));
+  mailHeading->adjustSize();  // sized for its own, larger font
   const struct {
     QLineEdit** edit;
     const char* name;
@@ -322,6 +336,8 @@ void TForm2::JvXPButton1Click() {
 }
 
 void TForm2::resetLoadedFields() {
+  // A red mark belongs to the last "Set Target"; the load starts afresh.
+  for (const AddressField& field : writtenAddressFields()) ui::setFieldColour(field.edit, Qt::white);
   // NTP_stat and the two IP address edits keep what they show: a unit that
   // does not answer those reads leaves the previous values in place.
   MAC_ADDRESS->clear();
@@ -435,7 +451,27 @@ link::Bytes TForm2::writeCommand(Code setting) const {
   throw std::invalid_argument("no write command for this setting");
 }
 
+std::array<TForm2::AddressField, 4> TForm2::writtenAddressFields() const {
+  return {{{IP_ADDRESS_STAT, "stat IP"}, {MASK_ADDRESS, "Mask"}, {GW_ADDRESS, "GW"}, {NTP_ADDRESS, "NTP"}}};
+}
+
+bool TForm2::addressesComplete() {
+  QStringList incomplete;
+  for (const AddressField& field : writtenAddressFields()) {
+    const bool complete = field.edit->isComplete();
+    ui::setFieldColour(field.edit, complete ? Qt::white : Qt::red);
+    if (!complete) incomplete << QString::fromLatin1(field.caption);
+  }
+  if (incomplete.isEmpty()) return true;
+  ui::showMessage(this, QStringLiteral("Abort! Incomplete IP address in %1: enter four numbers from 0 to 255.")
+                            .arg(incomplete.join(QStringLiteral(", "))));
+  return false;
+}
+
 void TForm2::JvXPButton3Click() {
+  // Read with its blanks as 0, a half-typed address would move the unit
+  // elsewhere: all are checked before the first command goes out.
+  if (!addressesComplete()) return;
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto normalCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });

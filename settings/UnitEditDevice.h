@@ -5,6 +5,7 @@
 // writes the thirteen writable ones back.
 #include <QDialog>
 #include <QString>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -84,6 +85,16 @@ class TForm2 : public QDialog {
   veltra::link::Bytes writeCommand(veltra::link::Code setting) const;
   QLineEdit* textEditFor(veltra::link::Code setting) const;
   veltra::ui::Ipv4Edit* addressEditFor(veltra::link::Code setting) const;
+  // The address edits that "Set Target" writes, top to bottom, each with the
+  // caption beside it.
+  struct AddressField {
+    veltra::ui::Ipv4Edit* edit;
+    const char* caption;
+  };
+  std::array<AddressField, 4> writtenAddressFields() const;
+  // Turns every incomplete written address red and names them all in one
+  // message; true when there is none.
+  bool addressesComplete();
   QCheckBox* checkBoxFor(veltra::link::Code setting) const;
 
   // The controls of one upload group and what kind of file it sends.

@@ -155,7 +155,8 @@ std::string usage_text() {
          "  --drop RATE           share of replies dropped, 0 to 1\n"
          "  --seed N              seed for --drop\n"
          "  --wrong-ack-every N   acknowledge every Nth block packet with a wrong number\n"
-         "  --save-dir DIR        write finished uploads there\n"
+         "  --save-dir DIR        write every finished upload there (made if missing); in\n"
+         "                        memory the unit keeps only its latest ones\n"
          "  --log FILE|-          log every datagram to FILE, or to stdout with -\n"
          "  --help                this text\n";
 }

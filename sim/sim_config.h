@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/core/unit_settings.h"
+#include "sim/unit_protocol.h"
 
 namespace veltra::sim {
 
@@ -37,7 +38,11 @@ struct SimConfig {
   link::UnitSettings settings = default_settings();
   std::string query_payload;  // empty = default text naming the unit
   Faults faults;
-  std::string save_dir;  // when set, finished uploads are written there
+  std::string save_dir;  // when set, every finished upload is written there
+  // What the unit keeps in memory for a look from inside the process: its
+  // latest datagrams and finished uploads.
+  HistoryLimits datagrams_kept{8192, std::size_t{4} << 20};
+  HistoryLimits files_kept = UnitProtocol::kFilesKept;
   std::string log_path;  // "" = no log, "-" = stdout
   // How many units one process serves: one per consecutive IPv4 address
   // from `address` on, each with its own socket and these same settings.

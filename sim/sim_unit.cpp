@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <algorithm>
 #include <atomic>
@@ -36,27 +37,39 @@ std::string sender_text(const QHostAddress& address) {
 }
 
 // A finished upload goes to its plain name, or to a timestamped one if that
-// is taken, so nothing received earlier is overwritten.
+// is taken (with a count after it if that is taken too), so nothing saved
+// earlier is overwritten. Units of one process may share the folder, so the
+// choice of a free name and the write happen under one lock.
 std::string save_file(const std::string& dir, const ReceivedFile& file) {
   namespace fs = std::filesystem;
+  static std::mutex naming;
+  const std::lock_guard lock(naming);
   const std::string stem = file.system ? "system" : "webfiles";
   const std::string ext = file.system ? ".bin" : ".wsf";
-  fs::path path = fs::path(dir) / (stem + ext);
-  if (fs::exists(path)) {
-    std::string stamp = time_of_day();
-    std::replace(stamp.begin(), stamp.end(), ':', '-');
-    path = fs::path(dir) / (stem + "-" + stamp + ext);
+  std::string stamp = time_of_day();
+  std::replace(stamp.begin(), stamp.end(), ':', '-');
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string suffix =
+        attempt == 0 ? "" : "-" + stamp + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+    const fs::path path = fs::path(dir) / (stem + suffix + ext);
+    std::error_code ec;
+    // symlink_status: a link counts as taken, whether or not it leads anywhere.
+    if (fs::exists(fs::symlink_status(path, ec))) continue;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+    return out ? path.string() : std::string();
   }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
-  return out ? path.string() : std::string();
+  return {};
 }
 
 }  // namespace
 
 struct SimUnit::State {
   explicit State(SimConfig c)
-      : config(std::move(c)), protocol(config.settings, config.query_payload), injector(config.faults) {}
+      : config(std::move(c)),
+        protocol(config.settings, config.query_payload, config.files_kept),
+        injector(config.faults),
+        received(config.datagrams_kept) {}
 
   void serve(std::promise<std::string> bound);
   void process(QUdpSocket& socket, const QNetworkDatagram& datagram);
@@ -66,7 +79,7 @@ struct SimUnit::State {
   mutable std::mutex mutex;  // guards everything below but the worker-only parts
   UnitProtocol protocol;
   FaultInjector injector;
-  std::vector<ReceivedDatagram> received;
+  RecentHistory<ReceivedDatagram> received;
   std::uint16_t bound_port = 0;
 
   std::thread worker;
@@ -78,7 +91,18 @@ struct SimUnit::State {
 };
 
 void SimUnit::State::serve(std::promise<std::string> bound) {
+  if (!config.save_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(config.save_dir, ec);
+    if (ec) {
+      bound.set_value("cannot make the save folder " + config.save_dir + ": " + ec.message());
+      return;
+    }
+  }
   QUdpSocket socket;
+  // Served directly: no system proxy lookup for this socket, which would run
+  // on every unit's thread at once.
+  socket.setProxy(QNetworkProxy::NoProxy);
   const QHostAddress address(QString::fromStdString(config.address));
   if (address.isNull()) {
     bound.set_value("not an IP address: " + config.address);
@@ -129,16 +153,16 @@ void SimUnit::State::process(QUdpSocket& socket, const QNetworkDatagram& datagra
   {
     std::lock_guard lock(mutex);
     received.push_back({bytes, from, port, Clock::now()});
-    const std::size_t files_before = protocol.files().size();
+    const std::uint64_t files_before = protocol.files().added();
     auto replies = protocol.handle(bytes);
     note = protocol.lastNote().text;
     plan = injector.apply(bytes, protocol.lastNote(), std::move(replies));
-    if (protocol.files().size() > files_before) finished = protocol.files().back();
+    if (protocol.files().added() > files_before && !config.save_dir.empty()) finished = protocol.files().back();
   }
 
   log.line(from + ":" + std::to_string(port) + " length " + std::to_string(bytes.size()) + " " + note);
   for (const auto& text : plan.applied) log.line(text);
-  if (finished && !config.save_dir.empty()) {
+  if (finished) {
     const std::string path = save_file(config.save_dir, *finished);
     log.line(path.empty() ? "could not save the upload in " + config.save_dir : "upload saved as " + path);
   }
@@ -209,7 +233,7 @@ void SimUnit::setFaults(const Faults& faults) {
 
 std::vector<ReceivedDatagram> SimUnit::received() const {
   std::lock_guard lock(state_->mutex);
-  return state_->received;
+  return {state_->received.begin(), state_->received.end()};
 }
 
 void SimUnit::clearReceived() {
@@ -219,7 +243,8 @@ void SimUnit::clearReceived() {
 
 std::vector<ReceivedFile> SimUnit::files() const {
   std::lock_guard lock(state_->mutex);
-  return state_->protocol.files();
+  const auto& kept = state_->protocol.files();
+  return {kept.begin(), kept.end()};
 }
 
 }  // namespace veltra::sim

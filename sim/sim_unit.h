@@ -38,9 +38,11 @@ class SimUnit {
   void setSettings(const link::UnitSettings&);
   void setFaults(const Faults&);  // takes effect for the next datagram
 
-  std::vector<ReceivedDatagram> received() const;  // every datagram, in order
+  // The most recent datagrams and finished uploads, in order, as many as
+  // the config's limits keep (every upload also goes to its save folder).
+  std::vector<ReceivedDatagram> received() const;
   void clearReceived();
-  std::vector<ReceivedFile> files() const;  // finished uploads, in order
+  std::vector<ReceivedFile> files() const;
 
  private:
   struct State;

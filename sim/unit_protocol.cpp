@@ -36,8 +36,8 @@ std::string quoted(std::string_view text) { return "\"" + link::escape_control_b
 
 }  // namespace
 
-UnitProtocol::UnitProtocol(link::UnitSettings settings, std::string query_payload)
-    : settings_(std::move(settings)), query_payload_(std::move(query_payload)) {}
+UnitProtocol::UnitProtocol(link::UnitSettings settings, std::string query_payload, HistoryLimits files_kept)
+    : settings_(std::move(settings)), query_payload_(std::move(query_payload)), files_(files_kept) {}
 
 Bytes UnitProtocol::announcement_reply() { return {0x7B, 0xFF, 0x7D, 0xFF, 0xFF}; }
 

@@ -10,6 +10,7 @@
 
 #include "link/core/bytes.h"
 #include "link/core/unit_settings.h"
+#include "sim/recent_history.h"
 
 namespace veltra::sim {
 
@@ -43,7 +44,11 @@ class UnitProtocol {
   static constexpr std::uint16_t kFirstWebBlock = 513;
   static constexpr std::uint16_t kNoBlockAccepted = 0xFFFF;
 
-  explicit UnitProtocol(link::UnitSettings settings = {}, std::string query_payload = {});
+  // How many finished uploads are kept, and how many of their bytes.
+  static constexpr HistoryLimits kFilesKept{16, std::size_t{32} << 20};
+
+  explicit UnitProtocol(link::UnitSettings settings = {}, std::string query_payload = {},
+                        HistoryLimits files_kept = kFilesKept);
 
   std::vector<link::Bytes> handle(std::span<const std::uint8_t> datagram);
 
@@ -52,8 +57,8 @@ class UnitProtocol {
   const link::UnitSettings& settings() const { return settings_; }
   void setSettings(const link::UnitSettings& settings) { settings_ = settings; }
 
-  // Finished uploads, in order.
-  const std::vector<ReceivedFile>& files() const { return files_; }
+  // The most recent finished uploads, in order.
+  const RecentHistory<ReceivedFile>& files() const { return files_; }
 
   // The answer to an announcement: deliberately not a valid acknowledgement
   // of either first block, so a sender that reads it cannot mistake it.
@@ -80,7 +85,7 @@ class UnitProtocol {
   link::UnitSettings settings_;
   std::string query_payload_;
   std::optional<Transfer> transfer_;
-  std::vector<ReceivedFile> files_;
+  RecentHistory<ReceivedFile> files_;
   DatagramNote note_;
 };
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <sys/socket.h>
 
@@ -22,6 +23,10 @@ void UdpClient::notify(const QString& text) {
 void UdpClient::ensureSocket() {
   if (socket_) return;
   auto socket = std::make_unique<QUdpSocket>();
+  // Units are reached directly. Left at the default, every bind would run the
+  // system proxy lookup, which costs time on each socket and is not safe from
+  // many worker threads at once.
+  socket->setProxy(QNetworkProxy::NoProxy);
   if (!socket->bind(localAddress_, 0)) throw SocketError(socket->errorString().toStdString());
   socket->setReadBufferSize(0);
   socket_ = std::move(socket);

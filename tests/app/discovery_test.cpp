@@ -154,6 +154,29 @@ TEST_F(MainWindowTest, AnUnusableAddressTurnsTheFieldRedWithoutAMessage) {
   EXPECT_EQ(ui::fieldColour(child<QWidget>("IP_ADDRESS")), QColor(Qt::white));
 }
 
+TEST_F(MainWindowTest, AHalfTypedAddressIsNeverQueried) {
+  // Read with its blanks as 0, each text below would query one of these two.
+  auto zero = startUnit("127.0.83.0");
+  auto one = startUnit("127.0.83.1");
+  auto listed = startUnit("127.0.83.2", {}, "listed");
+  ASSERT_TRUE(zero && one && listed);
+  setText("IP_ADDRESS", QStringLiteral("127.0.83.2"));
+  press("JvXPButton3");
+  ASSERT_EQ(form().listedUnits(), (Units{{"127.0.83.2", "33334"}}));
+
+  for (const char* typed : {"127.0.83.", "127..83.1", "127.0.83", ".0.83.1", ""}) {
+    SCOPED_TRACE(typed);
+    setText("IP_ADDRESS", QString::fromLatin1(typed));
+    press("JvXPButton3");
+    EXPECT_EQ(ui::fieldColour(child<QWidget>("IP_ADDRESS")), QColor(Qt::red));
+    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_EQ(form().listedUnits(), (Units{{"127.0.83.2", "33334"}}));
+  }
+  EXPECT_TRUE(zero->received().empty());
+  EXPECT_TRUE(one->received().empty());
+  EXPECT_EQ(listed->received().size(), 1u);
+}
+
 TEST_F(MainWindowTest, AnEmptyHostFieldTurnsRedAndSendsNothing) {
   press("JvXPButton4");
   EXPECT_EQ(ui::fieldColour(child<QWidget>("Edit1")), QColor(Qt::red));

@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string_view>
 
+#include "cli/member_file.h"
+#include "link/core/log_text.h"
 #include "cli_harness.h"
 #include "wsf/format/container.h"
 
@@ -62,24 +67,27 @@ TEST_F(WsfCommand, BuildListExtractRoundTrip) {
   EXPECT_EQ(read_all(path("out/index.htm")), "<html>unit</html>");
 }
 
-// A container with a second member of the given name, made byte by byte so
-// any name can be tried.
-QByteArray container_with(const std::string& name) {
-  wsf::Bytes out{wsf::kLeadByte};
-  const std::vector<std::string> names = {"ok.txt", name};
-  std::size_t header = 2;
-  for (const auto& n : names) header += 7 + n.size();
-  std::size_t offset = header;
-  for (const auto& n : names) {
-    out.push_back(static_cast<std::uint8_t>(n.size()));
-    out.insert(out.end(), n.begin(), n.end());
-    for (std::size_t v : {std::size_t{2}, offset})
-      for (int shift : {16, 8, 0}) out.push_back(static_cast<std::uint8_t>(v >> shift));
-    offset += 2;
-  }
-  out.push_back(wsf::kEndByte);
-  for (const char* data : {"ok", "no"}) out.insert(out.end(), data, data + 2);
-  return QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size()));
+QByteArray container_of(const std::vector<wsf::Member>& members) {
+  const wsf::ContainerResult built = wsf::write_container(members);
+  EXPECT_TRUE(built.ok()) << built.reason;
+  return QByteArray(reinterpret_cast<const char*>(built.bytes.data()), static_cast<qsizetype>(built.bytes.size()));
+}
+
+wsf::Member member(const std::string& name, std::string_view data) { return {name, wsf::Bytes(data.begin(), data.end())}; }
+
+// A harmless first member, then one of the given name.
+QByteArray container_with(const std::string& name) { return container_of({member("ok.txt", "ok"), member(name, "no")}); }
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names in a directory, as bytes.
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 TEST_F(WsfCommand, ExtractRefusesNamesThatLeaveTheDirectory) {
@@ -95,6 +103,111 @@ TEST_F(WsfCommand, ExtractRefusesNamesThatLeaveTheDirectory) {
     EXPECT_FALSE(fs::exists(spath("jail"))) << name;
     EXPECT_FALSE(fs::exists(spath("escape.txt"))) << name;
   }
+}
+
+// A link in DIR under a member's name, pointing outside DIR: to a file that
+// exists, or to one that does not yet.
+TEST_F(WsfCommand, ExtractNeverWritesThroughALink) {
+  write_file(path("site.wsf"), container_of({member("index.htm", "member"), member("logo.gif", "gif")}));
+  for (const bool target_exists : {true, false}) {
+    SCOPED_TRACE(target_exists ? "link to an existing file" : "dangling link");
+    fs::remove_all(spath("out"));
+    fs::remove_all(spath("outside"));
+    fs::create_directories(spath("out"));
+    fs::create_directories(spath("outside"));
+    const fs::path victim = spath("outside/victim.txt");
+    if (target_exists) std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, spath("out/index.htm"));
+
+    const ToolRun kept = veltra({"wsf", "extract", spath("site.wsf"), spath("out")});
+    EXPECT_EQ(kept.code, kExitFailed);
+    EXPECT_NE(kept.err.find("index.htm"), std::string::npos) << kept.err;
+    EXPECT_TRUE(fs::is_symlink(spath("out/index.htm")));
+    EXPECT_FALSE(fs::exists(spath("out/logo.gif")));  // refused before anything is written
+
+    const ToolRun forced = veltra({"wsf", "extract", spath("site.wsf"), spath("out"), "--force"});
+    EXPECT_EQ(forced.code, 0) << forced.err;
+    // The link itself is replaced by a plain file; what it pointed at is untouched.
+    EXPECT_FALSE(fs::is_symlink(spath("out/index.htm")));
+    EXPECT_EQ(read_bytes(spath("out/index.htm")), "member");
+    if (target_exists) {
+      EXPECT_EQ(read_bytes(victim), "precious");
+    }
+    EXPECT_EQ(names_in(spath("outside")).size(), target_exists ? 1u : 0u);  // nothing created there
+    EXPECT_EQ(names_in(spath("out")), (std::set<std::string>{"index.htm", "logo.gif"}));  // no file left aside
+  }
+}
+
+TEST_F(WsfCommand, ExtractRefusesToReplaceWhatIsNotAFile) {
+  write_file(path("site.wsf"), container_of({member("a.htm", "a"), member("pages", "b")}));
+  fs::create_directories(spath("out/pages"));
+  std::ofstream(spath("out/pages/keep.htm")) << "kept";
+  const ToolRun r = veltra({"wsf", "extract", spath("site.wsf"), spath("out"), "--force"});
+  EXPECT_EQ(r.code, kExitFailed);
+  EXPECT_NE(r.err.find("pages"), std::string::npos) << r.err;
+  EXPECT_EQ(read_bytes(spath("out/pages/keep.htm")), "kept");
+  EXPECT_FALSE(fs::exists(spath("out/a.htm")));
+}
+
+// Names are bytes: two names that differ in one byte that is no valid UTF-8
+// are two files, and the name checked is the name written.
+TEST_F(WsfCommand, ExtractWritesMemberNamesAsTheirBytes) {
+  const std::string e_acute = "\xE9.htm", e_grave = "\xE8.htm";
+  write_file(path("latin.wsf"), container_of({member(e_acute, "acute"), member(e_grave, "grave")}));
+  const ToolRun r = veltra({"wsf", "extract", spath("latin.wsf"), spath("out")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(names_in(spath("out")), (std::set<std::string>{e_acute, e_grave}));
+  EXPECT_EQ(read_bytes(fs::path(spath("out")) / e_acute), "acute");
+  EXPECT_EQ(read_bytes(fs::path(spath("out")) / e_grave), "grave");
+
+  // Each existing byte name blocks only itself.
+  fs::remove(fs::path(spath("out")) / e_grave);
+  EXPECT_EQ(veltra({"wsf", "extract", spath("latin.wsf"), spath("out")}).code, kExitFailed);
+  EXPECT_FALSE(fs::exists(fs::path(spath("out")) / e_grave));
+  write_file(path("grave.wsf"), container_of({member(e_grave, "grave")}));
+  EXPECT_EQ(veltra({"wsf", "extract", spath("grave.wsf"), spath("out")}).code, 0);
+
+  write_file(path("twice.wsf"), container_of({member(e_acute, "first"), member(e_acute, "second")}));
+  const ToolRun twice = veltra({"wsf", "extract", spath("twice.wsf"), spath("twice")});
+  EXPECT_EQ(twice.code, kExitFailed);
+  EXPECT_NE(twice.err.find("two members"), std::string::npos) << twice.err;
+  EXPECT_FALSE(fs::exists(spath("twice")));
+}
+
+// The write itself, for what appears under a member's name after the check:
+// a link is refused or replaced, never followed; a folder is never replaced.
+TEST(MemberFile, AWriteNeverFollowsWhatAppearedAfterTheCheck) {
+  QTemporaryDir temp;
+  const fs::path out = fs::path(temp.path().toStdString()) / "out";
+  const fs::path victim = fs::path(temp.path().toStdString()) / "victim.txt";
+  fs::create_directories(out / "sub");
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, out / "page.htm");
+  const std::string_view data = "new";
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+
+  const auto kept = write_member_file(out.string(), "page.htm", bytes, false);
+  ASSERT_TRUE(kept);
+  EXPECT_NE(kept->find("exists"), std::string::npos) << *kept;
+  EXPECT_TRUE(fs::is_symlink(out / "page.htm"));
+
+  const auto replaced = write_member_file(out.string(), "page.htm", bytes, true);
+  EXPECT_FALSE(replaced) << *replaced;
+  EXPECT_FALSE(fs::is_symlink(out / "page.htm"));
+  EXPECT_EQ(read_bytes(out / "page.htm"), "new");
+  EXPECT_EQ(read_bytes(victim), "precious");
+
+  EXPECT_TRUE(write_member_file(out.string(), "sub", bytes, true));
+  EXPECT_TRUE(fs::is_directory(out / "sub"));
+  EXPECT_EQ(names_in(out), (std::set<std::string>{"page.htm", "sub"}));  // nothing left aside
+}
+
+TEST(MemberFile, ANameIsItsBytesAsTheyAre) {
+  EXPECT_EQ(member_file_name("\xE9\xFF.htm").key, "\xE9\xFF.htm");
+  EXPECT_EQ(member_file_name("\xE9\xFF.htm").refusal, "");
+  using namespace std::string_literals;
+  for (const std::string& name : {""s, "."s, ".."s, "a/b"s, "a\0b"s})
+    EXPECT_NE(member_file_name(name).refusal, "") << link::escape_control_bytes(name);
 }
 
 TEST_F(WsfCommand, MalformedOrMissingFilesAreBadFiles) {

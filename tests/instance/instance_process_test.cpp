@@ -1,11 +1,12 @@
 // Starts real copies of the program on the offscreen platform. Every copy gets
 // its own config directory and working directory; the copies of one test share
-// a temporary directory, where the running copy's lock file and socket live.
+// a per-user runtime folder, where the running copy's lock file and socket live.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "app/instance_limiter.h"
+#include "app/runtime_folder.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ constexpr int kStartMs = 15000;  // generous: sanitizer builds start slowly
 struct Copy {
   QTemporaryDir config;
   QTemporaryDir work;
+  QTemporaryDir tmp;
   QProcess process;
   QByteArray out;
 
@@ -65,12 +68,18 @@ class InstanceProcesses : public ::testing::Test {
     }
   }
 
+  QString runtimePath(const QString& name) const {
+    return QDir(shared_.filePath(QStringLiteral("runtime"))).filePath(name);
+  }
+
+  // Each copy gets a temporary folder of its own, as if started from shells
+  // whose TMPDIR differs.
   Copy& start() {
     copies_.push_back(std::make_unique<Copy>());
     Copy& c = *copies_.back();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), shared_.path());
+    env.insert(QStringLiteral("TMPDIR"), c.tmp.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), shared_.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), c.config.path());
     env.insert(QStringLiteral("VELTRA_TRACE_INSTANCE"), QStringLiteral("1"));
@@ -141,8 +150,8 @@ TEST_F(InstanceProcesses, CrashedCopyDoesNotStopTheNextOne) {
   crashed.process.kill();  // no clean-up: its lock file and socket stay behind
   ASSERT_TRUE(crashed.process.waitForFinished(kStartMs));
   const QString name = InstanceLimiter::serverNameFor(QStringLiteral(VELTRA_SETUP_EXE));
-  ASSERT_TRUE(QFile::exists(shared_.filePath(name))) << "expected a stale socket";
-  ASSERT_TRUE(QFile::exists(shared_.filePath(name + QStringLiteral(".lock")))) << "expected a stale lock";
+  ASSERT_TRUE(QFile::exists(runtimePath(name))) << "expected a stale socket";
+  ASSERT_TRUE(QFile::exists(runtimePath(name + QStringLiteral(".lock")))) << "expected a stale lock";
 
   Copy& next = start();
   ASSERT_TRUE(next.waitForLine("running", kStartMs)) << "refused to run: " << next.out.constData();
@@ -157,7 +166,7 @@ TEST_F(InstanceProcesses, CrashedCopyDoesNotStopTheNextOne) {
 // to another program) must not keep the program from starting either.
 TEST_F(InstanceProcesses, LockOfSilentHolderIsTakenOver) {
   const QString name = InstanceLimiter::serverNameFor(QStringLiteral(VELTRA_SETUP_EXE));
-  QLockFile foreign(shared_.filePath(name + QStringLiteral(".lock")));
+  QLockFile foreign(runtimePath(name + QStringLiteral(".lock")));
   ASSERT_TRUE(foreign.tryLock(0));
 
   Copy& next = start();
@@ -165,6 +174,50 @@ TEST_F(InstanceProcesses, LockOfSilentHolderIsTakenOver) {
   Copy& later = start();
   expectHandsOver(later);
   EXPECT_TRUE(next.waitForLine("came forward", kStartMs)) << next.out.constData();
+}
+
+TEST_F(InstanceProcesses, CopiesWithDifferentTemporaryFoldersStillHandOver) {
+  Copy& first = startRunning();
+  Copy& second = start();
+  expectHandsOver(second);
+  EXPECT_TRUE(first.waitForLine("came forward", kStartMs)) << first.out.constData();
+
+  const QString name = InstanceLimiter::serverNameFor(QStringLiteral(VELTRA_SETUP_EXE));
+  EXPECT_TRUE(QFile::exists(runtimePath(name)));
+  EXPECT_TRUE(QFile::exists(runtimePath(name + QStringLiteral(".lock"))));
+  EXPECT_TRUE(isEmptyDir(first.tmp.path())) << "the running copy keeps its socket or lock in TMPDIR";
+}
+
+// Without a session runtime folder, every shell of the user must still agree
+// on one folder, whatever its TMPDIR; a session folder is used as it is.
+TEST(RuntimeFolder, DoesNotFollowTmpdir) {
+  const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+  const QByteArray savedTmp = qgetenv("TMPDIR");
+  QTemporaryDir a, b;
+  ASSERT_TRUE(a.isValid() && b.isValid());
+
+  qunsetenv("XDG_RUNTIME_DIR");
+  qputenv("TMPDIR", QFile::encodeName(a.path()));
+  const QString fromA = veltra::app::perUserRuntimeFolder();
+  qputenv("TMPDIR", QFile::encodeName(b.path()));
+  const QString fromB = veltra::app::perUserRuntimeFolder();
+  EXPECT_EQ(fromA, fromB);
+  EXPECT_FALSE(fromA.startsWith(a.path())) << fromA.toStdString();
+  EXPECT_TRUE(QFileInfo(fromA).isDir()) << fromA.toStdString();
+  EXPECT_EQ(QFile::permissions(fromA) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther),
+            QFile::Permissions()) << "others may enter " << fromA.toStdString();
+
+  const QString session = a.filePath(QStringLiteral("session"));
+  ASSERT_TRUE(QDir().mkdir(session));
+  QFile::setPermissions(session, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session));
+  EXPECT_EQ(veltra::app::perUserRuntimeFolder(), session);
+
+  qputenv("XDG_RUNTIME_DIR", savedRuntime);
+  if (savedRuntime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+  qputenv("TMPDIR", savedTmp);
+  if (savedTmp.isNull()) qunsetenv("TMPDIR");
 }
 
 TEST(InstanceName, SameExecutableIgnoringCaseIsTheSameProgram) {

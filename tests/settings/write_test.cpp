@@ -5,9 +5,12 @@
 #include <QEvent>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <algorithm>
+#include <string_view>
 
 #include "link/core/requests.h"
 #include "tests/settings/dialog_fixture.h"
+#include "ui/field_colour.h"
 #include "ui/message_box.h"
 
 using namespace veltra;
@@ -228,6 +231,70 @@ TEST_F(WriteTest, MacTextThatDoesNotConvertStopsAfterTheHostName) {
     EXPECT_EQ(unit.received().size(), 13u);
     EXPECT_FALSE(dialog->isVisible());
   }
+}
+
+// Read with its blanks as 0, a half-typed address would move the unit to
+// another address or network and drop it off with no word.
+TEST_F(WriteTest, AHalfTypedAddressStopsSetTargetBeforeAnythingIsSent) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> typed;  // field, text
+    const char* named;
+  } cases[] = {
+      {{{"IP_ADDRESS_STAT", "192.168.1."}}, "stat IP"},
+      {{{"MASK_ADDRESS", "255.255..0"}}, "Mask"},
+      {{{"GW_ADDRESS", "10.0.0"}}, "GW"},
+      {{{"NTP_ADDRESS", ""}}, "NTP"},
+      {{{"GW_ADDRESS", ".0.0.1"}, {"IP_ADDRESS_STAT", "192.168.1."}}, "stat IP, GW"},
+  };
+  const char* const addressFields[] = {"IP_ADDRESS_STAT", "MASK_ADDRESS", "GW_ADDRESS", "NTP_ADDRESS"};
+  sim::SimUnit& unit = startUnit("127.0.83.1", sim::default_settings());
+  useClient("127.0.83.101", 300);
+  showAndLoad(QStringLiteral("127.0.83.1"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    for (const auto& [field, text] : c.typed) {
+      control<ui::Ipv4Edit>(*dialog, field)->setText(QString::fromLatin1(text));
+      ASSERT_EQ(control<ui::Ipv4Edit>(*dialog, field)->text(), QString::fromLatin1(text));
+    }
+    unit.clearReceived();
+    clickSetTarget();
+
+    EXPECT_TRUE(unit.received().empty()) << "a command went out";
+    for (const char* field : addressFields) {
+      const bool typed =
+          std::any_of(c.typed.begin(), c.typed.end(), [&](const auto& t) { return std::string_view(t.first) == field; });
+      EXPECT_EQ(ui::fieldColour(control<QWidget>(*dialog, field)), QColor(typed ? Qt::red : Qt::white)) << field;
+    }
+    const auto boxes = ui::testing::takeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, ui::BoxKind::Information);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Abort! Incomplete IP address in %1: enter four numbers from 0 to 255.")
+                  .arg(QString::fromLatin1(c.named)));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    for (const auto& typed : c.typed)
+      control<ui::Ipv4Edit>(*dialog, typed.first)->setText(QStringLiteral("10.0.0.1"));
+  }
+
+  // Completed, the next press turns the fields white and sends all thirteen.
+  clickSetTarget();
+  EXPECT_EQ(unit.received().size(), 13u);
+  for (const char* field : addressFields)
+    EXPECT_EQ(ui::fieldColour(control<QWidget>(*dialog, field)), QColor(Qt::white)) << field;
+  EXPECT_FALSE(dialog->isVisible());
+
+  // A load puts the unit's own addresses back: their red mark goes with it.
+  showAndLoad(QStringLiteral("127.0.83.1"));
+  control<ui::Ipv4Edit>(*dialog, "IP_ADDRESS_STAT")->setText(QStringLiteral("10.0."));
+  clickSetTarget();
+  ASSERT_EQ(ui::fieldColour(control<QWidget>(*dialog, "IP_ADDRESS_STAT")), QColor(Qt::red));
+  ui::testing::takeShownBoxes();
+  control<QPushButton>(*dialog, "JvXPButton1")->click();
+  ASSERT_TRUE(waitForLoad());
+  EXPECT_EQ(control<ui::Ipv4Edit>(*dialog, "IP_ADDRESS_STAT")->octets(), (link::Ipv4{10, 0, 0, 1}));
+  EXPECT_EQ(ui::fieldColour(control<QWidget>(*dialog, "IP_ADDRESS_STAT")), QColor(Qt::white));
 }
 
 }  // namespace

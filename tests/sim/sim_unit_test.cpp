@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "link/core/requests.h"
@@ -181,6 +182,80 @@ TEST(SimUnit, UploadWithAWrongAcknowledgementIsRepeatedAndSaved) {
   const Bytes on_disk((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   EXPECT_EQ(on_disk, file);
   std::filesystem::remove_all(dir);
+}
+
+// A unit that serves for days holds its latest datagrams, not all of them.
+TEST(SimUnit, KeepsOnlyTheMostRecentDatagrams) {
+  auto config = config_at("127.0.84.1");
+  config.datagrams_kept = {5, 1 << 20};
+  SimUnit unit(config);
+  ASSERT_TRUE(unit.start());
+  Peer peer("127.0.84.101");
+  // A read request with one trailing byte that tells the twelve apart.
+  auto request = [](std::uint8_t i) { return Bytes{0x7B, link::read_code(link::Code::HOSTNAME), 0x7D, i}; };
+  for (std::uint8_t i = 0; i < 12; ++i) {
+    peer.send(unit, "127.0.84.1", request(i));
+    ASSERT_TRUE(peer.receive(2000)) << int{i};
+  }
+  const auto received = unit.received();
+  ASSERT_EQ(received.size(), 5u);
+  for (std::uint8_t k = 0; k < 5; ++k) EXPECT_EQ(received[k].bytes, request(static_cast<std::uint8_t>(7 + k)));
+}
+
+// Uploads one file as a stop-and-wait sender does; false if a block went
+// unacknowledged.
+bool upload(Peer& peer, const SimUnit& unit, const char* address, bool system, const Bytes& file) {
+  peer.send(unit, address, testing::announcement(file.size()));
+  if (!peer.receive(2000)) return false;
+  for (std::size_t k = 0; k < testing::block_count(file.size()); ++k) {
+    peer.send(unit, address, testing::block_packet(system, file, k, testing::plain_sum(file)));
+    if (!peer.receive(2000)) return false;
+  }
+  return true;
+}
+
+Bytes file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// With the history down to one upload, the save folder still gets every
+// upload, each under a name of its own.
+TEST(SimUnit, EveryFinishedUploadIsSavedWhateverTheHistoryKeeps) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "veltra_sim_saved_uploads" / "new";
+  std::filesystem::remove_all(dir.parent_path());
+  auto config = config_at("127.0.84.2");
+  config.save_dir = dir.string();  // created by the unit
+  config.files_kept = {1, 1 << 20};
+  SimUnit unit(config);
+  ASSERT_TRUE(unit.start());
+  Peer peer("127.0.84.102");
+
+  std::multiset<Bytes> sent;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const bool system = i % 2 == 0;
+    Bytes file = testing::patterned_file(300 + i);
+    ASSERT_TRUE(upload(peer, unit, "127.0.84.2", system, file)) << i;
+    ASSERT_EQ(unit.files().size(), 1u);
+    EXPECT_EQ(unit.files()[0].bytes, file);
+    sent.insert(std::move(file));
+  }
+  std::multiset<Bytes> saved;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) saved.insert(file_bytes(entry.path()));
+  EXPECT_EQ(saved, sent);
+  std::filesystem::remove_all(dir.parent_path());
+}
+
+TEST(SimUnit, ASaveFolderThatCannotBeMadeStopsTheStart) {
+  const auto blocker = std::filesystem::path(::testing::TempDir()) / "veltra_sim_save_blocker";
+  std::ofstream(blocker) << "a file, not a folder";
+  auto config = config_at("127.0.84.3");
+  config.save_dir = (blocker / "uploads").string();
+  SimUnit unit(config);
+  std::string error;
+  EXPECT_FALSE(unit.start(&error));
+  EXPECT_NE(error.find("veltra_sim_save_blocker"), std::string::npos) << error;
+  std::filesystem::remove(blocker);
 }
 
 }  // namespace

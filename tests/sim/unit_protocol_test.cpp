@@ -309,5 +309,19 @@ TEST(UnitProtocol, LastBlockBeforeTheOthersRecordsAnIncompleteFile) {
   EXPECT_FALSE(unit.files()[0].whole_sum_ok);
 }
 
+// A unit that serves for days keeps only its latest uploads in memory.
+TEST(UnitProtocol, KeepsOnlyTheMostRecentFinishedUploads) {
+  UnitProtocol unit(default_settings(), {}, HistoryLimits{3, 1 << 20});
+  std::vector<Bytes> sent;
+  for (std::size_t i = 0; i < 7; ++i) {
+    sent.push_back(patterned_file(100 + i));
+    unit.handle(announcement(sent.back().size()));
+    unit.handle(block_packet(i % 2 == 0, sent.back(), 0, plain_sum(sent.back())));
+  }
+  EXPECT_EQ(unit.files().added(), 7u);
+  ASSERT_EQ(unit.files().size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(unit.files()[k].bytes, sent[4 + k]) << k;
+}
+
 }  // namespace
 }  // namespace veltra::sim

@@ -1,0 +1,111 @@
+// Every caption of the three windows must show whole in the fonts that the
+// program falls back to on Debian, where the designed Verdana and MS Sans
+// Serif are missing. The test runs with a private fontconfig set-up that
+// holds only the fonts of a fresh Debian 12.
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/UnitMain.h"
+#include "app/startup.h"
+#include "settings/UnitEditDevice.h"
+#include "wsf/window/UnitWSF.h"
+
+namespace {
+
+// A caption and the rectangle its widget draws it in, in widget coordinates.
+struct Caption {
+  QString text;
+  QRect area;
+  Qt::Alignment alignment;
+};
+
+std::optional<Caption> captionOf(QWidget& w) {
+  if (auto* label = qobject_cast<QLabel*>(&w)) {
+    const int m = label->margin();
+    return Caption{label->text(), label->contentsRect().adjusted(m, m, -m, -m), label->alignment()};
+  }
+  auto* button = qobject_cast<QAbstractButton*>(&w);
+  if (!button) return std::nullopt;
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  if (qobject_cast<QCheckBox*>(button)) {
+    return Caption{button->text(), w.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &w),
+                   Qt::AlignLeft | Qt::AlignVCenter};
+  }
+  if (qobject_cast<QPushButton*>(button)) {
+    return Caption{button->text(), w.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &w),
+                   Qt::AlignCenter};
+  }
+  return std::nullopt;
+}
+
+QString describe(const QWidget& w) {
+  const QFontInfo drawn(w.font());
+  return QStringLiteral("%1/%2 in %3 %4 px%5")
+      .arg(w.window()->objectName(), w.objectName(), drawn.family())
+      .arg(drawn.pixelSize())
+      .arg(drawn.bold() ? QStringLiteral(" bold") : QString());
+}
+
+// What keeps the caption from showing whole: its own rectangle, the edge of
+// what holds it, or a sibling lying on top of it.
+QStringList problemsOf(QWidget& w, const Caption& c) {
+  QStringList out;
+  const QRect text = QFontMetrics(w.font()).boundingRect(c.area, static_cast<int>(c.alignment), c.text);
+  const QString what = QStringLiteral("\"%1\" (%2): ").arg(c.text, describe(w));
+  if (!c.area.contains(text)) {
+    out << what + QStringLiteral("needs %1 x %2 px, has %3 x %4")
+                      .arg(text.width())
+                      .arg(text.height())
+                      .arg(c.area.width())
+                      .arg(c.area.height());
+  }
+  QWidget* holder = w.parentWidget();
+  const QRect shown = text.translated(w.pos());
+  if (!holder->rect().contains(shown)) out << what + QStringLiteral("runs past the edge of ") + holder->objectName();
+  const QObjectList& siblings = holder->children();
+  for (qsizetype i = siblings.indexOf(&w) + 1; i < siblings.size(); ++i) {
+    auto* above = qobject_cast<QWidget*>(siblings[i]);
+    if (above && above->isVisibleTo(w.window()) && above->geometry().intersects(shown))
+      out << what + QStringLiteral("lies under ") + above->objectName();
+  }
+  return out;
+}
+
+TEST(Captions, EveryCaptionShowsWholeInTheFontsOfAFreshDebian) {
+  const QStringList families = QFontDatabase::families();
+  ASSERT_TRUE(families.contains(QStringLiteral("DejaVu Sans")))
+      << "the DejaVu fonts of fonts-dejavu-core are missing (./dev test installs them)";
+  for (const char* designed : {"Verdana", "MS Sans Serif"})
+    ASSERT_FALSE(families.contains(QString::fromLatin1(designed))) << "not the fonts of a fresh Debian: " << designed;
+
+  Windows windows = createWindows();
+  // The dialog as the operator works in it: the loading panel gone.
+  windows.form2->findChild<QWidget*>(QStringLiteral("Panel1"))->hide();
+  QStringList problems;
+  int checked = 0;
+  for (QWidget* window : std::initializer_list<QWidget*>{windows.form1.get(), windows.form2.get(), windows.form3.get()}) {
+    window->ensurePolished();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      w->ensurePolished();
+      const auto caption = captionOf(*w);
+      if (!caption || caption->text.isEmpty()) continue;
+      ++checked;
+      problems << problemsOf(*w, *caption);
+    }
+  }
+  EXPECT_GT(checked, 40) << "the windows' captions were not found";
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
