@@ -135,9 +135,7 @@ std::vector<CommandEntry> make_commands() {
                                 "file, or two members of one name, is refused unless --force. --force\n"
                                 "replaces a file or a symbolic link of a member's name (the link\n"
                                 "itself, never what it leads to), never a directory or anything else.",
-                 .options = {{"--force", "", "",
-                              "replace existing files and links of members' names; of two members of one name "
-                              "keep the last"}},
+                 .options = {{"--force", "", "", "replace existing files and links (see above)"}},
                  .operands = {C::File, C::Directory}}},
   });
   return out;
