@@ -64,6 +64,21 @@ std::string wrapped_text(const std::string& text) {
   return out + line;
 }
 
+// "-o, --output PATH"
+std::string option_label(const OptionEntry& option) {
+  return (option.alias.empty() ? "" : option.alias + ", ") + option.name +
+         (option.value.empty() ? "" : " " + option.value);
+}
+
+// "Exit codes: 0 success, 1 failure ..., 130 stopped by Ctrl-C."
+std::string exit_codes_sentence() {
+  std::string out = "Exit codes:";
+  const auto& codes = tool().exitCodes;
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    out += " " + std::to_string(codes[i].first) + " " + codes[i].second + (i + 1 < codes.size() ? "," : ".");
+  return out;
+}
+
 std::string options_block(const std::vector<OptionEntry>& options, const std::string& indent) {
   std::size_t width = 0;
   for (const auto& o : options) width = std::max(width, option_label(o).size());
@@ -96,19 +111,6 @@ std::string usage_lines(const CommandEntry& command) {
 std::vector<std::string> synopses(const CommandEntry& command) {
   std::vector<std::string> out = command.usage;
   for (const auto& part : command.parts) out.insert(out.end(), part.usage.begin(), part.usage.end());
-  return out;
-}
-
-std::string option_label(const OptionEntry& option) {
-  return (option.alias.empty() ? "" : option.alias + ", ") + option.name +
-         (option.value.empty() ? "" : " " + option.value);
-}
-
-std::string exit_codes_sentence() {
-  std::string out = "Exit codes:";
-  const auto& codes = tool().exitCodes;
-  for (std::size_t i = 0; i < codes.size(); ++i)
-    out += " " + std::to_string(codes[i].first) + " " + codes[i].second + (i + 1 < codes.size() ? "," : ".");
   return out;
 }
 

@@ -18,10 +18,4 @@ std::vector<std::string> synopses(const CommandEntry& command);
 // The words of a synopsis: spaces inside brackets or parentheses do not split.
 std::vector<std::string> synopsis_words(const std::string& synopsis);
 
-// "-o, --output PATH"
-std::string option_label(const OptionEntry& option);
-
-// "Exit codes: 0 success, 1 failure ..., 130 stopped by Ctrl-C."
-std::string exit_codes_sentence();
-
 }  // namespace veltra::cli
