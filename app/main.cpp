@@ -1,10 +1,12 @@
 #include <QApplication>
 
 #include "app/UnitMain.h"
+#include "app/command_line.h"
 #include "app/instance_limiter.h"
 #include "app/startup.h"
 
 int main(int argc, char** argv) {
+  if (const auto answered = veltra::app::answer_command_line(argc, argv)) return *answered;
   if (!haveDisplay()) return 2;
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QString::fromLatin1(TForm1::kCaption));

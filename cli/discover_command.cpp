@@ -2,7 +2,9 @@
 #include <QHostAddress>
 #include <QJsonObject>
 
+#include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/help_text.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "link/core/hex.h"
@@ -11,38 +13,12 @@
 #include "link/net/latin1.h"
 
 namespace veltra::cli {
-namespace {
-
-const char* kDiscoverHelp =
-    "usage: veltra discover [--interface NAME|all] [--broadcast ADDR] [--address IP]...\n"
-    "                       [--host NAME]... [--hosts FILE] [--timeout MS] [--json]\n"
-    "Sends the presence query and lists every unit that answers within the wait,\n"
-    "each once: address, source port, the adapter whose network holds the unit\n"
-    "(- when none does), and the unit's answer with control bytes as \\xNN.\n"
-    "Without --address, --host, --hosts or --broadcast the query goes out as the\n"
-    "directed broadcast of every adapter that is up (--interface all), so it\n"
-    "leaves by each adapter rather than by whichever one the route of\n"
-    "255.255.255.255 picks.\n"
-    "  --interface NAME  only the directed broadcast of this adapter ('all': every one)\n"
-    "  --broadcast ADDR  send to this broadcast address instead\n"
-    "  --address IP      ask this unit (repeatable)\n"
-    "  --host NAME       ask the unit with this name (repeatable)\n"
-    "  --hosts FILE      ask every host listed (one a line; - for standard input)\n"
-    "  --timeout MS      how long to gather answers after the last query (default 1000)\n"
-    "  --json            one JSON object per unit: address, port, interface, payload\n"
-    "Exit code 0 when at least one unit answered, 3 when none did, 130 when\n"
-    "stopped by Ctrl-C (the units that answered until then are listed).\n";
-
-}  // namespace
-
 int run_discover(const Args& args, Console& console) {
   ParsedOptions parsed;
-  const std::vector<OptionSpec> specs = {{"--interface", true}, {"--broadcast", true}, {"--address", true},
-                                         {"--host", true},      {"--hosts", true},     {"--timeout", true},
-                                         {"--json", false},     {"--help", false, "-h"}};
-  if (auto error = parse_options(args, specs, parsed)) return usage_error(console, *error, "discover");
+  const CommandEntry& entry = command_entry("discover");
+  if (auto error = parse_options(args, option_specs(entry), parsed)) return usage_error(console, *error, "discover");
   if (parsed.has("--help")) {
-    console.out(kDiscoverHelp);
+    console.out(command_help(entry));
     return kExitOk;
   }
   if (!parsed.positional.empty()) return usage_error(console, "unexpected " + parsed.positional.front(), "discover");

@@ -218,10 +218,6 @@ std::string json_line(const QJsonObject& object) {
   return out;
 }
 
-std::vector<OptionSpec> unit_option_specs() {
-  return {{"--hosts", true}, {"--jobs", true, "-j"}, {"--timeout", true}, {"--retries", true}, {"--json", false}};
-}
-
 std::optional<std::string> fleet_options(const ParsedOptions& parsed, FleetOptions& out) {
   if (parsed.has("--jobs")) {
     const auto jobs = parse_int(parsed.value("--jobs"), 1, 4096);

@@ -62,15 +62,6 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
 // JSON requires for some and a terminal needs for the others.
 std::string json_line(const QJsonObject& object);
 
-// The options every unit command takes.
-std::vector<OptionSpec> unit_option_specs();
-inline constexpr const char* kUnitOptionsHelp =
-    "  --hosts FILE    more hosts, one a line ('#' starts a comment); - reads standard input\n"
-    "  --jobs N        units served at once (default 32)\n"
-    "  --timeout MS    wait for each reply (default 300)\n"
-    "  --retries N     ask again after a read without reply (default 1)\n"
-    "  --json          one JSON object per unit\n";
-
 // Fills options from the parsed command line; the error text on a bad value.
 std::optional<std::string> fleet_options(const ParsedOptions& parsed, FleetOptions& out);
 

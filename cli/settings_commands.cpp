@@ -58,15 +58,6 @@ std::optional<UnitResult> read_or_fail(net::UdpClient& client, const QString& ad
 
 // ---- get ---------------------------------------------------------------------
 
-const char* kGetHelp =
-    "usage: veltra get HOST... [--hosts FILE] [--json] [--show-secrets]\n"
-    "Reads the fourteen settings of each unit. The mail password shows as ********\n"
-    "(in JSON too) unless --show-secrets is given.\n"
-    "With one host each setting stands on a line of its own (KEY=value); with\n"
-    "several, each unit's settings share one line after its host. Settings the\n"
-    "unit did not answer for are named on standard error (exit 1).\n"
-    "  --show-secrets  show the mail password\n";
-
 UnitResult get_job(const QString& address, net::UdpClient& client, const FleetOptions& options, bool showSecrets) {
   net::SettingsRead read;
   if (auto stop = read_or_fail(client, address, options, read, "nothing shown")) return *stop;
@@ -204,26 +195,11 @@ UnitResult apply_job(const QString& address, net::UdpClient& client, const Fleet
   return r;
 }
 
-const char* kSetHelp =
-    "usage: veltra set HOST... KEY=VALUE... [--verify] [--hosts FILE] [--json]\n"
-    "Writes settings the way the settings window does: all thirteen writable\n"
-    "settings, 100 ms apart, each from a socket of its own. Settings not given\n"
-    "keep the values the unit holds, which are read first; a unit whose values\n"
-    "cannot all be read is left alone.\n"
-    "Keys: DHCP NTP NTP_STATIC (on/off), HOSTNAME (12 chars), MAC (00-1A-2B-3C-4D-5E),\n"
-    "GATEWAY NETMASK STATIC_IP NTP_SERVER (dotted IPv4), MAIL_NAME (30), MAIL_PASS (15),\n"
-    "MAIL_SMTP (20), MAIL_RCPT (30); in any case. DYNAMIC_IP is read-only.\n"
-    "Texts may hold the characters U+0020..U+007E and U+00A0..U+00FF (one byte each\n"
-    "on the unit); others and control characters are refused.\n"
-    "  --verify        read every setting back and report each that differs (exit 1)\n"
-    "  --show-secrets  show the mail password in differences\n";
-
 }  // namespace
 
 int run_get(const Args& args, Console& console) {
   UnitCommand cmd;
-  if (auto code = prepare_unit_command("get", args, {{"--show-secrets", false}},
-                                       std::string(kGetHelp) + kUnitOptionsHelp, console, cmd))
+  if (auto code = prepare_unit_command("get", args, console, cmd))
     return *code;
   const bool showSecrets = cmd.parsed.has("--show-secrets");
   return run_fleet(cmd.hosts, cmd.fleet,
@@ -251,8 +227,7 @@ int run_set(const Args& args, Console& console) {
     positional = hosts;
     return std::nullopt;
   };
-  if (auto code = prepare_unit_command("set", args, {{"--verify", false}, {"--show-secrets", false}},
-                                       std::string(kSetHelp) + kUnitOptionsHelp, console, cmd, take))
+  if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
   const bool verify = cmd.parsed.has("--verify");
   const bool showSecrets = cmd.parsed.has("--show-secrets");
@@ -265,21 +240,6 @@ int run_set(const Args& args, Console& console) {
 // ---- export ------------------------------------------------------------------
 
 namespace {
-
-const char* kExportHelp =
-    "usage: veltra export HOST [-o FILE] [--show-secrets]\n"
-    "       veltra export HOST... -o DIR\n"
-    "Writes a unit's settings as a JSON document, a full backup of that unit:\n"
-    "  {\"format\": \"veltra-settings\", \"version\": 1, \"host\": ..., \"mac\": ...,\n"
-    "   \"settings\": {KEY: value}}\n"
-    "\"host\" and \"mac\" record the unit it came from. Flags are true/false,\n"
-    "addresses and the MAC strings, texts strings whose characters U+0000..U+00FF\n"
-    "stand for the unit's bytes. MAIL_PASS is left out unless --show-secrets is\n"
-    "given (an import then keeps the unit's password).\n"
-    "With several hosts, -o names a directory that receives HOST.json per unit,\n"
-    "named after the host as given.\n"
-    "  -o, --output PATH   file (one host) or directory (several); default standard output\n"
-    "  --show-secrets      include the mail password\n";
 
 QByteArray export_document(const std::string& host, const link::UnitSettings& s, bool showSecrets) {
   QJsonObject doc;
@@ -308,8 +268,7 @@ bool plain_file_name(const std::string& host) {
 
 int run_export(const Args& args, Console& console) {
   UnitCommand cmd;
-  if (auto code = prepare_unit_command("export", args, {{"--output", true, "-o"}, {"--show-secrets", false}},
-                                       std::string(kExportHelp) + kUnitOptionsHelp, console, cmd))
+  if (auto code = prepare_unit_command("export", args, console, cmd))
     return *code;
   const bool showSecrets = cmd.parsed.has("--show-secrets");
   const std::string output = cmd.parsed.value("--output");
@@ -353,24 +312,6 @@ int run_export(const Args& args, Console& console) {
 // ---- import ------------------------------------------------------------------
 
 namespace {
-
-const char* kImportHelp =
-    "usage: veltra import HOST... FILE [--verify] [--identity]\n"
-    "       veltra import --csv FLEET.csv [--verify]\n"
-    "Applies settings from a JSON document (as written by export, or a bare\n"
-    "object of KEY: value) to every host, like set: keys left out keep the unit's\n"
-    "values; DYNAMIC_IP is read-only and skipped.\n"
-    "MAC, STATIC_IP and HOSTNAME tell units apart, so a document writes them only\n"
-    "to the unit it came from (the same MAC); every other unit keeps its own, and\n"
-    "the output says so. --identity writes them to the one host given.\n"
-    "A CSV file holds one unit a row: a 'host' column and a column per setting\n"
-    "(named as in set); an empty cell keeps the unit's value. Its columns are\n"
-    "written as given, MAC, STATIC_IP and HOSTNAME too. The whole file is checked\n"
-    "before anything is sent.\n"
-    "  --csv FILE      the roll-out plan\n"
-    "  --identity      write MAC, STATIC_IP and HOSTNAME from the document (one host only)\n"
-    "  --verify        read every setting back and report each that differs (exit 1)\n"
-    "  --show-secrets  show the mail password in differences\n";
 
 std::optional<std::string> read_text_file(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -503,9 +444,7 @@ int run_import(const Args& args, Console& console) {
     positional.pop_back();
     return std::nullopt;
   };
-  if (auto code = prepare_unit_command(
-          "import", args, {{"--csv", true}, {"--verify", false}, {"--show-secrets", false}, {"--identity", false}},
-          std::string(kImportHelp) + kUnitOptionsHelp, console, cmd, take, !csv))
+  if (auto code = prepare_unit_command("import", args, console, cmd, take, !csv))
     return *code;
   const bool writeIdentity = cmd.parsed.has("--identity");
   if (writeIdentity && csv)

@@ -1,5 +1,7 @@
 #include "cli/unit_command.h"
 
+#include "cli/command_table.h"
+#include "cli/help_text.h"
 #include "cli/stop.h"
 
 namespace veltra::cli {
@@ -12,17 +14,15 @@ int usage_error(Console& console, const std::string& text, const std::string& co
   return kExitUsage;
 }
 
-std::optional<int> prepare_unit_command(const std::string& command, const Args& args, std::vector<OptionSpec> extraSpecs, const std::string& help,
-                                        Console& console, UnitCommand& out,
+std::optional<int> prepare_unit_command(const std::string& command, const Args& args, Console& console,
+                                        UnitCommand& out,
                                         const std::function<std::optional<std::string>(std::vector<std::string>&)>&
                                             takePositional,
                                         bool hostsRequired) {
-  auto specs = unit_option_specs();
-  specs.insert(specs.end(), extraSpecs.begin(), extraSpecs.end());
-  specs.push_back({"--help", false, "-h"});
-  if (auto error = parse_options(args, specs, out.parsed)) return usage_error(console, *error, command);
+  const CommandEntry& entry = command_entry(command);
+  if (auto error = parse_options(args, option_specs(entry), out.parsed)) return usage_error(console, *error, command);
   if (out.parsed.has("--help")) {
-    console.out(help);
+    console.out(command_help(entry));
     return kExitOk;
   }
   if (auto error = fleet_options(out.parsed, out.fleet)) return usage_error(console, *error, command);

@@ -17,12 +17,13 @@ struct UnitCommand {
   std::vector<std::string> hosts;
 };
 
-// Parses the command line of a unit command. Positional arguments that are
-// not hosts are left to the caller through takePositional (which removes what
-// it uses). Returns an exit code when the command should end here (--help,
-// a usage error), or nothing to go on.
-std::optional<int> prepare_unit_command(const std::string& command, const Args& args, std::vector<OptionSpec> extraSpecs, const std::string& help,
-                                        Console& console, UnitCommand& out,
+// Parses the command line of a unit command against its options in the
+// command table. Positional arguments that are not hosts are left to the
+// caller through takePositional (which removes what it uses). Returns an exit
+// code when the command should end here (--help, a usage error), or nothing
+// to go on.
+std::optional<int> prepare_unit_command(const std::string& command, const Args& args, Console& console,
+                                        UnitCommand& out,
                                         const std::function<std::optional<std::string>(std::vector<std::string>&)>&
                                             takePositional = {},
                                         bool hostsRequired = true);

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <set>
 
+#include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/help_text.h"
 #include "cli/member_file.h"
 #include "cli/options.h"
 #include "cli/unit_command.h"
@@ -18,21 +20,9 @@
 namespace veltra::cli {
 namespace {
 
-const char* kWsfHelp =
-    "usage: veltra wsf build -o OUT.wsf FILE...\n"
-    "       veltra wsf list FILE.wsf [--json]\n"
-    "       veltra wsf extract FILE.wsf DIR [--force]\n"
-    "build   makes a web server file of the files in this order; each member is\n"
-    "        named after its file name without the folder\n"
-    "list    shows each member's size and name (control bytes as \\xNN)\n"
-    "extract writes each member into DIR (created if missing) under its own name,\n"
-    "        byte for byte. A container whose member names are not plain names\n"
-    "        (empty, '.', '..', holding '/', '\\', ':' or control bytes) or that\n"
-    "        this system cannot use as file names is refused whole; an existing\n"
-    "        file, or two members of one name, is refused unless --force. --force\n"
-    "        replaces a file or a symbolic link of a member's name (the link\n"
-    "        itself, never what it leads to), never a directory or anything else.\n"
-    "Exit code 5 when an input file is missing or malformed.\n";
+std::vector<OptionSpec> part_options(std::string_view part) {
+  return option_specs(part_entry(command_entry("wsf"), part));
+}
 
 // A .wsf addresses at most 16 MiB with its 24-bit numbers; anything much
 // larger is not one.
@@ -62,7 +52,7 @@ std::optional<std::string> unsafe_name(const std::string& name) {
 
 int build(const Args& args, Console& console) {
   ParsedOptions parsed;
-  if (auto error = parse_options(args, {{"--output", true, "-o"}}, parsed)) return usage_error(console, *error, "wsf");
+  if (auto error = parse_options(args, part_options("build"), parsed)) return usage_error(console, *error, "wsf");
   if (!parsed.has("--output")) return usage_error(console, "wsf build needs -o OUT", "wsf");
   if (parsed.positional.empty()) return usage_error(console, "wsf build needs at least one file", "wsf");
   QStringList paths;
@@ -87,7 +77,7 @@ int build(const Args& args, Console& console) {
 
 int list(const Args& args, Console& console) {
   ParsedOptions parsed;
-  if (auto error = parse_options(args, {{"--json", false}}, parsed)) return usage_error(console, *error, "wsf");
+  if (auto error = parse_options(args, part_options("list"), parsed)) return usage_error(console, *error, "wsf");
   if (parsed.positional.size() != 1) return usage_error(console, "wsf list takes one file", "wsf");
   wsf::ReadResult container;
   if (auto error = read_container_file(parsed.positional.front(), container)) {
@@ -116,7 +106,7 @@ std::string shown_path(const std::string& dir, const std::string& name) {
 
 int extract(const Args& args, Console& console) {
   ParsedOptions parsed;
-  if (auto error = parse_options(args, {{"--force", false}}, parsed)) return usage_error(console, *error, "wsf");
+  if (auto error = parse_options(args, part_options("extract"), parsed)) return usage_error(console, *error, "wsf");
   if (parsed.positional.size() != 2) return usage_error(console, "wsf extract takes a file and a directory", "wsf");
   const std::string& source = parsed.positional[0];
   const std::string& dir = parsed.positional[1];
@@ -190,12 +180,12 @@ int extract(const Args& args, Console& console) {
 
 int run_wsf(const Args& args, Console& console) {
   if (args.empty() || args.front() == "--help" || args.front() == "-h") {
-    console.out(kWsfHelp);
+    console.out(command_help(command_entry("wsf")));
     return args.empty() ? kExitUsage : kExitOk;
   }
   const Args rest(args.begin() + 1, args.end());
   if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
-    console.out(kWsfHelp);
+    console.out(command_help(command_entry("wsf")));
     return kExitOk;
   }
   if (args.front() == "build") return build(rest, console);

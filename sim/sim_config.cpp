@@ -136,7 +136,11 @@ std::optional<std::string> apply_settings_text(std::string_view text, link::Unit
 }
 
 std::string usage_text() {
-  return "usage: veltra-sim [options]\n"
+  return "Usage: veltra-sim [OPTION]...\n"
+         "Answers the unit protocol on UDP as a unit would, so that the setup window\n"
+         "and veltra can be tried without hardware: many units in one process, faults\n"
+         "injected on demand.\n"
+         "\n"
          "  --address ADDR        address to listen on (default 127.0.0.1; 0.0.0.0 for all)\n"
          "  --port N              UDP port (default 33334; 0 = any free port)\n"
          "  --units N             serve N units, one per consecutive address (default 1)\n"

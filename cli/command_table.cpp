@@ -1,0 +1,228 @@
+#include "cli/command_table.h"
+
+#include <stdexcept>
+
+namespace veltra::cli {
+namespace {
+
+using C = Completion;
+
+const OptionEntry kShowSecretsInDifferences{"--show-secrets", "", "", "show the mail password in differences"};
+const OptionEntry kVerify{"--verify", "", "",
+                          "read every setting back and report each that differs (exit 1)"};
+
+std::vector<CommandEntry> make_commands() {
+  std::vector<CommandEntry> out;
+  out.push_back({
+      .name = "discover",
+      .summary = "list every unit that answers the presence query",
+      .usage = {"discover [--interface NAME|all] [--broadcast ADDR] [--address IP]... [--host NAME]... "
+                "[--hosts FILE] [--timeout MS] [--json]"},
+      .description = "Sends the presence query and lists every unit that answers within the wait,\n"
+                     "each once: address, source port, the adapter whose network holds the unit\n"
+                     "(- when none does), and the unit's answer with control bytes as \\xNN.\n"
+                     "Without --address, --host, --hosts or --broadcast the query goes out as the\n"
+                     "directed broadcast of every adapter that is up (--interface all), so it\n"
+                     "leaves by each adapter rather than by whichever one the route of\n"
+                     "255.255.255.255 picks.",
+      .options = {{"--interface", "", "NAME", "only the directed broadcast of this adapter ('all': every one)",
+                   C::Interface},
+                  {"--broadcast", "", "ADDR", "send to this broadcast address instead"},
+                  {"--address", "", "IP", "ask this unit (repeatable)"},
+                  {"--host", "", "NAME", "ask the unit with this name (repeatable)", C::Host},
+                  {"--hosts", "", "FILE", "ask every host listed (one a line; - for standard input)", C::File},
+                  {"--timeout", "", "MS", "how long to gather answers after the last query (default 1000)"},
+                  {"--json", "", "", "one JSON object per unit: address, port, interface, payload"}},
+      .notes = "Exit code 0 when at least one unit answered, 3 when none did, 130 when\n"
+               "stopped by Ctrl-C (the units that answered until then are listed).",
+  });
+  out.push_back({
+      .name = "get",
+      .summary = "read the fourteen settings",
+      .usage = {"get HOST... [--hosts FILE] [--json] [--show-secrets]"},
+      .description = "Reads the fourteen settings of each unit. The mail password shows as ********\n"
+                     "(in JSON too) unless --show-secrets is given.\n"
+                     "With one host each setting stands on a line of its own (KEY=value); with\n"
+                     "several, each unit's settings share one line after its host. Settings the\n"
+                     "unit did not answer for are named on standard error (exit 1).",
+      .options = {{"--show-secrets", "", "", "show the mail password"}},
+      .unitCommand = true,
+      .operands = {C::Host},
+  });
+  out.push_back({
+      .name = "set",
+      .summary = "write settings (KEY=VALUE), optionally read back with --verify",
+      .usage = {"set HOST... KEY=VALUE... [--verify] [--hosts FILE] [--json]"},
+      .description = "Writes settings the way the settings window does: all thirteen writable\n"
+                     "settings, 100 ms apart, each from a socket of its own. Settings not given\n"
+                     "keep the values the unit holds, which are read first; a unit whose values\n"
+                     "cannot all be read is left alone.\n"
+                     "Keys: DHCP NTP NTP_STATIC (on/off), HOSTNAME (12 chars), MAC (00-1A-2B-3C-4D-5E),\n"
+                     "GATEWAY NETMASK STATIC_IP NTP_SERVER (dotted IPv4), MAIL_NAME (30), MAIL_PASS (15),\n"
+                     "MAIL_SMTP (20), MAIL_RCPT (30); in any case. DYNAMIC_IP is read-only.\n"
+                     "Texts may hold the characters U+0020..U+007E and U+00A0..U+00FF (one byte each\n"
+                     "on the unit); others and control characters are refused.",
+      .options = {kVerify, kShowSecretsInDifferences},
+      .unitCommand = true,
+      .operands = {C::Host, C::Setting},
+  });
+  out.push_back({
+      .name = "export",
+      .summary = "a unit's settings as a JSON document",
+      .usage = {"export HOST [-o FILE] [--show-secrets]", "export HOST... -o DIR"},
+      .description = "Writes a unit's settings as a JSON document, a full backup of that unit:\n"
+                     "  {\"format\": \"veltra-settings\", \"version\": 1, \"host\": ..., \"mac\": ...,\n"
+                     "   \"settings\": {KEY: value}}\n"
+                     "\"host\" and \"mac\" record the unit it came from. Flags are true/false,\n"
+                     "addresses and the MAC strings, texts strings whose characters U+0000..U+00FF\n"
+                     "stand for the unit's bytes. MAIL_PASS is left out unless --show-secrets is\n"
+                     "given (an import then keeps the unit's password).\n"
+                     "With several hosts, -o names a directory that receives HOST.json per unit,\n"
+                     "named after the host as given.",
+      .options = {{"--output", "-o", "PATH", "file (one host) or directory (several); default standard output",
+                   C::File},
+                  {"--show-secrets", "", "", "include the mail password"}},
+      .unitCommand = true,
+      .operands = {C::Host},
+  });
+  out.push_back({
+      .name = "import",
+      .summary = "apply a JSON document, or a CSV roll-out plan, to units",
+      .usage = {"import HOST... FILE [--verify] [--identity]", "import --csv FLEET.csv [--verify]"},
+      .description = "Applies settings from a JSON document (as written by export, or a bare\n"
+                     "object of KEY: value) to every host, like set: keys left out keep the unit's\n"
+                     "values; DYNAMIC_IP is read-only and skipped.\n"
+                     "MAC, STATIC_IP and HOSTNAME tell units apart, so a document writes them only\n"
+                     "to the unit it came from (the same MAC); every other unit keeps its own, and\n"
+                     "the output says so. --identity writes them to the one host given.\n"
+                     "A CSV file holds one unit a row: a 'host' column and a column per setting\n"
+                     "(named as in set); an empty cell keeps the unit's value. Its columns are\n"
+                     "written as given, MAC, STATIC_IP and HOSTNAME too. The whole file is checked\n"
+                     "before anything is sent.",
+      .options = {{"--csv", "", "FILE", "the roll-out plan", C::File},
+                  {"--identity", "", "", "write MAC, STATIC_IP and HOSTNAME from the document (one host only)"},
+                  kVerify,
+                  kShowSecretsInDifferences},
+      .unitCommand = true,
+      .operands = {C::Host, C::File},
+  });
+  out.push_back({
+      .name = "upload",
+      .summary = "send a system file (.bin) or web server file (.wsf)",
+      .usage = {"upload HOST... (--system FILE.bin | --wsf FILE.wsf) [--hosts FILE]"},
+      .description = "Sends the file the way the settings window does: an announcement, then\n"
+                     "256-byte blocks, each acknowledged by the unit. A system file must be under\n"
+                     "135000 bytes, a web server file at most 380000 bytes.\n"
+                     "On a terminal one unit's upload shows a progress bar; otherwise progress is\n"
+                     "printed as plain lines. The outcome is the window's own text.",
+      .options = {{"--system", "", "FILE", "a system file (.bin)", C::File},
+                  {"--wsf", "", "FILE", "a web server file (.wsf)", C::File}},
+      .unitCommand = true,
+      .operands = {C::Host},
+      .notes = "Exit codes: 0 \"File successfully transmited.\", 3 \"Abort! No response from Client.\",\n"
+               "4 \"Abort! Retried 3 times, but Checksum Error.\", 5 bad file (nothing sent).",
+  });
+  out.push_back({
+      .name = "wsf",
+      .summary = "build, list and extract web server files",
+      .notes = "Exit code 5 when an input file is missing or malformed.",
+      .parts = {{.name = "build",
+                 .summary = "make a web server file of files",
+                 .usage = {"wsf build -o OUT.wsf FILE..."},
+                 .description = "makes a web server file of the files in this order; each member is\n"
+                                "named after its file name without the folder",
+                 .options = {{"--output", "-o", "OUT.wsf", "the web server file to write", C::File}},
+                 .operands = {C::File}},
+                {.name = "list",
+                 .summary = "show each member's size and name",
+                 .usage = {"wsf list FILE.wsf [--json]"},
+                 .description = "shows each member's size and name (control bytes as \\xNN)",
+                 .options = {{"--json", "", "", "one JSON object per member: name, size"}},
+                 .operands = {C::File}},
+                {.name = "extract",
+                 .summary = "write each member into a directory",
+                 .usage = {"wsf extract FILE.wsf DIR [--force]"},
+                 .description = "writes each member into DIR (created if missing) under its own name,\n"
+                                "byte for byte. A container whose member names are not plain names\n"
+                                "(empty, '.', '..', holding '/', '\\', ':' or control bytes) or that\n"
+                                "this system cannot use as file names is refused whole; an existing\n"
+                                "file, or two members of one name, is refused unless --force. --force\n"
+                                "replaces a file or a symbolic link of a member's name (the link\n"
+                                "itself, never what it leads to), never a directory or anything else.",
+                 .options = {{"--force", "", "", "replace existing files and links (see above)"}},
+                 .operands = {C::File, C::Directory}}},
+  });
+  return out;
+}
+
+}  // namespace
+
+const ToolEntry& tool() {
+  static const ToolEntry entry{
+      .name = "veltra",
+      .summary = "set up networked units over UDP from a shell, one or thousands at once",
+      .usage = "veltra COMMAND [ARGS]   (veltra COMMAND --help for each)",
+      .description = "Sets up units over UDP port 33334, one or many at once.",
+      .conventions = "Every unit command takes several hosts and --hosts FILE (- = standard input),\n"
+                     "serves up to --jobs units at once, prefixes each unit's line with its host and\n"
+                     "ends with a summary on standard error.\n"
+                     "Values are UTF-8 text; a unit gets them as its 8-bit characters (U+0000..U+00FF).",
+      .exitCodes = {{0, "success"},
+                    {1, "failure (with several hosts: any unit failed)"},
+                    {2, "usage"},
+                    {3, "no response"},
+                    {4, "checksum error"},
+                    {5, "bad file"},
+                    {130, "stopped by Ctrl-C"},
+                    {141, "stopped because the output could no longer be written"}},
+      .options = {{"--version", "", "", "the tool's version"}},
+  };
+  return entry;
+}
+
+const std::vector<CommandEntry>& commands() {
+  static const std::vector<CommandEntry> table = make_commands();
+  return table;
+}
+
+const std::vector<OptionEntry>& unit_options() {
+  static const std::vector<OptionEntry> options = {
+      {"--hosts", "", "FILE", "more hosts, one a line ('#' starts a comment); - reads standard input", C::File},
+      {"--jobs", "-j", "N", "units served at once (default 32)"},
+      {"--timeout", "", "MS", "wait for each reply (default 300)"},
+      {"--retries", "", "N", "ask again after a read without reply (default 1)"},
+      {"--json", "", "", "one JSON object per unit"},
+  };
+  return options;
+}
+
+namespace {
+
+const CommandEntry& named(const std::vector<CommandEntry>& entries, std::string_view name) {
+  for (const auto& entry : entries)
+    if (entry.name == name) return entry;
+  throw std::out_of_range("no command named " + std::string(name) + " in the table");
+}
+
+}  // namespace
+
+const CommandEntry& command_entry(std::string_view name) { return named(commands(), name); }
+
+const CommandEntry& part_entry(const CommandEntry& command, std::string_view name) {
+  return named(command.parts, name);
+}
+
+std::vector<OptionEntry> all_options(const CommandEntry& command) {
+  std::vector<OptionEntry> out = command.options;
+  if (command.unitCommand) out.insert(out.end(), unit_options().begin(), unit_options().end());
+  return out;
+}
+
+std::vector<OptionSpec> option_specs(const CommandEntry& command) {
+  std::vector<OptionSpec> specs;
+  for (const auto& option : all_options(command)) specs.push_back({option.name, !option.value.empty(), option.alias});
+  specs.push_back({"--help", false, "-h"});
+  return specs;
+}
+
+}  // namespace veltra::cli
