@@ -13,7 +13,7 @@ namespace veltra::cli {
 namespace {
 
 const char* kUploadHelp =
-    "usage: veltra upload HOST... (--system FILE.bin | --wsf FILE.wsf) [--hosts FILE]\n"
+    "usage: veltra upload HOST... (--system FILE.bin | --wsf FILE.wsf) [--resend N] [--hosts FILE]\n"
     "Sends the file the way the settings window does: an announcement, then\n"
     "256-byte blocks, each acknowledged by the unit. A system file must be under\n"
     "135000 bytes, a web server file at most 380000 bytes.\n"
@@ -22,7 +22,16 @@ const char* kUploadHelp =
     "Exit codes: 0 \"File successfully transmited.\", 3 \"Abort! No response from Client.\",\n"
     "4 \"Abort! Retried 3 times, but Checksum Error.\", 5 bad file (nothing sent).\n"
     "  --system FILE   a system file (.bin)\n"
-    "  --wsf FILE      a web server file (.wsf)\n";
+    "  --wsf FILE      a web server file (.wsf)\n"
+    "  --resend N      send a block (or the announcement) that meets silence again,\n"
+    "                  up to N times in a row, after a wait learnt from the unit's\n"
+    "                  round trips (a few ms on a LAN); the unit is given up only\n"
+    "                  after a whole --timeout of silence. Default 0: the first\n"
+    "                  block without a reply ends the upload, as in the window.\n";
+
+// With the resend wait at its floor of a few milliseconds, even the largest
+// count adds well under a second to the verdict on a unit that is gone.
+constexpr int kMaxResend = 100;
 
 // Thrown from the packet hook to end an upload between two blocks.
 struct UploadStopped {};
@@ -38,11 +47,17 @@ std::string bar(int percent) {
 
 int run_upload(const Args& args, Console& console) {
   UnitCommand cmd;
-  if (auto code = prepare_unit_command("upload", args, {{"--system", true}, {"--wsf", true}},
+  if (auto code = prepare_unit_command("upload", args, {{"--system", true}, {"--wsf", true}, {"--resend", true}},
                                        std::string(kUploadHelp) + kUnitOptionsHelp, console, cmd))
     return *code;
   if (cmd.parsed.has("--system") == cmd.parsed.has("--wsf"))
     return usage_error(console, "give one of --system FILE and --wsf FILE", "upload");
+  net::UploadOptions options;
+  if (cmd.parsed.has("--resend")) {
+    const auto resends = parse_int(cmd.parsed.value("--resend"), 0, kMaxResend);
+    if (!resends) return usage_error(console, "--resend: expected 0 to " + std::to_string(kMaxResend), "upload");
+    options.resends = *resends;
+  }
   const bool system = cmd.parsed.has("--system");
   const link::UploadKind& kind = system ? link::SYSTEM_UPLOAD : link::WEB_UPLOAD;
   const std::string path = cmd.parsed.value(system ? "--system" : "--wsf");
@@ -79,7 +94,7 @@ int run_upload(const Args& args, Console& console) {
         };
         net::UploadOutcome outcome;
         try {
-          outcome = net::upload_bytes(client, address, kind, bytes, hooks);
+          outcome = net::upload_bytes(client, address, kind, bytes, hooks, options);
         } catch (const UploadStopped&) {
           if (bar_shown) console.outRaw("\n");
           return interrupted("stopped after " + std::to_string(packets) + " block packets; the unit has an incomplete file");
@@ -91,6 +106,7 @@ int run_upload(const Args& args, Console& console) {
         r.json.insert("bytes", static_cast<qint64>(bytes.size()));
         r.json.insert("packets", static_cast<qint64>(outcome.packets_sent));
         r.json.insert("repeats", outcome.retry_count);
+        r.json.insert("resends", static_cast<qint64>(outcome.resends));
         switch (outcome.result) {
           case net::UploadResult::None: break;
           case net::UploadResult::NoResponse:
