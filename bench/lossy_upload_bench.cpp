@@ -7,16 +7,12 @@
 // as ratios to the clean run of the same invocation. It also measures what a
 // unit that really refuses a block costs now that a refusal is first given a
 // grace. Not a test: it asserts nothing, but says which goals were met.
-#include <sys/resource.h>
-
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +73,13 @@ struct Tally {
   double medianMs() const { return median(success_ms); }
 };
 
+// One row of the table: a condition with one resend count.
+struct Cell {
+  const Condition* condition;
+  int resend;
+  Tally tally;
+};
+
 sim::SimConfig unitAt(const char* address, const sim::Faults& faults = {}) {
   sim::SimConfig c;
   c.address = address;
@@ -98,57 +101,47 @@ net::UploadOutcome uploadOnce(const char* clientAddress, const char* target, con
   return out;
 }
 
-// Both resend counts run side by side, seed by seed, so that other work on
-// the machine weighs on both alike.
-std::array<Tally, 2> runCondition(const Condition& condition, const std::array<int, 2>& resends, int uploads,
-                                  const link::Bytes& file) {
-  sim::SimUnit unit(unitAt(kUnitAddress));
+void fail(const char* what, const std::string& error) {
+  std::fprintf(stderr, "cannot start the %s: %s\n", what, error.c_str());
+  std::exit(1);
+}
+
+// One upload with the seed's fates, to a fresh unit behind a fresh relay.
+void uploadThroughRelay(Cell& cell, std::uint32_t seed, const link::Bytes& file) {
+  const Condition& condition = *cell.condition;
   std::string error;
-  if (!unit.start(&error)) {
-    std::fprintf(stderr, "cannot start the simulated unit: %s\n", error.c_str());
-    std::exit(1);
+  sim::SimUnit unit(unitAt(kUnitAddress));
+  if (!unit.start(&error)) fail("simulated unit", error);
+  relay::RelayConfig rc;
+  rc.listen_address = kRelayAddress;
+  rc.unit_address = kUnitAddress;
+  rc.faults.to_unit = rc.faults.from_unit = condition.link;
+  rc.faults.seed = seed;
+  relay::UdpRelay lossy(rc);
+  if (!lossy.start(&error)) fail("relay", error);
+
+  double took = 0;
+  const net::UploadOutcome out = uploadOnce(kClientAddress, kRelayAddress, file, cell.resend, &took);
+  // Datagrams the relay still holds back reach the unit before it is judged.
+  std::this_thread::sleep_for(std::chrono::milliseconds(condition.link.hold_max_ms + 50));
+  lossy.stop();
+  const auto files = unit.files();
+  const bool holds = !files.empty() && files.back().bytes == file && files.back().whole_sum_ok;
+  Tally& t = cell.tally;
+  if ((out.result == net::UploadResult::None) != holds) ++t.wrong;
+  t.resends += out.resends;
+  switch (out.result) {
+    case net::UploadResult::None:
+      ++t.success;
+      t.success_ms.push_back(took);
+      break;
+    case net::UploadResult::NoResponse: ++t.no_response; break;
+    case net::UploadResult::ChecksumError: ++t.checksum; break;
+    default:
+      ++t.other;
+      std::printf("  %s: %s\n", condition.name, out.message().c_str());
+      break;
   }
-  std::array<Tally, 2> tallies;
-  for (int i = 0; i < uploads; ++i) {
-    for (std::size_t k = 0; k < resends.size(); ++k) {
-      Tally& t = tallies[k];
-      relay::RelayConfig rc;
-      rc.listen_address = kRelayAddress;
-      rc.unit_address = kUnitAddress;
-      rc.faults.to_unit = rc.faults.from_unit = condition.link;
-      rc.faults.seed = 1000u + static_cast<std::uint32_t>(i);
-      relay::UdpRelay lossy(rc);
-      if (!lossy.start(&error)) {
-        std::fprintf(stderr, "cannot start the relay: %s\n", error.c_str());
-        std::exit(1);
-      }
-      const std::size_t filesBefore = unit.files().size();
-      double took = 0;
-      const net::UploadOutcome out = uploadOnce(kClientAddress, kRelayAddress, file, resends[k], &took);
-      // Datagrams the relay still holds back reach the unit before it is judged.
-      std::this_thread::sleep_for(std::chrono::milliseconds(condition.link.hold_max_ms + 50));
-      lossy.stop();
-      const auto files = unit.files();
-      const bool holds = files.size() > filesBefore && files.back().bytes == file && files.back().whole_sum_ok;
-      const bool success = out.result == net::UploadResult::None;
-      if (success != holds) ++t.wrong;
-      t.resends += out.resends;
-      switch (out.result) {
-        case net::UploadResult::None:
-          ++t.success;
-          t.success_ms.push_back(took);
-          break;
-        case net::UploadResult::NoResponse: ++t.no_response; break;
-        case net::UploadResult::ChecksumError: ++t.checksum; break;
-        default:
-          ++t.other;
-          std::printf("  %s: %s\n", condition.name, out.message().c_str());
-          break;
-      }
-      unit.clearReceived();
-    }
-  }
-  return tallies;
 }
 
 // What a unit that refuses a block costs: a 64-block file straight to the
@@ -207,39 +200,39 @@ int main(int argc, char** argv) {
   std::printf("%-18s %6s %8s %12s %9s %6s %8s %10s %8s\n", "condition", "resend", "success", "no response",
               "checksum", "wrong", "resends", "median ms", "x clean");
 
-  double cleanMs = 0;
-  int wrong = 0;
-  struct Row {
-    std::string name;
-    int resend;
-    Tally tally;
-  };
-  std::vector<Row> rows;
-  for (const Condition& c : conditions()) {
+  // Every row takes its turn with each seed, so that other work on the
+  // machine, which comes and goes, weighs on all rows alike.
+  const std::vector<Condition> all = conditions();
+  std::vector<Cell> cells;
+  for (const Condition& c : all) {
     // The clean run is the yardstick, so it always runs.
     if (!only.empty() && std::string(c.name) != "clean" && std::string(c.name).find(only) == std::string::npos)
       continue;
-    const std::array<int, 2> counts{0, resend};
-    const std::array<Tally, 2> tallies = runCondition(c, counts, uploads, file);
-    for (std::size_t k = 0; k < counts.size(); ++k) {
-      const Tally& t = tallies[k];
-      if (cleanMs == 0) cleanMs = t.medianMs();
-      wrong += t.wrong;
-      const std::string medianText = t.success ? fixed(t.medianMs(), 0) : "-";
-      const std::string ratioText = t.success && cleanMs > 0 ? fixed(t.medianMs() / cleanMs, 3) : "-";
-      std::printf("%-18s %6d %5d/%-2d %12d %9d %6d %8llu %10s %8s\n", c.name, counts[k], t.success, uploads,
-                  t.no_response, t.checksum, t.wrong, static_cast<unsigned long long>(t.resends), medianText.c_str(),
-                  ratioText.c_str());
-      if (t.other) std::printf("%-18s %6s %d other failures\n", "", "", t.other);
-      rows.push_back({c.name, counts[k], t});
-    }
-    std::fflush(stdout);
+    for (int r : {0, resend}) cells.push_back({&c, r, {}});
+  }
+  for (int i = 0; i < uploads; ++i) {
+    for (Cell& cell : cells) uploadThroughRelay(cell, 1000u + static_cast<std::uint32_t>(i), file);
+    std::fprintf(stderr, "\rseed %d of %d done", i + 1, uploads);
+  }
+  std::fprintf(stderr, "\n");
+
+  const double cleanMs = cells.front().tally.medianMs();
+  int wrong = 0;
+  for (const Cell& cell : cells) {
+    const Tally& t = cell.tally;
+    wrong += t.wrong;
+    const std::string medianText = t.success ? fixed(t.medianMs(), 0) : "-";
+    const std::string ratioText = t.success && cleanMs > 0 ? fixed(t.medianMs() / cleanMs, 3) : "-";
+    std::printf("%-18s %6d %5d/%-2d %12d %9d %6d %8llu %10s %8s\n", cell.condition->name, cell.resend, t.success,
+                uploads, t.no_response, t.checksum, t.wrong, static_cast<unsigned long long>(t.resends),
+                medianText.c_str(), ratioText.c_str());
+    if (t.other) std::printf("%-18s %6s %d other failures\n", "", "", t.other);
   }
 
   if (!only.empty()) return 0;
   const auto row = [&](const char* name, int r) -> const Tally& {
-    for (const Row& x : rows)
-      if (x.name == name && x.resend == r) return x.tally;
+    for (const Cell& cell : cells)
+      if (std::string(cell.condition->name) == name && cell.resend == r) return cell.tally;
     std::abort();
   };
   const auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
