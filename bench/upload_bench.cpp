@@ -26,6 +26,7 @@
 
 #include "app/UnitMain.h"
 #include "app/startup.h"
+#include "bench/bench_support.h"
 #include "link/core/block_transfer.h"
 #include "link/core/upload_kind.h"
 #include "link/net/precise_pause.h"
@@ -38,7 +39,9 @@
 #include "ui/message_box.h"
 
 using namespace veltra;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms;
 
 namespace {
 
@@ -47,13 +50,6 @@ const char* const kUnitAddress = "127.0.40.200";
 const char* const kCoreClientAddress = "127.0.40.201";
 const char* const kWindowClientAddress = "127.0.40.202";
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 double cpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -61,22 +57,12 @@ double cpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-link::Bytes fileBytes(std::size_t size) {
-  link::Bytes b(size);
-  std::uint32_t x = 12345;
-  for (auto& byte : b) {
-    x = x * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>(x >> 24);
-  }
-  return b;
-}
-
 // The median time from sending one 271-byte block packet to its
 // acknowledgement, over the same client and wait the uploader uses.
 double medianRoundTripUs(net::UdpClient& client, const QString& target, int samples, bool pauseFirst = false) {
   client.send(target, link::UNIT_PORT, net::to_qbytes(link::build_announcement(kFileSize)));
   (void)net::receive_reply(client, client.receiveTimeout(), QHostAddress(target));
-  const link::Bytes data = fileBytes(link::BLOCK_SIZE);
+  const link::Bytes data = bench::fileBytes(link::BLOCK_SIZE, 12345);
   const QByteArray packet =
       net::to_qbytes(link::build_block_packet(link::WEB_UPLOAD.block_tag, link::WEB_UPLOAD.first_block, data, {}));
   std::vector<double> us;
@@ -174,7 +160,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString target = QString::fromLatin1(kUnitAddress);
-  const link::Bytes file = fileBytes(kFileSize);
+  const link::Bytes file = bench::fileBytes(kFileSize, 12345);
   const QString path = QDir(sandbox.path()).filePath(QStringLiteral("bench.wsf"));
   {
     QFile f(path);

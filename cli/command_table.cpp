@@ -109,14 +109,19 @@ std::vector<CommandEntry> make_commands() {
   out.push_back({
       .name = "upload",
       .summary = "send a system file (.bin) or web server file (.wsf)",
-      .usage = {"upload HOST... (--system FILE.bin | --wsf FILE.wsf) [--hosts FILE]"},
+      .usage = {"upload HOST... (--system FILE.bin | --wsf FILE.wsf) [--resend N] [--hosts FILE]"},
       .description = "Sends the file the way the settings window does: an announcement, then\n"
                      "256-byte blocks, each acknowledged by the unit. A system file must be under\n"
                      "135000 bytes, a web server file at most 380000 bytes.\n"
                      "On a terminal one unit's upload shows a progress bar; otherwise progress is\n"
                      "printed as plain lines. The outcome is the window's own text.",
       .options = {{"--system", "", "FILE", "a system file (.bin)", C::File},
-                  {"--wsf", "", "FILE", "a web server file (.wsf)", C::File}},
+                  {"--wsf", "", "FILE", "a web server file (.wsf)", C::File},
+                  {"--resend", "", "N",
+                   "send a block (or the announcement) that meets silence again, up to N times in a row, "
+                   "after a wait learnt from the unit's round trips (a few ms on a LAN); the unit is given up "
+                   "only after a whole --timeout of silence. Default 0: the first block without a reply ends "
+                   "the upload, as in the window"}},
       .unitCommand = true,
       .operands = {C::Host},
       .notes = "Exit codes: 0 \"File successfully transmited.\", 3 \"Abort! No response from Client.\",\n"

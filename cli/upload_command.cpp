@@ -14,6 +14,10 @@
 namespace veltra::cli {
 namespace {
 
+// With the resend wait at its floor of a few milliseconds, even the largest
+// count adds well under a second to the verdict on a unit that is gone.
+constexpr int kMaxResend = 100;
+
 // Thrown from the packet hook to end an upload between two blocks.
 struct UploadStopped {};
 
@@ -50,6 +54,12 @@ int run_upload(const Args& args, Console& console) {
     return *code;
   if (cmd.parsed.has("--system") == cmd.parsed.has("--wsf"))
     return usage_error(console, "give one of --system FILE and --wsf FILE", "upload");
+  net::UploadOptions options;
+  if (cmd.parsed.has("--resend")) {
+    const auto resends = parse_int(cmd.parsed.value("--resend"), 0, kMaxResend);
+    if (!resends) return usage_error(console, "--resend: expected 0 to " + std::to_string(kMaxResend), "upload");
+    options.resends = *resends;
+  }
   const bool system = cmd.parsed.has("--system");
   const link::UploadKind& kind = system ? link::SYSTEM_UPLOAD : link::WEB_UPLOAD;
   const std::string path = cmd.parsed.value(system ? "--system" : "--wsf");
@@ -85,7 +95,7 @@ int run_upload(const Args& args, Console& console) {
         };
         net::UploadOutcome outcome;
         try {
-          outcome = net::upload_bytes(client, address, kind, bytes, hooks);
+          outcome = net::upload_bytes(client, address, kind, bytes, hooks, options);
         } catch (const UploadStopped&) {
           if (bar_shown) console.outRaw("\n");
           return interrupted("stopped after " + std::to_string(packets) +
@@ -98,6 +108,7 @@ int run_upload(const Args& args, Console& console) {
         r.json.insert("bytes", static_cast<qint64>(bytes.size()));
         r.json.insert("packets", static_cast<qint64>(outcome.packets_sent));
         r.json.insert("repeats", outcome.retry_count);
+        r.json.insert("resends", static_cast<qint64>(outcome.resends));
         switch (outcome.result) {
           case net::UploadResult::None: break;
           case net::UploadResult::NoResponse:

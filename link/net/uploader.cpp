@@ -1,72 +1,18 @@
 #include "link/net/uploader.h"
 
-#include <QHostAddress>
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <variant>
 
 #include "link/core/block_transfer.h"
 #include "link/core/codes.h"
 #include "link/core/reply.h"
-#include "link/net/precise_pause.h"
+#include "link/net/block_exchange.h"
 #include "link/net/request_channel.h"
 #include "link/net/upload_file.h"
 
 namespace veltra::net {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Waits for the reply to a block as receive_reply does (expected sender,
-// empty datagram = no reply, at most timeoutMs), but first watches the socket
-// without sleeping for a short while. A thread blocked in poll wakes tens of
-// microseconds after the datagram lands; on loopback or a LAN the reply
-// comes sooner than that, so a short watch saves most of a round trip per
-// block. The watch lasts about twice the round trips seen so far in this
-// upload and is skipped for slow links, where it would only burn the CPU.
-class BlockReplyWait {
- public:
-  std::optional<Datagram> operator()(UdpClient& client, int timeoutMs, const QHostAddress& expected) {
-    const auto start = Clock::now();
-    const auto watch = watchTime();
-    std::optional<Datagram> reply;
-    bool decided = false;
-    while (!decided && Clock::now() - start < watch) {
-      std::optional<Datagram> d = client.receiveOne(0);
-      if (!d || d->sender.toIPv4Address() != expected.toIPv4Address()) continue;
-      if (!d->bytes.isEmpty()) reply = std::move(d);
-      decided = true;
-    }
-    if (!decided) {
-      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      reply = receive_reply(client, std::max<int>(0, timeoutMs - static_cast<int>(spent)), expected);
-    }
-    if (reply) learn(Clock::now() - start);
-    return reply;
-  }
-
- private:
-  static constexpr auto kLongestWatch = std::chrono::microseconds(250);
-  static constexpr auto kSlowLink = std::chrono::microseconds(150);
-
-  std::chrono::microseconds watchTime() const {
-    if (typical_ > kSlowLink) return std::chrono::microseconds(0);
-    return std::min(kLongestWatch, 2 * typical_ + std::chrono::microseconds(20));
-  }
-  void learn(Clock::duration took) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(took);
-    typical_ += (us - typical_) / 8;
-  }
-
-  std::chrono::microseconds typical_{100};
-};
-
-// Bounds the discarding of stale replies, so a flood cannot hold a block back.
-constexpr int kMaxStaleReplies = 64;
-
-}  // namespace
 
 std::string UploadOutcome::message() const {
   switch (result) {
@@ -86,7 +32,7 @@ int upload_progress(std::size_t size, std::size_t acknowledged_blocks) {
 }
 
 UploadOutcome upload_file(UdpClient& client, const QString& target, const link::UploadKind& kind,
-                          const QString& path, const UploadHooks& hooks) {
+                          const QString& path, const UploadHooks& hooks, const UploadOptions& options) {
   std::function<void()> before_read;
   if (kind.pump_before_read) before_read = hooks.pump;
   auto read = read_upload_file(path, kind, before_read);
@@ -96,11 +42,12 @@ UploadOutcome upload_file(UdpClient& client, const QString& target, const link::
     out.detail = problem->text;
     return out;
   }
-  return upload_bytes(client, target, kind, std::get<link::Bytes>(read), hooks);
+  return upload_bytes(client, target, kind, std::get<link::Bytes>(read), hooks, options);
 }
 
 UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link::UploadKind& kind,
-                           std::span<const std::uint8_t> file, const UploadHooks& hooks) {
+                           std::span<const std::uint8_t> file, const UploadHooks& hooks,
+                           const UploadOptions& options) {
   UploadOutcome out;
   if (file.size() > kind.max_size || file.size() > link::MAX_ANNOUNCED_SIZE) {
     out.result = UploadResult::BadFile;
@@ -129,22 +76,34 @@ UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link:
     return hooks.acked_block ? hooks.acked_block() : 0;
   };
 
-  const QHostAddress expected(target);
+  BlockExchange::Hooks traffic;
+  traffic.send = [&](const QByteArray& packet) {
+    if (hooks.send_packet) {
+      hooks.send_packet(packet);
+    } else {
+      client.send(target, link::UNIT_PORT, packet);
+    }
+  };
+  traffic.decode = decode;
+  traffic.acked_block = acked;
+  if (kind.pump_before_each_block) traffic.before_packet = hooks.pump;
+
   const std::size_t size = file.size();
+  BlockExchange exchange(client, target, options, std::move(traffic));
+  const auto counts = [&] {
+    out.packets_sent = exchange.packets_sent();
+    out.resends = exchange.resends();
+  };
   try {
     progress(0);
     client.open();
-    client.send(target, link::UNIT_PORT, to_qbytes(link::build_announcement(size)));
-    // Whatever answers the announcement is dropped unread; no answer is fine.
-    (void)receive_reply(client, client.receiveTimeout(), expected);
+    exchange.announce(to_qbytes(link::build_announcement(size)));
 
-    BlockReplyWait wait_for_reply;
     std::array<std::uint8_t, link::MAX_BLOCK_PACKET> packet{};
     std::size_t block = 0;           // counted from the upload's first block
     std::size_t summed_blocks = 0;   // blocks whose bytes are in the whole-file sum
     std::uint16_t whole_sum = 0;
     while (block * link::BLOCK_SIZE < size) {
-      if (kind.pump_before_each_block && hooks.pump) hooks.pump();
       const std::size_t offset = block * link::BLOCK_SIZE;
       const std::size_t n = std::min(link::BLOCK_SIZE, size - offset);
       const bool last = offset + n == size;
@@ -159,42 +118,31 @@ UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link:
         ++summed_blocks;
       }
 
-      pause_at_least(kPauseBeforeBlock);
-      // Only one packet is ever outstanding, so whatever already waits on the
-      // socket answers an earlier one (a duplicated or late acknowledgement).
-      // Taken as this block's answer it would shift every later block by one,
-      // or pass for the answer to a last block that never arrived.
-      for (int stale = 0; stale < kMaxStaleReplies && client.receiveOne(0); ++stale) {
-      }
       const QByteArray datagram(reinterpret_cast<const char*>(packet.data()), static_cast<qsizetype>(built.length));
-      if (hooks.send_packet) {
-        hooks.send_packet(datagram);
-      } else {
-        client.send(target, link::UNIT_PORT, datagram);
-      }
-      ++out.packets_sent;
-
-      const std::optional<Datagram> reply = wait_for_reply(client, client.receiveTimeout(), expected);
-      if (!reply) {
+      const BlockAnswer answer = exchange.send_block(datagram, number, last);
+      if (answer == BlockAnswer::Silent) {
         out.result = UploadResult::NoResponse;
         break;
       }
-      decode(reply->bytes);
-      // Any reply to the last block ends the transfer.
-      if (last) break;
-      if (acked() == number) {
-        out.blocks_acknowledged = ++block;
-        progress(upload_progress(size, block));
-      } else if (++out.retry_count > kMaxRepeats) {
-        out.result = UploadResult::ChecksumError;
-        break;
+      if (answer == BlockAnswer::Rejected) {
+        // The same block goes again, with the same number and bytes.
+        if (++out.retry_count > kMaxRepeats) {
+          out.result = UploadResult::ChecksumError;
+          break;
+        }
+        continue;
       }
+      if (last) break;
+      out.blocks_acknowledged = ++block;
+      progress(upload_progress(size, block));
     }
   } catch (const SocketError& e) {
+    counts();
     out.result = UploadResult::SocketError;
     out.detail = e.what();
     return out;
   }
+  counts();
   progress(100);
   return out;
 }

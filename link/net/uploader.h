@@ -30,7 +30,8 @@ struct UploadOutcome {
   UploadResult result = UploadResult::None;
   std::string detail;           // BadFile: the reason; SocketError: the socket layer's text
   std::int32_t retry_count = 0;  // block replies that named another block
-  std::size_t packets_sent = 0;  // block packets, repeats included
+  std::size_t packets_sent = 0;  // block packets, repeats and resends included
+  std::size_t resends = 0;       // copies sent again after silence, announcements included
   // Blocks the unit acknowledged with their own number, in order (the reply
   // to the last block is not compared, so a success counts one fewer).
   std::size_t blocks_acknowledged = 0;
@@ -53,20 +54,35 @@ struct UploadHooks {
   std::function<void(const QByteArray& packet)> send_packet;
 };
 
+inline constexpr std::int32_t kMaxRepeats = 3;
+inline constexpr auto kPauseBeforeBlock = std::chrono::milliseconds(1);
+// How long a reply naming another block is given to be followed by one naming
+// the block just sent; see the loop for why.
+inline constexpr auto kStaleGrace = std::chrono::milliseconds(20);
+inline constexpr auto kMinResendWait = std::chrono::milliseconds(2);
+
+struct UploadOptions {
+  // A block (or the announcement) that meets silence is sent again, the same
+  // bytes, up to this many times in a row before the upload ends "no
+  // response". 0: the first block without a reply ends the upload.
+  int resends = 0;
+  // The shortest wait before sending again; above it the wait follows the
+  // unit's round trips.
+  std::chrono::milliseconds min_resend_wait = kMinResendWait;
+};
+
 // Reads the file and uploads it. A file that is missing, unreadable or
 // outside the kind's limit ends with BadFile before anything is sent.
 UploadOutcome upload_file(UdpClient& client, const QString& target, const link::UploadKind& kind,
-                          const QString& path, const UploadHooks& hooks);
+                          const QString& path, const UploadHooks& hooks, const UploadOptions& options = {});
 
 // Uploads bytes already in memory (at most the announcement's 24-bit size).
 UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link::UploadKind& kind,
-                           std::span<const std::uint8_t> file, const UploadHooks& hooks);
+                           std::span<const std::uint8_t> file, const UploadHooks& hooks,
+                           const UploadOptions& options = {});
 
 // The bar value after k of the file's blocks were acknowledged: 100 / (size /
 // 256) * k in floating point, truncated.
 int upload_progress(std::size_t size, std::size_t acknowledged_blocks);
-
-inline constexpr std::int32_t kMaxRepeats = 3;
-inline constexpr auto kPauseBeforeBlock = std::chrono::milliseconds(1);
 
 }  // namespace veltra::net

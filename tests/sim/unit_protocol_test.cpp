@@ -201,6 +201,10 @@ TEST(UnitProtocol, RepeatedBlockIsAcknowledgedAgainAndStoredOnce) {
   // with the unit, which counts every byte once; the file itself is intact.
   const auto sum_with_repeat = static_cast<std::uint16_t>(plain_sum(file) + plain_sum(file, 0, 256));
   unit.handle(block_packet(false, file, 2, sum_with_repeat));
+  // The last block sent again after its acknowledgement was lost: answered
+  // again, and the finished file is not recorded a second time.
+  EXPECT_EQ(unit.handle(block_packet(false, file, 2, sum_with_repeat)),
+            std::vector<Bytes>{UnitProtocol::block_ack(515)});
   ASSERT_EQ(unit.files().size(), 1u);
   EXPECT_EQ(unit.files()[0].bytes, file);
   EXPECT_TRUE(unit.files()[0].block_sums_ok);

@@ -6,7 +6,8 @@
 #   netns_add NAME          a host namespace "${TAG}NAME" with loopback up
 #   netns_bridge BRIDGE     a bridge in the bridge namespace "${TAG}br"
 #   netns_plug NS IFNAME BRIDGE ADDRESS/PREFIX
-#                           a veth from NS (named IFNAME there) to BRIDGE
+#                           a veth from NS (named IFNAME there) to BRIDGE,
+#                           returning once the link runs (at most 5 s)
 #   netns_spawn CMD...      run CMD in the background; stopped at exit
 #   netns_settle            wait until every plugged veth has its carrier
 # NETNS_WORK is a scratch folder removed at exit.
@@ -53,6 +54,14 @@ netns_plug() {
   ip -n "$ns" addr add "$address" brd + dev "$ifname"
   ip -n "$ns" link set "$ifname" up
   NETNS_PLUGGED+=("$ns:$ifname")
+  # The kernel marks a link running only when its link watch comes round,
+  # which can take a second while many links change on the machine; until
+  # then a query to "every adapter that is up" leaves this one out.
+  local i
+  for i in $(seq 50); do
+    ip -n "$ns" link show "$ifname" | grep -q NO-CARRIER || return 0
+    sleep 0.1
+  done
 }
 
 # The kernel passes a new link's carrier on up to a second later; until then
