@@ -131,6 +131,7 @@ UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link:
 
   const QHostAddress expected(target);
   const std::size_t size = file.size();
+  const FineTimerScope fine_timer;  // the 1 ms pauses stay 1 ms on every platform
   try {
     progress(0);
     client.open();
