@@ -1,14 +1,14 @@
 // veltra: the command-line tool.
 #include <QCoreApplication>
 #include <iostream>
-#include <unistd.h>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/stop.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   veltra::cli::install_stop_handler();
-  veltra::cli::Console console(std::cin, std::cout, std::cerr, ::isatty(STDOUT_FILENO) != 0);
-  return veltra::cli::run_main(veltra::cli::Args(argv + 1, argv + argc), console);
+  veltra::cli::Console console(std::cin, std::cout, std::cerr, veltra::cli::stdout_is_terminal());
+  return veltra::cli::run_main(veltra::cli::command_line_arguments(argc, argv), console);
 }
