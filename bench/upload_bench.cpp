@@ -3,8 +3,6 @@
 // the protocol floor (one 1 ms pause plus one measured round trip per block),
 // the core loop's time and ratio, the same through the settings dialog, and a
 // TFTP put of the same bytes for scale. Not a test: it asserts nothing.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "app/UnitMain.h"
+#include "bench/process_cpu.h"
 #include "app/startup.h"
 #include "link/core/block_transfer.h"
 #include "link/core/upload_kind.h"
@@ -54,12 +53,7 @@ double median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+double cpuSeconds() { return process_cpu_seconds(); }
 
 link::Bytes fileBytes(std::size_t size) {
   link::Bytes b(size);
