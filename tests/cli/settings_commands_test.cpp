@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <atomic>
 #include <fstream>
@@ -112,13 +114,20 @@ TEST(ImportCommand, AnExportAppliedToAnotherUnitMakesItTheSame) {
   source.hostname = "source";
   source.ntp_static = true;
   source.static_ip = {10, 9, 8, 7};
-  source.mail_pass = "pw\x01\xFF";  // bytes a unit may hold survive the JSON
+  // Bytes a unit may hold survive the JSON, 0x80-0x9F included: each byte is
+  // the character of the same number on every platform, never the ANSI code
+  // page's (0x93 is U+0093 here, not the Windows-1252 left quote).
+  source.mail_pass = "pw\x01\x80\x93\x9F\xFF";
   auto from = start_unit("127.0.50.7", source);
   auto to = start_unit("127.0.50.8");
   QTemporaryDir dir;
   const std::string file = dir.filePath("unit.json").toStdString();
 
   ASSERT_EQ(veltra({"export", "127.0.50.7", "-o", file, "--show-secrets"}).code, 0);
+  QFile json(QString::fromStdString(file));
+  ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(json.readAll())["settings"]["MAIL_PASS"].toString(),
+            QString::fromLatin1("pw\x01\x80\x93\x9F\xFF"));
   const ToolRun r = veltra({"import", "127.0.50.8", file, "--verify"});
   EXPECT_EQ(r.code, 0) << r.err;
   link::UnitSettings expected = source;
