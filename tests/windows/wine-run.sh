@@ -19,19 +19,34 @@ gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.
 export WINEPATH="$(windows_path "$qt/bin");$(windows_path "$gcc_dlls");$(windows_path /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH=$(windows_path "$qt/plugins")
 
-# wineserver with the bind shim (see wineserver_bind_shim.c); wine starts it
-# through WINESERVER whenever none runs for this prefix.
+# wineserver with the bind shim (see wineserver_bind_shim.c), in this
+# process's network namespace: wineserver owns the sockets, so one started
+# elsewhere would bind them in another network.
 shim=$build/wineserver-bind-shim.so
-server=$build/wineserver-with-shim
-if [ ! -x "$server" ] || [ "$here/wineserver_bind_shim.c" -nt "$shim" ]; then
+if [ ! -f "$shim" ] || [ "$here/wineserver_bind_shim.c" -nt "$shim" ]; then
   (
     flock 9
     gcc -shared -fPIC -O2 -o "$shim.tmp" "$here/wineserver_bind_shim.c" && mv "$shim.tmp" "$shim"
-    printf '#!/bin/sh\nLD_PRELOAD=%s exec %s "$@"\n' "$shim" /usr/lib/wine/wineserver64 >"$server.tmp"
-    chmod +x "$server.tmp" && mv "$server.tmp" "$server"
   ) 9>"$build/.wine-setup.lock"
 fi
-export WINESERVER=$server
+ensure_server() {
+  mkdir -p "$WINEPREFIX"
+  local name pid
+  name=server-$(printf '%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+  for pid in $(pgrep -x wineserver64 || true); do
+    [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$name" ] || continue
+    if [ "$(readlink "/proc/$pid/ns/net")" = "$(readlink /proc/self/ns/net)" ] && grep -q "$shim" "/proc/$pid/maps"; then
+      return 0
+    fi
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  done
+  LD_PRELOAD=$shim /usr/lib/wine/wineserver64 -p30
+}
+(
+  flock 9
+  ensure_server
+) 9>"$build/.wine-server.lock"
 
 if [ ! -f "$WINEPREFIX/.veltra-ready" ]; then
   (
