@@ -18,7 +18,8 @@ TEST_F(DialogTest, TextBytesShowAsTheirOwnCharacterAndGoBackUnchanged) {
   showAndLoad(QStringLiteral("127.0.88.30"));
 
   const QString shown = control<QLineEdit>(*dialog, "HOSTNAME")->text();
-  EXPECT_EQ(shown, (QString{QChar(u'h'), QChar(0x80), QChar(0x93), QChar(0x9F), QChar(0xE9)}));
+  const char16_t expected[] = {u'h', 0x80, 0x93, 0x9F, 0xE9};
+  EXPECT_EQ(shown, QString::fromUtf16(expected, 5));
   clickSetTarget();
   EXPECT_EQ(unit.settings().hostname, s.hostname);
 }
