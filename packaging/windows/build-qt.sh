@@ -20,7 +20,8 @@ HOST_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 # Only what the programs and tests use. Bundled third-party libraries, since
 # the mingw sysroot has none. The tablet feature stays off because Debian's
 # source leaves out the Wintab headers it needs; direct2d stays on because
-# turning it off breaks the link of the windows platform plugin.
+# turning it off breaks the link of the windows platform plugin. OpenGL off
+# needs one guard in the windows platform plugin (qt-patches/).
 QT_OPTIONS=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
@@ -83,6 +84,19 @@ fetch_source() {
   rm -rf "$work/src-fetch"
 }
 [ -f "$work/src/CMakeLists.txt" ] || fetch_source
+
+# Small fixes to the source for this set of options (qt-patches/*.patch),
+# each applied once: one already in place is recognised and skipped.
+apply_patches() {
+  local p
+  for p in "$ROOT"/packaging/windows/qt-patches/*.patch; do
+    [ -f "$p" ] || continue
+    if patch -d "$work/src" -p1 -R --dry-run -s -f <"$p" >/dev/null 2>&1; then continue; fi
+    say "applying $(basename "$p")"
+    patch -d "$work/src" -p1 -s -f <"$p" >&2
+  done
+}
+apply_patches
 
 if [ ! -f "$work/build/build.ninja" ]; then
   say "configuring Qt for x86_64-w64-mingw32 in $work/build"
