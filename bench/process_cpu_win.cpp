@@ -10,3 +10,6 @@ double process_cpu_seconds() {
   };
   return (hundred_ns(kernel) + hundred_ns(user)) / 1e7;
 }
+
+// Windows keeps no load average.
+double one_minute_load() { return -1.0; }

@@ -183,10 +183,8 @@ int main(int argc, char** argv) {
   const std::size_t blocks = link::block_count(kFileSize);
   const double rttUs = medianRoundTripUs(client, target, 2000);
   const double floorMs = static_cast<double>(blocks) * (1.0 + rttUs / 1000.0);
-  double load[3] = {0, 0, 0};
-  if (getloadavg(load, 3) < 0) load[0] = -1;
   std::printf("machine: %u cores, load average %.2f (other work on the machine inflates every figure below)\n",
-              std::thread::hardware_concurrency(), load[0]);
+              std::thread::hardware_concurrency(), one_minute_load());
   std::printf("file: %zu bytes, %zu blocks; %d runs each, medians shown\n", kFileSize, blocks, runs);
   std::printf("loopback round trip, 271-byte block and its acknowledgement: %.1f us\n", rttUs);
   std::printf("protocol floor: %zu x (1.000 ms + %.1f us) = %.1f ms\n", blocks, rttUs, floorMs);

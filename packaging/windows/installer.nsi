@@ -1,7 +1,7 @@
 ; The Windows installer: a per-user install (no administrator rights) into
 ; the user's own programs folder, a Start-menu entry and an uninstaller.
 ; makensis -DVERSION=x.y.z -DSTAGE=<folder of the programs> -DOUTFILE=<setup.exe>
-;          -DFILES=<generated list of installed files> installer.nsi
+;          -DICON=<veltra-setup.ico> -DFILES=<generated list of installed files> installer.nsi
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -14,8 +14,8 @@ Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
-Icon "${STAGE}/../veltra-setup.ico"
-UninstallIcon "${STAGE}/../veltra-setup.ico"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "FileDescription" "${PRODUCT} installer"

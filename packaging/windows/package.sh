@@ -4,7 +4,8 @@
 # dist/veltra-<version>-win64-setup.exe.
 #   packaging/windows/package.sh BUILD_DIR QT_PREFIX DIST_DIR
 set -euo pipefail
-build=$1 qt=$2 dist=$3
+build=$(cd "$1" && pwd) qt=$2
+mkdir -p "$3" && dist=$(cd "$3" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name=veltra-$version-win64
@@ -33,7 +34,7 @@ missing=$(find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw3
       api-ms-win-*|kernel32.dll|user32.dll|gdi32.dll|advapi32.dll|shell32.dll|ole32.dll|oleaut32.dll|ws2_32.dll|\
       winmm.dll|msvcrt.dll|comdlg32.dll|imm32.dll|uxtheme.dll|dwmapi.dll|version.dll|netapi32.dll|userenv.dll|\
       iphlpapi.dll|dnsapi.dll|mpr.dll|crypt32.dll|setupapi.dll|shlwapi.dll|wtsapi32.dll|d3d11.dll|dxgi.dll|\
-      dwrite.dll|d2d1.dll|d3d9.dll|d3d12.dll|shcore.dll|winspool.drv|comctl32.dll|secur32.dll|authz.dll|\
+      dwrite.dll|d2d1.dll|d3d9.dll|d3d12.dll|shcore.dll|winhttp.dll|winspool.drv|comctl32.dll|secur32.dll|authz.dll|\
       bcrypt.dll|ntdll.dll|rpcrt4.dll|gdiplus.dll) ;;
       *) echo "$dll" ;;
     esac
@@ -57,7 +58,7 @@ done
   echo "RMDir \"\$INSTDIR\\${d//\//\\}\"" >>"$files"
 done
 setup=$dist/$name-setup.exe
-makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" -DFILES="$files" "$here/installer.nsi" >&2
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$stage_root/veltra-setup.ico" -DOUTFILE="$setup" -DFILES="$files" "$here/installer.nsi" >&2
 
 echo "package: $zip_file ($(du -h "$zip_file" | cut -f1)), $setup ($(du -h "$setup" | cut -f1));" \
      "unpacked $(du -sh "$stage" | cut -f1)" >&2
