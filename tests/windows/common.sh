@@ -2,6 +2,8 @@
 # Linux programs beside it, and a bounded wait. Sourced, not run.
 #   BUILD (the Windows build), QT (its Qt prefix), LINUX (a Linux build) set by the caller.
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILD=$(cd "$BUILD" && pwd)
+[ -n "${LINUX:-}" ] && LINUX=$(cd "$LINUX" && pwd)
 ARTEFACTS=$BUILD/artefacts
 mkdir -p "$ARTEFACTS"
 export LC_ALL=C.UTF-8  # wine decodes file names and arguments with the locale
