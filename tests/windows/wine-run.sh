@@ -41,7 +41,8 @@ ensure_server() {
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
   done
-  LD_PRELOAD=$shim /usr/lib/wine/wineserver64 -p30
+  # Not holding the lock: the server outlives this script.
+  LD_PRELOAD=$shim /usr/lib/wine/wineserver64 -p30 9>&-
 }
 (
   flock 9
@@ -53,7 +54,7 @@ if [ ! -f "$WINEPREFIX/.veltra-ready" ]; then
     flock 9
     if [ ! -f "$WINEPREFIX/.veltra-ready" ]; then
       echo "wine-run: creating the wine prefix $WINEPREFIX" >&2
-      wineboot --init >/dev/null 2>&1
+      wineboot --init >/dev/null 2>&1 9>&-
       wineserver -w
       touch "$WINEPREFIX/.veltra-ready"
     fi
