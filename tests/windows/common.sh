@@ -32,7 +32,10 @@ wait_for_line() {  # file pattern seconds
 
 # What a unit heard, without times, sender ports or the listening line: the
 # same commands in the same order give the same text.
-unit_heard() { sed -E 's/^[0-9:.]+ //; s/^[0-9.]+:[0-9]+ length/length/' "$1" | grep -v '^listening on\|^stopped$'; }
+# The unit under wine writes its log with CRLF; where it saved an upload differs.
+unit_heard() {
+  sed -E 's/\r$//; s/^[0-9:.]+ //; s/^[0-9.]+:[0-9]+ length/length/' "$1" | grep -v '^listening on\|^stopped$\|^upload saved as'
+}
 
 BACKGROUND=()
 stop_background() {

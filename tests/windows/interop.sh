@@ -61,7 +61,10 @@ stop_background
 # commands and the tool says how far it got, exit code 130.
 lin_sim --address 127.0.88.12 --log "$work/ctrl-c.log" 2>/dev/null & BACKGROUND+=($!)
 wait_for_line "$work/ctrl-c.log" "listening" 10
-win "$BUILD/cli/veltra.exe" set 127.0.88.12 HOSTNAME=stopped --timeout 1000 >"$work/ctrl-c.out" 2>"$work/ctrl-c.err" &
+# Started directly, not through a function, so that $! is the wine process
+# itself (wine-run.sh ends in exec) and SIGINT reaches it.
+"$HERE/wine-run.sh" "$BUILD" "$QT" "$BUILD/cli/veltra.exe" set 127.0.88.12 HOSTNAME=stopped --timeout 1000 \
+  >"$work/ctrl-c.out" 2>"$work/ctrl-c.err" &
 tool=$!
 wait_for_line "$work/ctrl-c.log" "length 3 write|write" 30
 sleep 0.35
