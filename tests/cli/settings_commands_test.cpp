@@ -124,10 +124,14 @@ TEST(ImportCommand, AnExportAppliedToAnotherUnitMakesItTheSame) {
   const std::string file = dir.filePath("unit.json").toStdString();
 
   ASSERT_EQ(veltra({"export", "127.0.50.7", "-o", file, "--show-secrets"}).code, 0);
-  QFile json(QString::fromStdString(file));
-  ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QJsonDocument::fromJson(json.readAll())["settings"]["MAIL_PASS"].toString(),
-            QString::fromLatin1("pw\x01\x80\x93\x9F\xFF"));
+  {
+    // Closed again before the next export replaces the file (Windows refuses
+    // to replace a file that is open).
+    QFile json(QString::fromStdString(file));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(json.readAll())["settings"]["MAIL_PASS"].toString(),
+              QString::fromLatin1("pw\x01\x80\x93\x9F\xFF"));
+  }
   const ToolRun r = veltra({"import", "127.0.50.8", file, "--verify"});
   EXPECT_EQ(r.code, 0) << r.err;
   link::UnitSettings expected = source;
