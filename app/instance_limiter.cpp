@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/runtime_folder.h"
+#include "app/user_key.h"
 
 namespace veltra::app {
 
@@ -41,8 +42,10 @@ QString InstanceLimiter::serverNameFor(const QString& executablePath) {
   if (path.isEmpty()) path = info.absoluteFilePath();
   // Hashed: a Unix socket path has a small length limit, and the raw path
   // holds characters a socket or pipe name may not.
-  const QByteArray digest =
-      QCryptographicHash::hash(path.toLower().toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+  // Per user as well: the lock and the socket or pipe live where other users'
+  // copies may see them.
+  const QString key = path.toLower() + QLatin1Char('\n') + currentUserKey();
+  const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
   return QStringLiteral("veltra-setup-") + QString::fromLatin1(digest);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Keeps a second copy of the program from running. Copies started from the
-// same executable (full path, letter case ignored) are the same program: the
-// first one holds a lock file and listens on a local socket, both named after
-// that path and kept in the user's runtime folder; a later one connects, which
-// asks the first to come to the front, and then ends without doing anything
-// else.
+// same executable (full path, letter case ignored) by the same user are the
+// same program: the first one holds a lock file and listens on a local socket,
+// both named after that path and user and kept in the user's runtime folder; a
+// later one connects, which asks the first to come to the front, and then ends
+// without doing anything else.
 #include <QLockFile>
 #include <QObject>
 #include <QString>

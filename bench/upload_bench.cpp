@@ -3,8 +3,6 @@
 // the protocol floor (one 1 ms pause plus one measured round trip per block),
 // the core loop's time and ratio, the same through the settings dialog, and a
 // TFTP put of the same bytes for scale. Not a test: it asserts nothing.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "app/UnitMain.h"
+#include "bench/process_cpu.h"
 #include "app/startup.h"
 #include "bench/bench_support.h"
 #include "link/core/block_transfer.h"
@@ -50,12 +49,7 @@ const char* const kUnitAddress = "127.0.40.200";
 const char* const kCoreClientAddress = "127.0.40.201";
 const char* const kWindowClientAddress = "127.0.40.202";
 
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+double cpuSeconds() { return process_cpu_seconds(); }
 
 // The median time from sending one 271-byte block packet to its
 // acknowledgement, over the same client and wait the uploader uses.
@@ -175,10 +169,8 @@ int main(int argc, char** argv) {
   const std::size_t blocks = link::block_count(kFileSize);
   const double rttUs = medianRoundTripUs(client, target, 2000);
   const double floorMs = static_cast<double>(blocks) * (1.0 + rttUs / 1000.0);
-  double load[3] = {0, 0, 0};
-  if (getloadavg(load, 3) < 0) load[0] = -1;
   std::printf("machine: %u cores, load average %.2f (other work on the machine inflates every figure below)\n",
-              std::thread::hardware_concurrency(), load[0]);
+              std::thread::hardware_concurrency(), one_minute_load());
   std::printf("file: %zu bytes, %zu blocks; %d runs each, medians shown\n", kFileSize, blocks, runs);
   std::printf("loopback round trip, 271-byte block and its acknowledgement: %.1f us\n", rttUs);
   std::printf("protocol floor: %zu x (1.000 ms + %.1f us) = %.1f ms\n", blocks, rttUs, floorMs);

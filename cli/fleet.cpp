@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/open_files.h"
+#include "cli/command_line.h"
 #include "cli/stop.h"
 #include "link/core/hex.h"
 #include "link/net/host_lookup.h"
@@ -258,7 +259,7 @@ std::optional<std::string> collect_hosts(const std::vector<std::string>& named, 
       read_host_lines(console.in(), hosts);
       continue;
     }
-    std::ifstream in(file);
+    std::ifstream in(native_path(file));
     if (!in) return "cannot read the host list " + file;
     read_host_lines(in, hosts);
   }

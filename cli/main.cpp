@@ -1,8 +1,8 @@
 // veltra: the command-line tool.
 #include <QCoreApplication>
 #include <iostream>
-#include <unistd.h>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/stop.h"
 #include "cli/terminal_width.h"
@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   veltra::cli::install_stop_handler();
-  veltra::cli::Console console(std::cin, std::cout, std::cerr, ::isatty(STDOUT_FILENO) != 0,
+  veltra::cli::Console console(std::cin, std::cout, std::cerr, veltra::cli::stdout_is_terminal(),
                                veltra::cli::terminal_columns);
-  return veltra::cli::run_main(veltra::cli::Args(argv + 1, argv + argc), console);
+  return veltra::cli::run_main(veltra::cli::command_line_arguments(argc, argv), console);
 }

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/csv.h"
 #include "cli/setting_values.h"
+#include "cli/command_line.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "link/core/hex.h"
@@ -314,7 +315,7 @@ int run_export(const Args& args, Console& console) {
 namespace {
 
 std::optional<std::string> read_text_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(native_path(path), std::ios::binary);
   if (!in) return "cannot read " + path;
   std::ostringstream buffer;
   buffer << in.rdbuf();

@@ -1,6 +1,8 @@
 #pragma once
-// A stop request that every running exchange looks at between steps: Ctrl-C,
-// or an output that can no longer be written.
+// A stop request (Ctrl-C, or an output that can no longer be written) that
+// every running exchange looks at between steps.
+#include <cstddef>
+
 namespace veltra::cli {
 
 bool stop_requested();
@@ -9,6 +11,9 @@ void request_stop();  // async-signal-safe
 // nobody reads what the run reports any more, so it stops as on Ctrl-C.
 void request_stop_for_lost_output();
 void clear_stop();
+// A stop signal (Ctrl-C): requests a stop and says whether one had come
+// before, in which case the program quits at once. Async-signal-safe.
+bool request_stop_again();
 
 // The exit code of a stopped run: 130 after Ctrl-C, 141 after a lost output
 // (what a shell reports for a pipeline member whose reader went away, so
@@ -18,10 +23,16 @@ int stop_exit_code();
 // Counts a write command that has gone out, for the note of a second Ctrl-C.
 void count_write_command();
 
-// Ignores SIGPIPE, so a closed output shows as a failed write rather than
-// ending the program between two write commands, and installs a SIGINT/SIGTERM
-// handler that requests a stop; a second signal ends the program at once,
-// saying how many write commands had gone out.
+// What the first Ctrl-C prints on standard error.
+extern const char kStopNote[];
+// Writes what a second Ctrl-C prints (how many write commands had gone out)
+// into out and returns its length. Async-signal-safe: no allocation, no locks.
+std::size_t quit_note(char* out, std::size_t room);
+
+// Installs the platform's Ctrl-C handling (SIGINT and SIGTERM on POSIX, where
+// SIGPIPE is also ignored so that a closed output shows as a failed write; the
+// console control handler on Windows): the first requests a stop, a second
+// prints the quit note and ends the program at once with exit code 130.
 void install_stop_handler();
 
 }  // namespace veltra::cli

@@ -1,13 +1,12 @@
 // veltra-sim: a simulated unit to point the setup tool at.
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <pthread.h>
 #include <vector>
 
 #include "sim/sim_unit.h"
+#include "sim/stop_wait.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,13 +20,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The signals are taken synchronously by this thread only; the serving
-  // thread inherits the mask, so a stop is always an orderly one.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  veltra::sim::prepare_stop_wait();
 
   QCoreApplication app(argc, argv);
   // One unit per consecutive address, each on a socket of its own.
@@ -49,9 +42,8 @@ int main(int argc, char** argv) {
   }
   if (parsed.config.units > 1) std::fprintf(stderr, "veltra-sim: %d units\n", parsed.config.units);
 
-  int signal_number = 0;
-  sigwait(&stop_signals, &signal_number);
+  const std::string stopped_by = veltra::sim::wait_for_stop();
   for (auto& unit : units) unit->stop();
-  std::fprintf(stderr, "veltra-sim: stopped by signal %d\n", signal_number);
+  std::fprintf(stderr, "veltra-sim: stopped by %s\n", stopped_by.c_str());
   return 0;
 }

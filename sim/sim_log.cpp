@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "sim/local_time.h"
+
 namespace veltra::sim {
 
 SimLog::~SimLog() {
@@ -33,8 +35,7 @@ std::string time_of_day() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = local_time(seconds);
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
                 static_cast<int>(ms));

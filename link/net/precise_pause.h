@@ -1,12 +1,36 @@
 #pragma once
 // A pause of at least the given time that ends hardly later. A plain sleep
-// wakes tens of microseconds late (timer slack and wake-up latency), which
-// adds up over thousands of blocks; this one sleeps to shortly before the
-// deadline and waits out the rest, learning per thread how early to wake.
+// wakes tens of microseconds late on Linux (timer slack and wake-up latency)
+// and a whole 15.6 ms timer tick late on Windows, which adds up over thousands
+// of blocks; this one sleeps to shortly before the deadline and waits out the
+// rest, learning per thread how early to wake.
 #include <chrono>
+#include <string>
 
 namespace veltra::net {
 
 void pause_at_least(std::chrono::nanoseconds duration);
+
+// Where the platform's only fine timer is a system-wide setting (Windows
+// without high-resolution waitable timers), holds it while alive: an upload
+// keeps one for its whole run. Elsewhere it does nothing.
+class FineTimerScope {
+ public:
+  FineTimerScope();
+  ~FineTimerScope();
+  FineTimerScope(const FineTimerScope&) = delete;
+  FineTimerScope& operator=(const FineTimerScope&) = delete;
+
+ private:
+  bool held_;
+};
+
+// What the pause sleeps on here. error is empty when every platform call
+// needed for it succeeded; otherwise it names the call and the system's text.
+struct PauseTimer {
+  std::string name;
+  std::string error;
+};
+PauseTimer pause_timer();
 
 }  // namespace veltra::net

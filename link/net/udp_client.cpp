@@ -5,7 +5,8 @@
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QUdpSocket>
-#include <sys/socket.h>
+
+#include "link/net/socket_option.h"
 
 namespace veltra::net {
 
@@ -38,8 +39,7 @@ void UdpClient::applyBroadcast() {
   if (!socket_) return;
   // Qt enables SO_BROADCAST on every UDP socket; the permission must really be
   // off when the client says so.
-  const int value = broadcast_ ? 1 : 0;
-  ::setsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &value, sizeof value);
+  (void)set_broadcast_permission(socket_->socketDescriptor(), broadcast_);
 }
 
 void UdpClient::open() { ensureSocket(); }

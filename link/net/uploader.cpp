@@ -9,6 +9,7 @@
 #include "link/core/codes.h"
 #include "link/core/reply.h"
 #include "link/net/block_exchange.h"
+#include "link/net/precise_pause.h"
 #include "link/net/request_channel.h"
 #include "link/net/upload_file.h"
 
@@ -89,6 +90,7 @@ UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link:
   if (kind.pump_before_each_block) traffic.before_packet = hooks.pump;
 
   const std::size_t size = file.size();
+  const FineTimerScope fine_timer;  // the 1 ms pauses stay 1 ms on every platform
   BlockExchange exchange(client, target, options, std::move(traffic));
   const auto counts = [&] {
     out.packets_sent = exchange.packets_sent();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <atomic>
 #include <fstream>
@@ -127,7 +129,14 @@ TEST(ImportCommand, AnExportRestoresItsOwnUnitAndKeepsAnotherUnitsIdentity) {
   QTemporaryDir dir;
   const std::string file = dir.filePath("unit.json").toStdString();
   ASSERT_EQ(veltra({"export", "127.0.50.7", "-o", file, "--show-secrets"}).code, 0);
-
+  {
+    // Closed again before the next export replaces the file (Windows refuses
+    // to replace a file that is open).
+    QFile json(QString::fromStdString(file));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(json.readAll())["settings"]["MAIL_PASS"].toString(),
+              QString::fromLatin1("pw\xE9\xFF"));
+  }
   const ToolRun r = veltra({"import", "127.0.50.8", file, "--verify"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("kept the unit's own MAC, STATIC_IP, HOSTNAME\n"), std::string::npos) << r.out;

@@ -3,11 +3,6 @@
 // (simulated) unit receives and, for every request, at once sends forged
 // replies from its own address to the sender. Between requests it keeps
 // sending unsolicited forgeries of every code to the last sender it saw.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -17,6 +12,7 @@
 #include "link/core/requests.h"
 #include "link/core/unit_settings.h"
 #include "sim/sim_unit.h"
+#include "tests/support/plain_udp.h"
 
 namespace hostile_test {
 
@@ -35,29 +31,19 @@ inline constexpr char kForgedQueryText[] = "SPOOFED unit";
 
 class Spoofer {
  public:
-  Spoofer(const std::string& address, veltra::sim::SimUnit& unit) : unit_(unit) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
-    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  Spoofer(const std::string& address, veltra::sim::SimUnit& unit) : unit_(unit), socket_(address, 0) {
     thread_ = std::thread([this] { run(); });
   }
   ~Spoofer() {
     running_ = false;
     thread_.join();
-    ::close(fd_);
   }
-  bool bound() const { return bound_; }
+  bool bound() const { return socket_.bound(); }
   int sent() const { return sent_.load(); }
 
  private:
   void send(const veltra::link::Bytes& bytes, const std::string& address, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
-    if (::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa) >= 0) ++sent_;
+    if (socket_.sendTo(bytes, {address, port})) ++sent_;
   }
 
   // Every reply a unit could send, with forged values.
@@ -99,8 +85,7 @@ class Spoofer {
   }
 
   veltra::sim::SimUnit& unit_;
-  int fd_ = -1;
-  bool bound_ = false;
+  test_support::PlainUdp socket_;
   std::atomic<bool> running_{true};
   std::atomic<int> sent_{0};
   std::thread thread_;

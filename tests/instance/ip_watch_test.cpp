@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QOperatingSystemVersion>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,6 +26,15 @@ using veltra::app::IpWatch;
 QByteArray readFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// "iphist.dat" as the platform's text files are: CRLF line ends on Windows.
+QByteArray historyText(std::initializer_list<const char*> lines) {
+  const QByteArray eol =
+      QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows ? "\r\n" : "\n";
+  QByteArray out;
+  for (const char* line : lines) out += QByteArray(line) + eol;
+  return out;
 }
 
 TEST(IpHistoryRules, RunOfChecksGivesHistory) {
@@ -92,7 +102,7 @@ TEST_F(IpWatchFile, TimedChecksFeedTheHistoryWrittenAtExit) {
   EXPECT_GE(checks, 6);
 
   ASSERT_TRUE(watch.finish(path()));
-  EXPECT_EQ(readFile(path()), QByteArray("10.0.0.5\n10.0.0.9\n"));
+  EXPECT_EQ(readFile(path()), historyText({"10.0.0.5", "10.0.0.9"}));
   const int after = checks;
   QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(checks, after) << "checks went on after exit";
@@ -120,7 +130,7 @@ TEST_F(IpWatchFile, WritingReplacesTheFileOrFailsQuietly) {
     old.write("an older and much longer history\nwith two lines\n");
   }
   ASSERT_TRUE(veltra::app::writeHistoryFile(path(), {"10.0.0.5"}));
-  EXPECT_EQ(readFile(path()), QByteArray("10.0.0.5\n"));
+  EXPECT_EQ(readFile(path()), historyText({"10.0.0.5"}));
   ASSERT_TRUE(veltra::app::writeHistoryFile(path(), {}));
   EXPECT_EQ(readFile(path()), QByteArray());
 

@@ -1,0 +1,6 @@
+#pragma once
+// What the benchmark reports about its own CPU use and the machine's.
+// User plus system CPU time this process has used so far, in seconds.
+double process_cpu_seconds();
+// The machine's load average over the last minute; negative where there is none.
+double one_minute_load();
