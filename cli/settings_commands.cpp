@@ -42,7 +42,7 @@ std::string names_text(const std::vector<Code>& codes) {
 // The value as a person reads it on one line: control characters escaped,
 // the password masked unless asked for.
 std::string shown(const link::UnitSettings& s, Code c, bool showSecrets) {
-  if (c == Code::MAIL_PASS && !showSecrets) return kMaskedPassword;
+  if (link::find_setting(c)->secret && !showSecrets) return kMaskedPassword;
   return value_shown(s, c);
 }
 
@@ -65,13 +65,14 @@ UnitResult get_job(const QString& address, net::UdpClient& client, const FleetOp
   UnitResult r;
   r.joiner = " ";
   QJsonObject settings = settings_json(read.settings, true);
-  if (!showSecrets) settings.insert(QStringLiteral("MAIL_PASS"), QString::fromLatin1(kMaskedPassword));
+  for (const auto& info : link::settings_in_load_order())
+    if (info.secret && !showSecrets) settings.insert(net::from_latin1(info.key), QString::fromLatin1(kMaskedPassword));
   for (const auto& info : link::settings_in_load_order()) {
     if (holds(read.missing, info.code)) {
-      settings.remove(net::from_latin1(info.name));
+      settings.remove(net::from_latin1(info.key));
       continue;
     }
-    r.lines.push_back(std::string(info.name) + "=" + shown(read.settings, info.code, showSecrets));
+    r.lines.push_back(std::string(info.key) + "=" + shown(read.settings, info.code, showSecrets));
   }
   r.json.insert("settings", settings);
   if (!read.complete()) {
@@ -86,11 +87,6 @@ UnitResult get_job(const QString& address, net::UdpClient& client, const FleetOp
 
 // ---- set / import: writing -----------------------------------------------------
 
-// The settings that tell one unit from another on a network: copied from one
-// unit onto others they give duplicate MACs and addresses.
-constexpr Code kIdentity[] = {Code::MAC, Code::STATIC_IP, Code::HOSTNAME};
-
-bool is_identity(Code c) { return std::find(std::begin(kIdentity), std::end(kIdentity), c) != std::end(kIdentity); }
 
 // When the identity settings among the changes are written.
 struct IdentityRule {
@@ -106,10 +102,10 @@ Changes for_this_unit(const Changes& changes, const IdentityRule& rule, const ne
   if (rule.always || same_unit) return changes;
   Changes out;
   for (const Change& c : changes)
-    if (!is_identity(c.info.code)) out.push_back(c);
-  for (Code c : kIdentity)
-    if (std::any_of(changes.begin(), changes.end(), [c](const Change& ch) { return ch.info.code == c; }))
-      kept.push_back(c);
+    if (c.info.identity_rank == 0) out.push_back(c);
+  for (const link::Setting& identity : link::IDENTITY_SETTINGS)
+    if (std::any_of(changes.begin(), changes.end(), [&](const Change& ch) { return ch.info.code == identity.code; }))
+      kept.push_back(identity.code);
   return out;
 }
 
@@ -170,14 +166,14 @@ UnitResult apply_job(const QString& address, net::UdpClient& client, const Fleet
     const bool missing = holds(after.missing, info.code);
     if (!missing && value_text(after.settings, info.code) == value_text(wanted, info.code)) continue;
     QJsonObject d;
-    d.insert("setting", net::from_latin1(info.name));
-    const bool secret = info.code == Code::MAIL_PASS && !showSecrets;
+    d.insert("setting", net::from_latin1(info.key));
+    const bool secret = info.secret && !showSecrets;
     if (!secret) d.insert("wrote", value_json(wanted, info.code));
     if (missing) {
-      lines.push_back(std::string(info.name) + ": no reply to the read-back");
+      lines.push_back(std::string(info.key) + ": no reply to the read-back");
     } else {
       if (!secret) d.insert("unit", value_json(after.settings, info.code));
-      lines.push_back(std::string(info.name) + ": wrote " + shown(wanted, info.code, showSecrets) + ", unit has " +
+      lines.push_back(std::string(info.key) + ": wrote " + shown(wanted, info.code, showSecrets) + ", unit has " +
                       shown(after.settings, info.code, showSecrets));
     }
     differences.append(d);
@@ -221,7 +217,7 @@ int run_set(const Args& args, Console& console) {
       Change change;
       if (auto refusal = parse_assignment(p, change)) return refusal->text;
       for (const Change& c : changes)
-        if (c.info.code == change.info.code) return std::string(c.info.name) + " is given twice";
+        if (c.info.code == change.info.code) return std::string(c.info.key) + " is given twice";
       changes.push_back(change);
     }
     if (changes.empty()) return std::string("no KEY=VALUE given");
@@ -380,7 +376,7 @@ std::optional<Refusal> plan_from_csv(const std::string& path, std::vector<std::s
   if (rows.empty()) return Refusal{path + ": empty"};
   const CsvRow& header = rows.front();
   int host_column = -1;
-  std::vector<std::optional<link::SettingInfo>> columns;
+  std::vector<const link::Setting*> columns;
   for (std::size_t i = 0; i < header.size(); ++i) {
     std::string name = header[i];
     name.erase(0, name.find_first_not_of(' '));
@@ -389,12 +385,12 @@ std::optional<Refusal> plan_from_csv(const std::string& path, std::vector<std::s
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "host") {
       host_column = static_cast<int>(i);
-      columns.emplace_back();
+      columns.push_back(nullptr);
       continue;
     }
     const auto info = setting_named(name);
     if (!info) return Refusal{path + ": column " + std::to_string(i + 1) + ": unknown setting '" + name + "'"};
-    columns.push_back(info->writable ? info : std::nullopt);
+    columns.push_back(info->writable() ? info : nullptr);
   }
   if (host_column < 0) return Refusal{path + ": no 'host' column"};
   for (std::size_t r = 1; r < rows.size(); ++r) {

@@ -42,41 +42,30 @@ std::optional<link::Mac> parse_mac_text(std::string_view text) {
 }
 
 // Sets one setting from its text; an error text when the value does not fit.
-std::optional<std::string> set_value(link::UnitSettings& s, const link::SettingInfo& info, std::string_view value) {
+std::optional<std::string> set_value(link::UnitSettings& s, const link::Setting& info, std::string_view value) {
   switch (info.kind) {
     case link::ValueKind::Flag: {
       if (value != "0" && value != "1") return "expected 0 or 1";
-      const bool on = value == "1";
-      (info.code == link::Code::DHCP ? s.dhcp : info.code == link::Code::NTP ? s.ntp : s.ntp_static) = on;
+      s.*info.flag = value == "1";
       return std::nullopt;
     }
     case link::ValueKind::Address: {
       const auto address = link::parse_ipv4(value);
       if (!address) return "expected a dotted IPv4 address";
-      using link::Code;
-      (info.code == Code::GATEWAY     ? s.gateway
-       : info.code == Code::NETMASK   ? s.netmask
-       : info.code == Code::STATIC_IP ? s.static_ip
-       : info.code == Code::NTP_SERVER ? s.ntp_server
-                                       : s.dynamic_ip) = *address;
+      s.*info.address = *address;
       return std::nullopt;
     }
     case link::ValueKind::MacAddress: {
       const auto mac = parse_mac_text(value);
       if (!mac) return "expected a MAC address like 00-1A-2B-3C-4D-5E";
-      s.mac = *mac;
+      s.*info.mac = *mac;
       return std::nullopt;
     }
     case link::ValueKind::Text: {
-      const std::size_t capacity = info.text_bound - 3u;
+      const std::size_t capacity = info.text_capacity();
       if (value.size() > capacity) return "longer than " + std::to_string(capacity) + " characters";
       if (value.find('\0') != std::string_view::npos) return "holds a 0x00 byte";
-      using link::Code;
-      (info.code == Code::HOSTNAME    ? s.hostname
-       : info.code == Code::MAIL_NAME ? s.mail_name
-       : info.code == Code::MAIL_PASS ? s.mail_pass
-       : info.code == Code::MAIL_SMTP ? s.mail_smtp
-                                      : s.mail_rcpt) = std::string(value);
+      s.*info.text = std::string(value);
       return std::nullopt;
     }
   }
@@ -127,7 +116,7 @@ std::optional<std::string> apply_settings_text(std::string_view text, link::Unit
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) return where + "expected KEY=value";
     const std::string_view key = trim(line.substr(0, eq));
-    const auto info = link::setting_by_name(key);
+    const link::Setting* info = link::find_setting_by_key(key);
     if (!info) return where + "unknown setting '" + std::string(key) + "'";
     if (auto error = set_value(s, *info, trim(line.substr(eq + 1)))) return where + std::string(key) + ": " + *error;
   }

@@ -67,22 +67,21 @@ std::vector<Bytes> UnitProtocol::handle(std::span<const std::uint8_t> d) {
                                                 payload.size()))};
   }
   if (code > link::READ_OFFSET) {
-    if (auto info = link::setting_info(static_cast<std::uint8_t>(code - link::READ_OFFSET))) {
+    if (const link::Setting* info = link::find_setting(static_cast<std::uint8_t>(code - link::READ_OFFSET))) {
       note_.kind = DatagramKind::ReadRequest;
-      note_.text = "read " + std::string(info->name);
-      return {link::setting_reply(settings_, info->code)};
+      note_.text = "read " + std::string(info->key);
+      return {link::setting_datagram(settings_, *info)};
     }
   }
-  if (link::setting_info(code)) return handle_write(code, d.subspan(3));
+  if (const link::Setting* info = link::find_setting(code)) return handle_write(*info, d.subspan(3));
   note_.text = "unknown code " + std::to_string(code) + ", length " + std::to_string(d.size());
   return {};
 }
 
-std::vector<Bytes> UnitProtocol::handle_write(std::uint8_t code, std::span<const std::uint8_t> payload) {
-  const auto info = *link::setting_info(code);
-  const std::string name(info.name);
+std::vector<Bytes> UnitProtocol::handle_write(const link::Setting& info, std::span<const std::uint8_t> payload) {
+  const std::string name(info.key);
   note_.kind = DatagramKind::WriteCommand;
-  if (!info.writable) {
+  if (!info.writable()) {
     note_.text = "write " + name + " ignored: read-only";
     return {};
   }
@@ -92,29 +91,26 @@ std::vector<Bytes> UnitProtocol::handle_write(std::uint8_t code, std::span<const
     return true;
   };
   auto& s = settings_;
-  auto ipv4 = [&]() { return link::Ipv4{payload[0], payload[1], payload[2], payload[3]}; };
   switch (info.kind) {
     case link::ValueKind::Flag: {
       if (too_short(1)) return {};
       const bool on = payload[0] == 0x01;
-      (info.code == Code::DHCP ? s.dhcp : info.code == Code::NTP ? s.ntp : s.ntp_static) = on;
+      s.*info.flag = on;
       note_.text = "write " + name + (on ? " on" : " off");
       break;
     }
     case link::ValueKind::Address: {
       if (too_short(4)) return {};
-      link::Ipv4& target = info.code == Code::GATEWAY   ? s.gateway
-                           : info.code == Code::NETMASK ? s.netmask
-                           : info.code == Code::STATIC_IP ? s.static_ip
-                                                          : s.ntp_server;
-      target = ipv4();
+      link::Ipv4& target = s.*info.address;
+      std::copy_n(payload.begin(), target.size(), target.begin());
       note_.text = "write " + name + " " + link::format_ipv4(target);
       break;
     }
     case link::ValueKind::MacAddress: {
       if (too_short(6)) return {};
-      std::copy_n(payload.begin(), 6, s.mac.begin());
-      note_.text = "write " + name + " " + link::format_mac(s.mac);
+      link::Mac& target = s.*info.mac;
+      std::copy_n(payload.begin(), target.size(), target.begin());
+      note_.text = "write " + name + " " + link::format_mac(target);
       break;
     }
     case link::ValueKind::Text: {
@@ -122,18 +118,12 @@ std::vector<Bytes> UnitProtocol::handle_write(std::uint8_t code, std::span<const
       const auto end = std::find(payload.begin(), payload.end(), std::uint8_t{0});
       std::string text(payload.begin(), end);
       // The unit's field holds as many characters as its reply can carry.
-      const std::size_t capacity = info.text_bound - 3u;
+      const std::size_t capacity = info.text_capacity();
       const bool cut = text.size() > capacity;
       if (cut) text.resize(capacity);
-      std::string& target = info.code == Code::HOSTNAME    ? s.hostname
-                            : info.code == Code::MAIL_NAME ? s.mail_name
-                            : info.code == Code::MAIL_PASS ? s.mail_pass
-                            : info.code == Code::MAIL_SMTP ? s.mail_smtp
-                                                           : s.mail_rcpt;
-      target = text;
-      // The mail password never goes into the log in the clear.
-      const std::string shown =
-          info.code == Code::MAIL_PASS ? "(" + std::to_string(text.size()) + " characters)" : quoted(text);
+      s.*info.text = text;
+      // A secret never goes into the log in the clear.
+      const std::string shown = info.secret ? "(" + std::to_string(text.size()) + " characters)" : quoted(text);
       note_.text = "write " + name + " " + shown + (cut ? " (cut to fit)" : "");
       break;
     }

@@ -79,7 +79,7 @@ class UnitProtocol {
 
   std::vector<link::Bytes> handle_announcement(std::span<const std::uint8_t> d);
   std::vector<link::Bytes> handle_block(std::span<const std::uint8_t> d, bool system);
-  std::vector<link::Bytes> handle_write(std::uint8_t code, std::span<const std::uint8_t> payload);
+  std::vector<link::Bytes> handle_write(const link::Setting& info, std::span<const std::uint8_t> payload);
   std::vector<link::Bytes> reject_block(const std::string& why);
 
   link::UnitSettings settings_;

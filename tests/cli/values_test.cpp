@@ -54,7 +54,7 @@ TEST(SettingValues, TextFormReadsBackAsTheSameSettings) {
   Changes changes;
   for (const auto& info : link::settings_in_write_order()) {
     Change c;
-    ASSERT_FALSE(parse_assignment(std::string(info.name) + "=" + value_shown(s, info.code), c)) << info.name;
+    ASSERT_FALSE(parse_assignment(std::string(info.key) + "=" + value_shown(s, info.code), c)) << info.key;
     changes.push_back(c);
   }
   link::UnitSettings back;

@@ -90,7 +90,7 @@ TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) 
       dialog->ackedBlock = 4242;
       const QByteArray bytes = reply(code, length, withNul);
       mainWindow->decodeReply(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.2"));
-      const auto info = length >= 2 ? link::setting_info(static_cast<std::uint8_t>(code)) : std::nullopt;
+      const auto info = length >= 2 ? link::find_setting(static_cast<std::uint8_t>(code)) : nullptr;
       UnitSettings expected = before;
       if (info) link::apply_reply(expected, link::decode_reply(net::to_bytes(bytes)));
       EXPECT_EQ(shownSettings(*dialog), expected) << "code " << code << " length " << length << " nul " << withNul;

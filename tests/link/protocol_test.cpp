@@ -118,7 +118,7 @@ TEST(Settings, RepliesAndWritesRoundTrip) {
 
   UnitSettings read;
   for (const auto& info : settings_in_load_order())
-    EXPECT_TRUE(apply_reply(read, decode_reply(setting_reply(s, info.code)))) << info.name;
+    EXPECT_TRUE(apply_reply(read, decode_reply(setting_reply(s, info.code)))) << info.key;
   EXPECT_EQ(read, s);
 
   const auto writes = write_commands(s);

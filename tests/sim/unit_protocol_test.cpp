@@ -24,12 +24,12 @@ TEST(UnitProtocol, AnswersEveryReadRequestWithTheSettingsValue) {
   UnitProtocol unit(settings);
   link::UnitSettings read_back{};
   for (const auto& info : link::settings_in_load_order()) {
-    SCOPED_TRACE(std::string(info.name));
+    SCOPED_TRACE(std::string(info.key));
     const auto replies = unit.handle(link::build_read_request(info.code));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], link::setting_reply(settings, info.code));
     EXPECT_EQ(replies[0][1], link::byte_of(info.code));  // the reply carries the setting code itself
-    EXPECT_EQ(unit.lastNote().text, "read " + std::string(info.name));
+    EXPECT_EQ(unit.lastNote().text, "read " + std::string(info.key));
     ASSERT_TRUE(link::apply_reply(read_back, link::decode_reply(replies[0])));
   }
   // What the tool reads back through its own decoder is what the unit holds.
