@@ -41,7 +41,7 @@ void UnitSettingsDialog::onSetTargetClicked() {
     // that does not convert stops the set after the host name.
     const auto order = link::settings_in_write_order();
     net::send_write_commands(host_->client(), targetAddress, order.size(),
-                             [&](std::size_t i) { return writeCommand(order[i].code); });
+                             [&](std::size_t i) { return writeCommand(order[i]); });
   }
   reject();
 }

@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include "link/core/requests.h"
-#include "settings/typing_limit.h"
 #include "ui/field_colour.h"
 #include "ui/form_properties.h"
 #include "ui/guarded.h"
@@ -15,24 +14,6 @@
 #include "wsf/window/wsf_builder_dialog.h"
 
 using namespace veltra;
-using link::Code;
-
-const UnitSettingsDialog::LoadStep UnitSettingsDialog::kLoadSteps[14] = {
-    {"now loading DHCP on/off", Code::DHCP},
-    {"now loading NTP on/off", Code::NTP},
-    {"now loading NTP stat on/off", Code::NTP_STATIC},
-    {"now loading Hostname", Code::HOSTNAME},
-    {"now loading Gateway", Code::GATEWAY},
-    {"now loading Mask", Code::NETMASK},
-    {"now loading STAT IP Address", Code::STATIC_IP},
-    {"now loading DYN IP Address", Code::DYNAMIC_IP},
-    {"now loading MAC", Code::MAC},
-    {"now loading NTP Server", Code::NTP_SERVER},
-    {"now loading eMail Name", Code::MAIL_NAME},
-    {"now loading eMail Pass", Code::MAIL_PASS},
-    {"now loading SMTP", Code::MAIL_SMTP},
-    {"now loading Recipient", Code::MAIL_RCPT},
-};
 
 namespace {
 
@@ -54,11 +35,7 @@ UnitSettingsDialog::UnitSettingsDialog(QWidget* parent)
   ui_->setupUi(this);
   ui::applyFormProperties(*this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  limitTyping(ui_->hostnameEdit, 12);
-  limitTyping(ui_->mailNameEdit, 30);
-  limitTyping(ui_->mailPassEdit, 15);
-  limitTyping(ui_->mailSmtpEdit, 20);
-  limitTyping(ui_->mailRcptEdit, 30);
+  bindFields();
   loadTimer_ = timer(this, "loadTimer", kLoadDelayMs);
   closeTimer_ = timer(this, "closeTimer", kCloseDelayMs);
   connectControls();
@@ -178,9 +155,9 @@ void UnitSettingsDialog::loadSettings() {
   loadTimer_->stop();
   resetLoadedFields();
   QCoreApplication::processEvents();
-  for (const LoadStep& step : kLoadSteps) {
-    ui_->loadingStep->setText(QString::fromLatin1(step.text));
+  for (const link::Setting& setting : link::settings_in_load_order()) {
+    ui_->loadingStep->setText(QString::fromLatin1(setting.load_step.data(), static_cast<qsizetype>(setting.load_step.size())));
     QCoreApplication::processEvents();
-    if (host_) host_->sendRequest(QByteArray(), link::read_code(step.setting), link::UNIT_PORT, targetAddress);
+    if (host_) host_->sendRequest(QByteArray(), setting.read_request_code(), link::UNIT_PORT, targetAddress);
   }
 }

@@ -15,6 +15,7 @@
 #include "link/core/bytes.h"
 #include "link/core/codes.h"
 #include "link/core/reply.h"
+#include "link/core/settings_table.h"
 #include "link/core/upload_kind.h"
 #include "settings/dialog_host.h"
 #include "ui/file_dialog.h"
@@ -50,13 +51,6 @@ class UnitSettingsDialog : public QDialog {
   // The MAC edit gets the flat look when the main window is first shown.
   void makeMacFlat();
 
-  // The step texts of the load, in the order the settings are read.
-  struct LoadStep {
-    const char* text;
-    veltra::link::Code setting;
-  };
-  static const LoadStep kLoadSteps[14];
-
   QString targetAddress;
   std::uint16_t ackedBlock = 0;  // the block number of the latest acknowledgement
   std::int32_t retryCount = 0;   // blocks sent again in the current upload
@@ -78,11 +72,13 @@ class UnitSettingsDialog : public QDialog {
   // "Set Target" and the NTP server list.
   void onSetTargetClicked();  // throws what the send or the MAC conversion raised
   void onNtpServerChosen();
-  // The write command for one setting, built from its control as it is now.
-  veltra::link::Bytes writeCommand(veltra::link::Code setting) const;
-  QCheckBox* checkBoxFor(veltra::link::Code setting) const;
-  veltra::ui::Ipv4Edit* addressEditFor(veltra::link::Code setting) const;
-  QLineEdit* textEditFor(veltra::link::Code setting) const;
+  // The fields bound to the settings table: each setting's control, found
+  // by the key the layout gives it; a reply's value shown in its field; the
+  // write command for one setting, built from its field as it is now.
+  void bindFields();
+  QWidget* fieldOf(const veltra::link::Setting& setting) const;
+  void showValue(const veltra::link::Setting& setting, const veltra::link::UnitSettings& values);
+  veltra::link::Bytes writeCommand(const veltra::link::Setting& setting) const;
   // The address edits that "Set Target" writes, top to bottom, each with the
   // caption beside it.
   struct AddressField {
@@ -114,6 +110,7 @@ class UnitSettingsDialog : public QDialog {
   void sendData(const QString& host, std::span<const std::uint8_t> bytes, std::size_t length);
 
   std::unique_ptr<Ui::UnitSettingsDialog> ui_;
+  std::array<QWidget*, veltra::link::SETTINGS_TABLE.size()> fields_{};  // in load order
   QTimer* loadTimer_ = nullptr;
   QTimer* closeTimer_ = nullptr;  // closes the dialog after a system upload
   DialogHost* host_ = nullptr;

@@ -103,7 +103,8 @@ TEST_F(WriteTest, RoundTripFromTheUnitList) {
 
   // The step label showed every step, in order, while the dialog was disabled.
   QStringList expectedSteps{QString()};
-  for (const auto& step : UnitSettingsDialog::kLoadSteps) expectedSteps << QString::fromLatin1(step.text);
+  for (const link::Setting& step : link::settings_in_load_order())
+    expectedSteps << QString::fromStdString(std::string(step.load_step));
   const qsizetype start = steps.texts.indexOf(QString());
   ASSERT_GE(start, 0);
   EXPECT_EQ(steps.texts.mid(start), expectedSteps);
