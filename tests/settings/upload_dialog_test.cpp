@@ -73,7 +73,7 @@ TEST_F(UploadGroupTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
   EXPECT_EQ(dialog->ackedBlock, 40);  // the decoder stored every acknowledgement
   expectIdle("sendSystemFileButton", "systemFileEdit", "systemProgress", "openSystemFileButton");
   EXPECT_TRUE(control<QPushButton>(*dialog, "setTargetButton")->isEnabled());
-  // Closed 50 ms later, by Timer2.
+  // Closed 50 ms later, by closeTimer.
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000));
   EXPECT_FALSE(control<QTimer>(*dialog, "closeTimer")->isActive());
