@@ -3,7 +3,6 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "settings/group_shape.h"
 #include "tests/settings/dialog_fixture.h"
 #include "ui/message_box.h"
 
