@@ -15,7 +15,7 @@
 #include "link/core/log_text.h"
 #include "link/net/latin1.h"
 #include "wsf/format/container.h"
-#include "wsf/window/wsf_builder.h"
+#include "wsf/build/wsf_builder.h"
 
 namespace veltra::cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <QSaveFile>
 
 #include "tests/wsf/wsf_files.h"
-#include "wsf/window/wsf_builder.h"
+#include "wsf/build/wsf_builder.h"
 
 using namespace veltra::wsf;
 

@@ -10,7 +10,7 @@
 #include "ui/guarded.h"
 #include "ui/message_box.h"
 #include "wsf/format/container.h"
-#include "wsf/window/wsf_builder.h"
+#include "wsf/build/wsf_builder.h"
 
 using namespace veltra;
 

@@ -1,4 +1,4 @@
-#include "wsf/window/wsf_builder.h"
+#include "wsf/build/wsf_builder.h"
 
 #include <algorithm>
 
