@@ -104,22 +104,37 @@ std::string shown_path(const std::string& dir, const std::string& name) {
   return dir + (ends_in_separator ? "" : std::string(1, separator)) + link::escape_control_bytes(name);
 }
 
-int extract(const Args& args, Console& console) {
-  ParsedOptions parsed;
-  if (auto error = parse_options(args, part_options("extract"), parsed)) return usage_error(console, *error, "wsf");
-  if (parsed.positional.size() != 2) return usage_error(console, "wsf extract takes a file and a directory", "wsf");
-  const std::string& source = parsed.positional[0];
-  const std::string& dir = parsed.positional[1];
-  const bool force = parsed.has("--force");
-  wsf::ReadResult container;
-  if (auto error = read_container_file(source, container)) {
-    console.err(*error);
-    return kExitBadFile;
+// Whether a member may be written where it would land; an exit code when
+// not. A link that --force replaces is noted in links.
+std::optional<int> check_landing(const std::string& dir, const std::string& name, bool force,
+                                 std::set<std::string>& links, Console& console) {
+  const std::string shown = shown_path(dir, name);
+  switch (entry_kind(dir, name)) {
+    case EntryKind::Missing:
+      break;
+    case EntryKind::RegularFile:
+      if (force) break;
+      console.err(shown + " exists; --force overwrites it");
+      return kExitFailed;
+    case EntryKind::SymbolicLink:
+      if (force) {
+        links.insert(name);
+        break;
+      }
+      console.err(shown + " is a symbolic link; --force replaces the link itself, never what it leads to");
+      return kExitFailed;
+    case EntryKind::Other:
+      console.err(shown + " exists and is not a file; nothing was written");
+      return kExitFailed;
   }
-  // Every name is checked before the first file is written: a container that
-  // tries to leave DIR, or to land on what it may not replace, writes nothing.
+  return std::nullopt;
+}
+
+// Every name is checked before the first file is written: a container that
+// tries to leave DIR, or to land on what it may not replace, writes nothing.
+std::optional<int> check_members(const wsf::ReadResult& container, const std::string& source, const std::string& dir,
+                                 bool force, std::set<std::string>& links, Console& console) {
   std::set<std::string> names;  // as this system tells files apart
-  std::set<std::string> links;  // members that take the place of a link
   for (const auto& m : container.members) {
     if (auto why = unsafe_name(m.name)) {
       console.err(source + ": refused: a member has " + *why);
@@ -136,26 +151,25 @@ int extract(const Args& args, Console& console) {
                   "; --force keeps the last");
       return kExitFailed;
     }
-    const std::string shown = shown_path(dir, m.name);
-    switch (entry_kind(dir, m.name)) {
-      case EntryKind::Missing:
-        break;
-      case EntryKind::RegularFile:
-        if (force) break;
-        console.err(shown + " exists; --force overwrites it");
-        return kExitFailed;
-      case EntryKind::SymbolicLink:
-        if (force) {
-          links.insert(m.name);
-          break;
-        }
-        console.err(shown + " is a symbolic link; --force replaces the link itself, never what it leads to");
-        return kExitFailed;
-      case EntryKind::Other:
-        console.err(shown + " exists and is not a file; nothing was written");
-        return kExitFailed;
-    }
+    if (auto code = check_landing(dir, m.name, force, links, console)) return code;
   }
+  return std::nullopt;
+}
+
+int extract(const Args& args, Console& console) {
+  ParsedOptions parsed;
+  if (auto error = parse_options(args, part_options("extract"), parsed)) return usage_error(console, *error, "wsf");
+  if (parsed.positional.size() != 2) return usage_error(console, "wsf extract takes a file and a directory", "wsf");
+  const std::string& source = parsed.positional[0];
+  const std::string& dir = parsed.positional[1];
+  const bool force = parsed.has("--force");
+  wsf::ReadResult container;
+  if (auto error = read_container_file(source, container)) {
+    console.err(*error);
+    return kExitBadFile;
+  }
+  std::set<std::string> links;  // members that take the place of a link
+  if (auto code = check_members(container, source, dir, force, links, console)) return *code;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {

@@ -1,3 +1,4 @@
+#include <optional>
 #include <utility>
 
 #include "wsf/format/container.h"
@@ -29,23 +30,19 @@ std::string which(std::size_t index, const std::string& name) {
   return "member " + num(index + 1) + " \"" + name + "\"";
 }
 
-}  // namespace
-
-ReadResult read_container(std::span<const std::uint8_t> file) {
+// The header's entries, up to the end byte; pos ends on the end byte. A
+// fault, or nullopt when the header reads to its end.
+std::optional<ReadResult> read_entries(std::span<const std::uint8_t> file, std::vector<Entry>& entries,
+                                       std::size_t& pos) {
   const std::uint64_t length = file.size();
-  if (file.empty()) return fail(Fault::NoLeadByte, "The file is empty.");
-  if (file[0] != kLeadByte)
-    return fail(Fault::NoLeadByte, "The file does not start with the lead byte 0x5A (found byte " + num(file[0]) + ").");
-
   // Entries follow one another until a 0x00 length byte.
-  std::vector<Entry> entries;
-  std::size_t pos = 1;
+  pos = 1;
   for (;;) {
     if (pos >= length)
       return fail(Fault::NoEndByte, "The header has no end byte: the file ends at byte " + num(length) + " after " +
                                         num(entries.size()) + " entries.");
     const std::size_t nameLength = file[pos];
-    if (nameLength == 0) break;
+    if (nameLength == 0) return std::nullopt;
     const std::uint64_t entryEnd = std::uint64_t{pos} + kEntryOverhead + nameLength;
     if (entryEnd > length)
       return fail(Fault::TruncatedEntry, "Entry " + num(entries.size() + 1) + " at byte " + num(pos) + " needs " +
@@ -58,14 +55,12 @@ ReadResult read_container(std::span<const std::uint8_t> file) {
                        get24(file, numbersAt), get24(file, numbersAt + 3)});
     pos = static_cast<std::size_t>(entryEnd);
   }
-  const std::uint64_t headerSize = std::uint64_t{pos} + 1;
+}
 
-  if (entries.empty()) {
-    // "5A 00" and nothing else; anything after the 0x00 would have to be an
-    // entry, and one whose length byte is 0x00 has no name.
-    if (length == headerSize) return fail(Fault::NoMembers, "The file holds no members.");
-    return fail(Fault::EmptyName, "Entry 1 at byte 1 has an empty name.");
-  }
+// Whether the members fill the file after the header exactly, in entry
+// order; a fault, or nullopt when they do. entries is not empty.
+std::optional<ReadResult> check_layout(const std::vector<Entry>& entries, std::uint64_t length, std::size_t endAt) {
+  const std::uint64_t headerSize = std::uint64_t{endAt} + 1;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (e.offset + e.size > length)
@@ -76,7 +71,7 @@ ReadResult read_container(std::span<const std::uint8_t> file) {
   // comes earlier is an entry without a name.
   const std::uint64_t dataStart = entries.front().offset;
   if (dataStart > headerSize)
-    return fail(Fault::EmptyName, "Entry " + num(entries.size() + 1) + " at byte " + num(pos) +
+    return fail(Fault::EmptyName, "Entry " + num(entries.size() + 1) + " at byte " + num(endAt) +
                                       " has an empty name (the first member starts at byte " + num(dataStart) + ").");
   if (dataStart < headerSize)
     return fail(Fault::OffsetIntoHeader, which(0, entries.front().name) + " starts at byte " + num(dataStart) +
@@ -91,6 +86,27 @@ ReadResult read_container(std::span<const std::uint8_t> file) {
   }
   if (expected != length)
     return fail(Fault::TrailingBytes, num(length - expected) + " bytes follow the last member.");
+  return std::nullopt;
+}
+
+}  // namespace
+
+ReadResult read_container(std::span<const std::uint8_t> file) {
+  const std::uint64_t length = file.size();
+  if (file.empty()) return fail(Fault::NoLeadByte, "The file is empty.");
+  if (file[0] != kLeadByte)
+    return fail(Fault::NoLeadByte, "The file does not start with the lead byte 0x5A (found byte " + num(file[0]) + ").");
+
+  std::vector<Entry> entries;
+  std::size_t endAt = 0;
+  if (auto fault = read_entries(file, entries, endAt)) return std::move(*fault);
+  if (entries.empty()) {
+    // "5A 00" and nothing else; anything after the 0x00 would have to be an
+    // entry, and one whose length byte is 0x00 has no name.
+    if (length == std::uint64_t{endAt} + 1) return fail(Fault::NoMembers, "The file holds no members.");
+    return fail(Fault::EmptyName, "Entry 1 at byte 1 has an empty name.");
+  }
+  if (auto fault = check_layout(entries, length, endAt)) return std::move(*fault);
 
   ReadResult result;
   result.members.reserve(entries.size());
