@@ -89,7 +89,7 @@ std::optional<Refusal> document_source(const std::string& path, const QJsonObjec
   Changes macs;
   if (top.contains("mac") && top.value("mac").isString()) {
     Change source;
-    if (auto refusal = typed_change(*setting_named("MAC"), top.value("mac").toString(), source))
+    if (auto refusal = typed_change(*link::find_setting(Code::MAC), top.value("mac").toString(), source))
       return about(path, Refusal{"\"mac\": " + refusal->text});
     macs.push_back(source);
   } else if (top.contains("mac")) {
