@@ -73,15 +73,15 @@ void TForm3::JvXPButton1Click() {
   }
   // Sizes are measured and the header made before the output is asked for,
   // so a list that cannot be built is reported without a dialog.
-  const wsf::BuildPlan plan = wsf::planWsf(files);
-  if (!plan.ok()) {
-    ui::showError(this, plan.error);
+  const auto plan = wsf::planWsf(files);
+  if (!plan) {
+    ui::showError(this, plan.error());
     return;
   }
   const QStringList output = ui::runFileDialog(this, SaveDialog1);
   if (output.isEmpty()) return;
-  if (const QString error = wsf::writeWsf(output.front(), plan, FileBuffer); !error.isEmpty()) {
-    ui::showError(this, error);
+  if (const auto written = wsf::writeWsf(output.front(), *plan, FileBuffer); !written) {
+    ui::showError(this, written.error());
     return;
   }
   accept();
