@@ -150,6 +150,63 @@ std::string usage_text() {
          "  --help                this text\n";
 }
 
+namespace {
+
+// One option that takes a value; an error text when it is unknown or the
+// value does not fit.
+std::optional<std::string> set_option(SimConfig& c, const std::string& flag, const std::string& value) {
+  if (flag == "--address" || flag == "--first") {
+    c.address = value;
+  } else if (flag == "--units") {
+    const auto n = number<int>(value);
+    if (!n || *n < 1 || *n > 65536) return "--units: expected 1 to 65536";
+    c.units = *n;
+  } else if (flag == "--port") {
+    const auto port = number<std::uint16_t>(value);
+    if (!port) return "--port: expected 0 to 65535";
+    c.port = *port;
+  } else if (flag == "--settings") {
+    std::string text;
+    if (auto error = read_file(value, text)) return *error;
+    if (auto error = apply_settings_text(text, c.settings)) return value + ": " + *error;
+  } else if (flag == "--query-payload") {
+    c.query_payload = value;
+  } else if (flag == "--delay") {
+    const auto ms = number<int>(value);
+    if (!ms || *ms < 0) return "--delay: expected milliseconds";
+    c.faults.delay_ms = *ms;
+  } else if (flag == "--late") {
+    const auto colon = value.find(':');
+    const auto code = number<std::uint8_t>(std::string_view(value).substr(0, colon));
+    const auto ms = colon == std::string::npos ? std::nullopt : number<int>(std::string_view(value).substr(colon + 1));
+    if (!code || !ms || *ms < 0) return "--late: expected CODE:MS, e.g. 103:500";
+    c.faults.delay_for_code[*code] = *ms;
+  } else if (flag == "--drop") {
+    double rate = -1;
+    std::istringstream in(value);
+    in >> rate;
+    if (!in || !in.eof() || rate < 0.0 || rate > 1.0) return "--drop: expected a rate from 0 to 1";
+    c.faults.drop_rate = rate;
+  } else if (flag == "--seed") {
+    const auto seed = number<std::uint32_t>(value);
+    if (!seed) return "--seed: expected a number";
+    c.faults.seed = *seed;
+  } else if (flag == "--wrong-ack-every") {
+    const auto n = number<int>(value);
+    if (!n || *n < 0) return "--wrong-ack-every: expected a count";
+    c.faults.wrong_ack_every = *n;
+  } else if (flag == "--save-dir") {
+    c.save_dir = value;
+  } else if (flag == "--log") {
+    c.log_path = value;
+  } else {
+    return "unknown option " + flag;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 ParsedArgs parse_args(const std::vector<std::string>& args) {
   ParsedArgs out;
   SimConfig& c = out.config;
@@ -168,54 +225,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       continue;
     }
     if (i + 1 >= args.size()) return fail(flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unknown argument " + flag);
-    const std::string& value = args[++i];
-    if (flag == "--address" || flag == "--first") {
-      c.address = value;
-    } else if (flag == "--units") {
-      const auto n = number<int>(value);
-      if (!n || *n < 1 || *n > 65536) return fail("--units: expected 1 to 65536");
-      c.units = *n;
-    } else if (flag == "--port") {
-      const auto port = number<std::uint16_t>(value);
-      if (!port) return fail("--port: expected 0 to 65535");
-      c.port = *port;
-    } else if (flag == "--settings") {
-      std::string text;
-      if (auto error = read_file(value, text)) return fail(*error);
-      if (auto error = apply_settings_text(text, c.settings)) return fail(value + ": " + *error);
-    } else if (flag == "--query-payload") {
-      c.query_payload = value;
-    } else if (flag == "--delay") {
-      const auto ms = number<int>(value);
-      if (!ms || *ms < 0) return fail("--delay: expected milliseconds");
-      c.faults.delay_ms = *ms;
-    } else if (flag == "--late") {
-      const auto colon = value.find(':');
-      const auto code = number<std::uint8_t>(std::string_view(value).substr(0, colon));
-      const auto ms = colon == std::string::npos ? std::nullopt : number<int>(std::string_view(value).substr(colon + 1));
-      if (!code || !ms || *ms < 0) return fail("--late: expected CODE:MS, e.g. 103:500");
-      c.faults.delay_for_code[*code] = *ms;
-    } else if (flag == "--drop") {
-      double rate = -1;
-      std::istringstream in(value);
-      in >> rate;
-      if (!in || !in.eof() || rate < 0.0 || rate > 1.0) return fail("--drop: expected a rate from 0 to 1");
-      c.faults.drop_rate = rate;
-    } else if (flag == "--seed") {
-      const auto seed = number<std::uint32_t>(value);
-      if (!seed) return fail("--seed: expected a number");
-      c.faults.seed = *seed;
-    } else if (flag == "--wrong-ack-every") {
-      const auto n = number<int>(value);
-      if (!n || *n < 0) return fail("--wrong-ack-every: expected a count");
-      c.faults.wrong_ack_every = *n;
-    } else if (flag == "--save-dir") {
-      c.save_dir = value;
-    } else if (flag == "--log") {
-      c.log_path = value;
-    } else {
-      return fail("unknown option " + flag);
-    }
+    if (auto error = set_option(c, flag, args[++i])) return fail(*error);
   }
   const auto first = link::parse_ipv4(c.address);
   if (c.units > 1 && (!first || (*first)[0] == 0 || (*first)[0] >= 224))

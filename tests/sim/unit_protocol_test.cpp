@@ -174,6 +174,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Transfer,
                          ::testing::Values(Upload{true, 1}, Upload{true, 256}, Upload{true, 257},
                                            Upload{false, 1000}, Upload{true, 134999}, Upload{false, 380000}));
 
+// The unit shares its framing and sums with the tool, so these bytes are
+// written out by hand: a change to the shared layout cannot pass unseen.
+TEST(UnitProtocol, UploadOfFixedBytes) {
+  UnitProtocol unit;
+  const Bytes announce = bytes_of(std::string_view("{NEWSYSTEM}\0\0\0\3", 15));
+  EXPECT_EQ(unit.handle(announce), (std::vector<Bytes>{{0x7B, 0xFF, 0x7D, 0xFF, 0xFF}}));
+  // Number 513, block sum 0x0102, three bytes, whole-file sum 0x0102.
+  const Bytes block = bytes_of(std::string_view("{FILBLOCK}\0\x02\x01\x01\x02\x01\x02\xFF\x01\x02", 20));
+  EXPECT_EQ(unit.handle(block), (std::vector<Bytes>{{0x7B, 0xFF, 0x7D, 0x02, 0x01}}));
+  ASSERT_EQ(unit.files().size(), 1u);
+  EXPECT_EQ(unit.files()[0].bytes, (Bytes{0x01, 0x02, 0xFF}));
+  EXPECT_TRUE(unit.files()[0].whole_sum_ok);
+  EXPECT_TRUE(unit.files()[0].block_sums_ok);
+  EXPECT_FALSE(unit.files()[0].system);
+}
+
 TEST(UnitProtocol, AnnouncementReplyIsNoAcknowledgementOfAFirstBlock) {
   UnitProtocol unit;
   const auto replies = unit.handle(announcement(1000));

@@ -8,7 +8,7 @@
 #include "ui/message_box.h"
 #include "ui_wsf_builder_dialog.h"
 #include "wsf/format/container.h"
-#include "wsf/window/wsf_builder.h"
+#include "wsf/build/wsf_builder.h"
 
 using namespace veltra;
 
@@ -48,15 +48,15 @@ void WsfBuilderDialog::onMakeWsfClicked() {
   }
   // Sizes are measured and the header made before the output is asked for,
   // so a list that cannot be built is reported without a dialog.
-  const wsf::BuildPlan plan = wsf::planWsf(files);
-  if (!plan.ok()) {
-    ui::showError(this, plan.error);
+  const auto plan = wsf::planWsf(files);
+  if (!plan) {
+    ui::showError(this, plan.error());
     return;
   }
   const QStringList output = ui::runFileDialog(this, savePicker);
   if (output.isEmpty()) return;
-  if (const QString error = wsf::writeWsf(output.front(), plan, fileBuffer_); !error.isEmpty()) {
-    ui::showError(this, error);
+  if (const auto written = wsf::writeWsf(output.front(), *plan, fileBuffer_); !written) {
+    ui::showError(this, written.error());
     return;
   }
   accept();
