@@ -33,11 +33,11 @@ std::optional<std::string> take_assignments(std::vector<std::string>& positional
       hosts.push_back(p);
       continue;
     }
-    Change change;
-    if (auto refusal = parse_assignment(p, change)) return refusal->text;
+    const auto change = parse_assignment(p);
+    if (!change) return change.error().text;
     for (const Change& c : changes)
-      if (c.info.code == change.info.code) return std::string(c.info.key) + " is given twice";
-    changes.push_back(change);
+      if (c.info.code == change->info.code) return std::string(c.info.key) + " is given twice";
+    changes.push_back(*change);
   }
   if (changes.empty()) return std::string("no KEY=VALUE given");
   positional = hosts;
@@ -71,29 +71,27 @@ struct SettingsDocument {
   std::optional<link::Mac> sourceMac;  // its "mac", or else the MAC among its settings
 };
 
-std::optional<Refusal> parse_document(const std::string& path, QJsonObject& top) {
-  std::string text;
-  if (auto error = read_text_file(path, text)) return Refusal{*error};
+Result<QJsonObject, Refusal> parse_document(const std::string& path) {
+  const auto text = read_text_file(path);
+  if (!text) return fail(Refusal{text.error()});
   QJsonParseError parse{};
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parse);
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*text), &parse);
   if (parse.error != QJsonParseError::NoError)
-    return Refusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
-                   std::to_string(parse.offset) + ")"};
-  if (!doc.isObject()) return Refusal{path + ": expected a JSON object"};
-  top = doc.object();
-  return std::nullopt;
+    return fail(Refusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
+                        std::to_string(parse.offset) + ")"});
+  if (!doc.isObject()) return fail(Refusal{path + ": expected a JSON object"});
+  return doc.object();
 }
 
 // The unit the document came from: its "mac", or else the MAC among its settings.
-std::optional<Refusal> document_source(const std::string& path, const QJsonObject& top, SettingsDocument& out) {
+Result<void, Refusal> document_source(const std::string& path, const QJsonObject& top, SettingsDocument& out) {
   Changes macs;
   if (top.contains("mac") && top.value("mac").isString()) {
-    Change source;
-    if (auto refusal = typed_change(*link::find_setting(Code::MAC), top.value("mac").toString(), source))
-      return about(path, Refusal{"\"mac\": " + refusal->text});
-    macs.push_back(source);
+    auto source = typed_change(*link::find_setting(Code::MAC), top.value("mac").toString());
+    if (!source) return fail(about(path, Refusal{"\"mac\": " + source.error().text}));
+    macs.push_back(*source);
   } else if (top.contains("mac")) {
-    return Refusal{path + ": \"mac\" is not a string"};
+    return fail(Refusal{path + ": \"mac\" is not a string"});
   } else {
     std::copy_if(out.changes.begin(), out.changes.end(), std::back_inserter(macs),
                  [](const Change& c) { return c.info.code == Code::MAC; });
@@ -103,19 +101,23 @@ std::optional<Refusal> document_source(const std::string& path, const QJsonObjec
     apply_changes(scratch, macs);
     out.sourceMac = scratch.mac;
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Refusal> document_from_file(const std::string& path, SettingsDocument& out) {
-  QJsonObject top;
-  if (auto refusal = parse_document(path, top)) return refusal;
-  QJsonObject settings = top;
-  if (top.contains("settings")) {
-    if (!top.value("settings").isObject()) return Refusal{path + ": \"settings\" is not an object"};
-    settings = top.value("settings").toObject();
+Result<SettingsDocument, Refusal> document_from_file(const std::string& path) {
+  const auto top = parse_document(path);
+  if (!top) return fail(top.error());
+  QJsonObject settings = *top;
+  if (top->contains("settings")) {
+    if (!top->value("settings").isObject()) return fail(Refusal{path + ": \"settings\" is not an object"});
+    settings = top->value("settings").toObject();
   }
-  if (auto refusal = changes_from_json(settings, out.changes)) return about(path, *refusal);
-  return document_source(path, top, out);
+  SettingsDocument document;
+  auto changes = changes_from_json(settings);
+  if (!changes) return fail(about(path, changes.error()));
+  document.changes = std::move(*changes);
+  if (auto source = document_source(path, *top, document); !source) return fail(source.error());
+  return document;
 }
 
 // A refused character is a mistake in what was typed, as on the command line;
@@ -137,13 +139,16 @@ bool asks_for_csv(const Args& args) {
 std::optional<int> read_import_source(bool csv, const std::string& file, UnitCommand& cmd, Console& console,
                                       SettingsDocument& document, std::map<std::string, Changes>& plan) {
   if (!csv) {
-    if (auto refusal = document_from_file(file, document)) return refused(console, *refusal);
+    auto read = document_from_file(file);
+    if (!read) return refused(console, read.error());
+    document = std::move(*read);
     return std::nullopt;
   }
-  std::vector<std::string> hosts;
-  if (auto refusal = plan_from_csv(cmd.parsed.value("--csv"), hosts, plan)) return refused(console, *refusal);
+  auto read = plan_from_csv(cmd.parsed.value("--csv"));
+  if (!read) return refused(console, read.error());
   if (!cmd.hosts.empty()) return usage_error(console, "with --csv the hosts come from the file", "import");
-  cmd.hosts = hosts;
+  plan = std::move(read->changes);
+  cmd.hosts = read->hosts;
   if (cmd.hosts.empty()) {
     console.err("the plan names no unit");
     return kExitBadFile;

@@ -2,7 +2,6 @@
 // A CSV plan for import: a "host" column and one column per setting, one row
 // per unit, each row's non-empty cells the changes for its unit.
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +9,11 @@
 
 namespace veltra::cli {
 
-// hosts in the plan's order; plan maps each host as written to its changes.
-std::optional<Refusal> plan_from_csv(const std::string& path, std::vector<std::string>& hosts,
-                                     std::map<std::string, Changes>& plan);
+struct CsvPlan {
+  std::vector<std::string> hosts;                // in the plan's order
+  std::map<std::string, Changes> changes;        // by host as written
+};
+
+Result<CsvPlan, Refusal> plan_from_csv(const std::string& path);
 
 }  // namespace veltra::cli

@@ -23,15 +23,15 @@ struct Destinations {
 // The named units: --host and the --hosts list, resolved.
 std::optional<int> add_named_hosts(const ParsedOptions& parsed, Console& console, Destinations& out) {
   for (const auto& name : parsed.all("--host"))
-    if (auto error = check_host(name)) return usage_error(console, *error, "discover");
+    if (auto checked = check_host(name); !checked) return usage_error(console, checked.error(), "discover");
   std::vector<std::string> names = parsed.all("--host");
   if (parsed.has("--hosts")) {
-    std::vector<std::string> listed;
-    if (auto error = collect_hosts({}, parsed, console, listed)) {
-      console.err(*error);
+    const auto listed = collect_hosts({}, parsed, console);
+    if (!listed) {
+      console.err(listed.error());
       return kExitBadFile;
     }
-    names.insert(names.end(), listed.begin(), listed.end());
+    names.insert(names.end(), listed->begin(), listed->end());
   }
   for (const auto& name : names) {
     const auto a = net::resolve_ipv4(QString::fromStdString(name));
@@ -91,9 +91,10 @@ void print_responder(const net::Responder& r, bool json, Console& console) {
 }  // namespace
 
 int run_discover(const Args& args, Console& console) {
-  ParsedOptions parsed;
   const CommandEntry& entry = command_entry("discover");
-  if (auto error = parse_options(args, option_specs(entry), parsed)) return usage_error(console, *error, "discover");
+  auto options = parse_options(args, option_specs(entry));
+  if (!options) return usage_error(console, options.error(), "discover");
+  const ParsedOptions& parsed = *options;
   if (parsed.has("--help")) {
     console.out(command_help(entry));
     return kExitOk;

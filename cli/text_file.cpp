@@ -7,13 +7,12 @@
 
 namespace veltra::cli {
 
-std::optional<std::string> read_text_file(const std::string& path, std::string& out) {
+Result<std::string> read_text_file(const std::string& path) {
   std::ifstream in(native_path(path), std::ios::binary);
-  if (!in) return "cannot read " + path;
+  if (!in) return fail("cannot read " + path);
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  out = buffer.str();
-  return std::nullopt;
+  return buffer.str();
 }
 
 }  // namespace veltra::cli

@@ -1,11 +1,12 @@
 #pragma once
 // A whole file named on the command line, read as bytes.
-#include <optional>
 #include <string>
+
+#include "link/core/result.h"
 
 namespace veltra::cli {
 
-// The file's bytes into out, or "cannot read PATH".
-std::optional<std::string> read_text_file(const std::string& path, std::string& out);
+// The file's bytes, or "cannot read PATH".
+Result<std::string> read_text_file(const std::string& path);
 
 }  // namespace veltra::cli

@@ -51,8 +51,9 @@ std::optional<std::string> unsafe_name(const std::string& name) {
 }
 
 int build(const Args& args, Console& console) {
-  ParsedOptions parsed;
-  if (auto error = parse_options(args, part_options("build"), parsed)) return usage_error(console, *error, "wsf");
+  auto options = parse_options(args, part_options("build"));
+  if (!options) return usage_error(console, options.error(), "wsf");
+  const ParsedOptions& parsed = *options;
   if (!parsed.has("--output")) return usage_error(console, "wsf build needs -o OUT", "wsf");
   if (parsed.positional.empty()) return usage_error(console, "wsf build needs at least one file", "wsf");
   QStringList paths;
@@ -76,8 +77,9 @@ int build(const Args& args, Console& console) {
 }
 
 int list(const Args& args, Console& console) {
-  ParsedOptions parsed;
-  if (auto error = parse_options(args, part_options("list"), parsed)) return usage_error(console, *error, "wsf");
+  auto options = parse_options(args, part_options("list"));
+  if (!options) return usage_error(console, options.error(), "wsf");
+  const ParsedOptions& parsed = *options;
   if (parsed.positional.size() != 1) return usage_error(console, "wsf list takes one file", "wsf");
   const auto members = read_container_file(parsed.positional.front());
   if (!members) {
@@ -157,8 +159,9 @@ std::optional<int> check_members(const std::vector<wsf::Member>& members, const 
 }
 
 int extract(const Args& args, Console& console) {
-  ParsedOptions parsed;
-  if (auto error = parse_options(args, part_options("extract"), parsed)) return usage_error(console, *error, "wsf");
+  auto options = parse_options(args, part_options("extract"));
+  if (!options) return usage_error(console, options.error(), "wsf");
+  const ParsedOptions& parsed = *options;
   if (parsed.positional.size() != 2) return usage_error(console, "wsf extract takes a file and a directory", "wsf");
   const std::string& source = parsed.positional[0];
   const std::string& dir = parsed.positional[1];
