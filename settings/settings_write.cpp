@@ -14,7 +14,10 @@
 using namespace veltra;
 
 std::array<UnitSettingsDialog::AddressField, 4> UnitSettingsDialog::writtenAddressFields() const {
-  return {{{ui_->staticIpEdit, "stat IP"}, {ui_->netmaskEdit, "Mask"}, {ui_->gatewayEdit, "GW"}, {ui_->ntpServerEdit, "NTP"}}};
+  return {{{ui_->staticIpEdit, ui_->staticIpLabel},
+           {ui_->netmaskEdit, ui_->netmaskLabel},
+           {ui_->gatewayEdit, ui_->gatewayLabel},
+           {ui_->ntpServerEdit, ui_->ntpServerLabel}}};
 }
 
 bool UnitSettingsDialog::addressesComplete() {
@@ -22,7 +25,7 @@ bool UnitSettingsDialog::addressesComplete() {
   for (const AddressField& field : writtenAddressFields()) {
     const bool complete = field.edit->isComplete();
     ui::setFieldColour(field.edit, complete ? Qt::white : Qt::red);
-    if (!complete) incomplete << QString::fromLatin1(field.caption);
+    if (!complete) incomplete << field.caption->text();
   }
   if (incomplete.isEmpty()) return true;
   ui::showMessage(this, QStringLiteral("Abort! Incomplete IP address in %1: enter four numbers from 0 to 255.")

@@ -21,6 +21,7 @@
 #include "ui/file_dialog.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -83,7 +84,7 @@ class UnitSettingsDialog : public QDialog {
   // caption beside it.
   struct AddressField {
     veltra::ui::Ipv4Edit* edit;
-    const char* caption;
+    const QLabel* caption;
   };
   std::array<AddressField, 4> writtenAddressFields() const;
   // Turns every incomplete written address red and names them all in one
