@@ -20,7 +20,6 @@
 #include "settings/dialog_host.h"
 #include "ui/file_dialog.h"
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
