@@ -3,36 +3,35 @@
 #include <QtGlobal>
 #include <cstdio>
 
-#include "app/UnitMain.h"
-#include "settings/UnitEditDevice.h"
-#include "wsf/window/UnitWSF.h"
+#include "app/main_window.h"
+#include "settings/unit_settings_dialog.h"
+#include "wsf/window/wsf_builder_dialog.h"
 
 Windows::Windows() = default;
 Windows::~Windows() { reset(); }
 Windows::Windows(Windows&&) noexcept = default;
 Windows& Windows::operator=(Windows&& other) noexcept {
   reset();
-  form1 = std::move(other.form1);
-  form2 = std::move(other.form2);
-  form3 = std::move(other.form3);
+  mainWindow = std::move(other.mainWindow);
+  settingsDialog = std::move(other.settingsDialog);
+  builder = std::move(other.builder);
   return *this;
 }
 
 void Windows::reset() {
   // The main window owns the UDP client the dialog uses: drop the dialogs first.
-  form3.reset();
-  form2.reset();
-  form1.reset();
+  builder.reset();
+  settingsDialog.reset();
+  mainWindow.reset();
 }
 
 Windows createWindows() {
   Windows w;
-  w.form1 = std::make_unique<TForm1>();
-  w.form2 = std::make_unique<TForm2>();
-  w.form3 = std::make_unique<TForm3>();
-  w.form1->setDialogs(w.form2.get(), w.form3.get());
-  w.form2->setUnitLink(w.form1.get());
-  w.form2->setBuilder(w.form3.get());
+  w.mainWindow = std::make_unique<MainWindow>();
+  w.settingsDialog = std::make_unique<UnitSettingsDialog>();
+  w.builder = std::make_unique<WsfBuilderDialog>();
+  w.mainWindow->setDialogs(w.settingsDialog.get(), w.builder.get());
+  w.settingsDialog->setHost(w.mainWindow.get());
+  w.settingsDialog->setBuilder(w.builder.get());
   return w;
 }
-

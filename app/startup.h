@@ -3,14 +3,14 @@
 // window is shown, and closing it ends the program.
 #include <memory>
 
-class TForm1;
-class TForm2;
-class TForm3;
+class MainWindow;
+class UnitSettingsDialog;
+class WsfBuilderDialog;
 
 struct Windows {
-  std::unique_ptr<TForm1> form1;
-  std::unique_ptr<TForm2> form2;
-  std::unique_ptr<TForm3> form3;
+  std::unique_ptr<MainWindow> mainWindow;
+  std::unique_ptr<UnitSettingsDialog> settingsDialog;
+  std::unique_ptr<WsfBuilderDialog> builder;
   Windows();
   ~Windows();
   Windows(Windows&&) noexcept;

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/UnitMain.h"
+#include "app/main_window.h"
 #include "bench/process_cpu.h"
 #include "app/startup.h"
 #include "bench/bench_support.h"
@@ -32,7 +32,7 @@
 #include "link/net/precise_pause.h"
 #include "link/net/request_channel.h"
 #include "link/net/uploader.h"
-#include "settings/UnitEditDevice.h"
+#include "settings/unit_settings_dialog.h"
 #include "sim/sim_config.h"
 #include "sim/sim_unit.h"
 #include "ui/file_dialog.h"
@@ -72,7 +72,7 @@ bool waitFor(const std::function<bool()>& done, int limitMs) {
 
 // One upload through the dialog's own button, as the operator starts it.
 // Returns the milliseconds from the press to the outcome, or -1.
-double uploadThroughWindow(TForm2& dialog, const char* openButton, const char* sendButton, const QString& path) {
+double uploadThroughWindow(UnitSettingsDialog& dialog, const char* openButton, const char* sendButton, const QString& path) {
   ui::testing::presetNextFileAnswer({path});
   dialog.findChild<QPushButton*>(QString::fromLatin1(openButton))->click();
   QElapsedTimer clock;
@@ -189,14 +189,14 @@ int main(int argc, char** argv) {
   ui::testing::recordBoxes(true);
   ui::testing::presetFileDialogs(true);
   Windows windows = createWindows();
-  windows.form1->client().setLocalAddress(QHostAddress(QString::fromLatin1(kWindowClientAddress)));
-  windows.form1->client().setReceiveTimeout(300);
-  windows.form1->SelectMode = 2;
-  TForm2& dialog = *windows.form2;
-  dialog.TargetAddress = target;
+  windows.mainWindow->client().setLocalAddress(QHostAddress(QString::fromLatin1(kWindowClientAddress)));
+  windows.mainWindow->client().setReceiveTimeout(300);
+  windows.mainWindow->selectMode = MainWindow::SelectMode::Broadcast;
+  UnitSettingsDialog& dialog = *windows.settingsDialog;
+  dialog.targetAddress = target;
   const auto loaded = [&] {
-    return !dialog.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive() && dialog.isEnabled() &&
-           !dialog.findChild<QFrame*>(QStringLiteral("Panel1"))->isVisible();
+    return !dialog.findChild<QTimer*>(QStringLiteral("loadTimer"))->isActive() && dialog.isEnabled() &&
+           !dialog.findChild<QFrame*>(QStringLiteral("loadingPanel"))->isVisible();
   };
   std::vector<double> web;
   std::vector<double> sys;
@@ -210,10 +210,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     dialog.show();
     if (!waitFor(loaded, 20000)) return 1;
-    const double w = uploadThroughWindow(dialog, "JvXPButton6", "JvXPButton7", path);
+    const double w = uploadThroughWindow(dialog, "openWebFileButton", "sendWebFileButton", path);
     if (w < 0 || unit.files().back().bytes != file) return 1;
     web.push_back(w);
-    const double s = uploadThroughWindow(dialog, "JvXPButton2", "JvXPButton5", systemPath);
+    const double s = uploadThroughWindow(dialog, "openSystemFileButton", "sendSystemFileButton", systemPath);
     if (s < 0 || unit.files().back().bytes != systemFile) return 1;
     sys.push_back(s);
     waitFor([&] { return !dialog.isVisible(); }, 2000);  // closed 50 ms after the system upload

@@ -2,7 +2,8 @@
 
 namespace veltra::cli {
 
-std::optional<std::string> parse_csv(std::string_view text, std::vector<CsvRow>& rows) {
+Result<std::vector<CsvRow>> parse_csv(std::string_view text) {
+  std::vector<CsvRow> rows;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a spreadsheet's byte-order mark
   CsvRow row;
   std::string field;
@@ -48,9 +49,9 @@ std::optional<std::string> parse_csv(std::string_view text, std::vector<CsvRow>&
       row_has_content = true;
     }
   }
-  if (quoted) return "line " + std::to_string(quote_line) + ": a quoted field is not closed";
+  if (quoted) return fail("line " + std::to_string(quote_line) + ": a quoted field is not closed");
   if (row_has_content || !row.empty()) end_row();
-  return std::nullopt;
+  return rows;
 }
 
 }  // namespace veltra::cli

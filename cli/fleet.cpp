@@ -219,27 +219,28 @@ std::string json_line(const QJsonObject& object) {
   return out;
 }
 
-std::optional<std::string> fleet_options(const ParsedOptions& parsed, FleetOptions& out) {
+Result<FleetOptions> fleet_options(const ParsedOptions& parsed) {
+  FleetOptions out;
   if (parsed.has("--jobs")) {
     const auto jobs = parse_int(parsed.value("--jobs"), 1, 4096);
-    if (!jobs) return "--jobs: expected 1 to 4096";
+    if (!jobs) return fail("--jobs: expected 1 to 4096");
     out.jobs = *jobs;
   }
   if (parsed.has("--timeout")) {
     const auto ms = parse_int(parsed.value("--timeout"), 1, 60000);
-    if (!ms) return "--timeout: expected 1 to 60000 milliseconds";
+    if (!ms) return fail("--timeout: expected 1 to 60000 milliseconds");
     out.timeoutMs = *ms;
   }
   if (parsed.has("--retries")) {
     const auto retries = parse_int(parsed.value("--retries"), 0, 10);
-    if (!retries) return "--retries: expected 0 to 10";
+    if (!retries) return fail("--retries: expected 0 to 10");
     out.attempts = *retries + 1;
   }
   out.json = parsed.has("--json");
-  return std::nullopt;
+  return out;
 }
 
-std::optional<std::string> check_host(const std::string& host) {
+Result<void> check_host(const std::string& host) {
   const QString text = QString::fromStdString(host).trimmed();
   // The resolver reads 010.0.0.1 as 8.0.0.1 and 127.1 as 127.0.0.1; a person
   // may mean something else, so only the one form everybody reads alike passes.
@@ -247,31 +248,30 @@ std::optional<std::string> check_host(const std::string& host) {
       !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == u'.'; });
   const bool ipv4_literal = QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol;
   if ((digits_and_dots || ipv4_literal) && !link::parse_ipv4(text.toStdString()))
-    return host + ": not a dotted IPv4 address (four numbers 0 to 255, without leading zeros)";
-  return std::nullopt;
+    return fail(host + ": not a dotted IPv4 address (four numbers 0 to 255, without leading zeros)");
+  return {};
 }
 
-std::optional<std::string> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
-                                         Console& console, std::vector<std::string>& hosts) {
-  hosts = named;
+Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
+                                               Console& console) {
+  std::vector<std::string> hosts = named;
   for (const std::string& file : parsed.all("--hosts")) {
     if (file == "-") {
       read_host_lines(console.in(), hosts);
       continue;
     }
     std::ifstream in(native_path(file));
-    if (!in) return "cannot read the host list " + file;
+    if (!in) return fail("cannot read the host list " + file);
     read_host_lines(in, hosts);
   }
-  if (hosts.empty()) return "no host given";
+  if (hosts.empty()) return fail("no host given");
   for (const auto& h : hosts)
-    if (auto error = check_host(h)) return error;
+    if (auto checked = check_host(h); !checked) return fail(checked.error());
   // One unit, one exchange: a host named twice is served once.
   std::vector<std::string> unique;
   for (const auto& h : hosts)
     if (std::find(unique.begin(), unique.end(), h) == unique.end()) unique.push_back(h);
-  hosts = std::move(unique);
-  return std::nullopt;
+  return unique;
 }
 
 }  // namespace veltra::cli

@@ -62,16 +62,16 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
 // JSON requires for some and a terminal needs for the others.
 std::string json_line(const QJsonObject& object);
 
-// Fills options from the parsed command line; the error text on a bad value.
-std::optional<std::string> fleet_options(const ParsedOptions& parsed, FleetOptions& out);
+// The options from the parsed command line; the error text on a bad value.
+Result<FleetOptions> fleet_options(const ParsedOptions& parsed);
 
 // A host written as an IPv4 address must be four decimal numbers 0 to 255
 // without leading zeros; the reason when it is not.
-std::optional<std::string> check_host(const std::string& host);
+Result<void> check_host(const std::string& host);
 
 // The hosts named on the command line followed by those of --hosts, each
-// passed through check_host.
-std::optional<std::string> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
-                                         Console& console, std::vector<std::string>& hosts);
+// passed through check_host, each once.
+Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
+                                               Console& console);
 
 }  // namespace veltra::cli

@@ -14,8 +14,8 @@ std::vector<std::string> ParsedOptions::all(const std::string& name) const {
   return it == values_.end() ? std::vector<std::string>{} : it->second;
 }
 
-std::optional<std::string> parse_options(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
-                                         ParsedOptions& out) {
+Result<ParsedOptions> parse_options(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+  ParsedOptions out;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -36,9 +36,9 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, c
     const OptionSpec* spec = nullptr;
     for (const auto& s : specs)
       if (s.name == name || (!s.alias.empty() && s.alias == name)) spec = &s;
-    if (!spec) return "unknown option " + name;
+    if (!spec) return fail("unknown option " + name);
     if (!spec->takesValue) {
-      if (inline_value) return spec->name + " takes no value";
+      if (inline_value) return fail(spec->name + " takes no value");
       out.add(spec->name, {});
       continue;
     }
@@ -47,10 +47,10 @@ std::optional<std::string> parse_options(const std::vector<std::string>& args, c
     } else if (i + 1 < args.size()) {
       out.add(spec->name, args[++i]);
     } else {
-      return spec->name + " needs a value";
+      return fail(spec->name + " needs a value");
     }
   }
-  return std::nullopt;
+  return out;
 }
 
 std::optional<int> parse_int(const std::string& text, int low, int high) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "link/core/result.h"
+
 namespace veltra::cli {
 
 struct OptionSpec {
@@ -29,10 +31,9 @@ class ParsedOptions {
   std::map<std::string, std::vector<std::string>> values_;
 };
 
-// Parses args against specs; returns an error text for an unknown option or
-// a missing value.
-std::optional<std::string> parse_options(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
-                                         ParsedOptions& out);
+// Parses args against specs, or says which option is unknown or lacks its
+// value.
+Result<ParsedOptions> parse_options(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
 
 // A whole number within [low, high], or nothing.
 std::optional<int> parse_int(const std::string& text, int low, int high);

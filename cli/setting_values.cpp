@@ -42,33 +42,6 @@ std::optional<link::Mac> parse_mac_value(std::string_view value) {
   }
 }
 
-template <class S>
-auto* flag_of(S& s, Code c) {
-  return c == Code::DHCP ? &s.dhcp : c == Code::NTP ? &s.ntp : &s.ntp_static;
-}
-
-template <class S>
-auto* address_of(S& s, Code c) {
-  switch (c) {
-    case Code::GATEWAY: return &s.gateway;
-    case Code::NETMASK: return &s.netmask;
-    case Code::STATIC_IP: return &s.static_ip;
-    case Code::NTP_SERVER: return &s.ntp_server;
-    default: return &s.dynamic_ip;
-  }
-}
-
-template <class S>
-auto* text_of(S& s, Code c) {
-  switch (c) {
-    case Code::HOSTNAME: return &s.hostname;
-    case Code::MAIL_NAME: return &s.mail_name;
-    case Code::MAIL_PASS: return &s.mail_pass;
-    case Code::MAIL_SMTP: return &s.mail_smtp;
-    default: return &s.mail_rcpt;
-  }
-}
-
 std::string code_point(char32_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -76,87 +49,89 @@ std::string code_point(char32_t c) {
 }
 
 // Checks a value as it would be written (a text as the unit's bytes).
-std::optional<std::string> check_change(const link::SettingInfo& info, std::string_view value) {
-  if (!info.writable) return std::string(info.name) + " is read-only";
+Result<void> check_change(const link::Setting& info, std::string_view value) {
+  if (!info.writable()) return fail(std::string(info.key) + " is read-only");
   switch (info.kind) {
     case ValueKind::Flag:
-      if (!parse_flag(value)) return std::string(info.name) + ": expected on or off";
+      if (!parse_flag(value)) return fail(std::string(info.key) + ": expected on or off");
       break;
     case ValueKind::Address:
-      if (!link::parse_ipv4(value)) return std::string(info.name) + ": expected a dotted IPv4 address";
+      if (!link::parse_ipv4(value)) return fail(std::string(info.key) + ": expected a dotted IPv4 address");
       break;
     case ValueKind::MacAddress:
-      if (!parse_mac_value(value)) return std::string(info.name) + ": expected a MAC address like 00-1A-2B-3C-4D-5E";
+      if (!parse_mac_value(value))
+        return fail(std::string(info.key) + ": expected a MAC address like 00-1A-2B-3C-4D-5E");
       break;
     case ValueKind::Text:
       // The unit is meant to hold no more than the settings dialog lets an
       // operator type; a longer text would not read back the same.
-      if (value.size() > info.text_limit)
-        return std::string(info.name) + ": at most " + std::to_string(info.text_limit) + " characters";
-      if (value.find('\0') != std::string_view::npos) return std::string(info.name) + ": holds a 0x00 byte";
+      if (value.size() > info.typing_limit)
+        return fail(std::string(info.key) + ": at most " + std::to_string(info.typing_limit) + " characters");
+      if (value.find('\0') != std::string_view::npos) return fail(std::string(info.key) + ": holds a 0x00 byte");
       break;
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-std::optional<link::SettingInfo> setting_named(std::string_view name) { return link::setting_by_name(upper(name)); }
+const link::Setting* setting_named(std::string_view name) { return link::find_setting_by_key(upper(name)); }
 
-std::optional<Refusal> typed_change(const link::SettingInfo& info, const QString& typed, Change& out) {
-  const std::string name(info.name);
+Result<Change, Refusal> typed_change(const link::Setting& info, const QString& typed) {
+  const std::string name(info.key);
   std::string value;
   if (info.kind == ValueKind::Text) {
     if (const auto c = net::first_unfit_character(typed)) {
-      if (net::is_control_character(*c)) return Refusal{name + ": holds the control character " + code_point(*c), true};
+      if (net::is_control_character(*c))
+        return fail(Refusal{name + ": holds the control character " + code_point(*c), true});
       const char32_t unfit = *c;
-      return Refusal{name + ": " + code_point(unfit) + " (" + QString::fromUcs4(&unfit, 1).toStdString() +
-                         ") has no place in the unit's 8-bit text",
-                     true};
+      return fail(Refusal{name + ": " + code_point(unfit) + " (" + QString::fromUcs4(&unfit, 1).toStdString() +
+                              ") has no place in the unit's 8-bit text",
+                          true});
     }
     value = net::to_latin1(typed);
   } else {
     value = typed.toStdString();
   }
-  if (auto error = check_change(info, value)) return Refusal{*error};
-  out = Change{info, value};
-  return std::nullopt;
+  if (auto checked = check_change(info, value); !checked) return fail(Refusal{checked.error()});
+  return Change{info, value};
 }
 
-std::optional<Refusal> typed_change(const link::SettingInfo& info, std::string_view utf8, Change& out) {
+Result<Change, Refusal> typed_change(const link::Setting& info, std::string_view utf8) {
   QStringDecoder decoder(QStringDecoder::Utf8);
   const QString typed = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
-  if (decoder.hasError()) return Refusal{std::string(info.name) + ": not UTF-8 text", true};
-  return typed_change(info, typed, out);
+  if (decoder.hasError()) return fail(Refusal{std::string(info.key) + ": not UTF-8 text", true});
+  return typed_change(info, typed);
 }
 
-std::optional<Refusal> parse_assignment(std::string_view text, Change& out) {
+Result<Change, Refusal> parse_assignment(std::string_view text) {
   const auto eq = text.find('=');
-  if (eq == std::string_view::npos || eq == 0) return Refusal{"expected KEY=VALUE, not '" + std::string(text) + "'"};
+  if (eq == std::string_view::npos || eq == 0)
+    return fail(Refusal{"expected KEY=VALUE, not '" + std::string(text) + "'"});
   const auto info = setting_named(text.substr(0, eq));
-  if (!info) return Refusal{"unknown setting '" + std::string(text.substr(0, eq)) + "'"};
-  return typed_change(*info, text.substr(eq + 1), out);
+  if (!info) return fail(Refusal{"unknown setting '" + std::string(text.substr(0, eq)) + "'"});
+  return typed_change(*info, text.substr(eq + 1));
 }
 
 void apply_changes(link::UnitSettings& s, const Changes& changes) {
   for (const Change& c : changes) {
-    switch (c.info.kind) {
-      case ValueKind::Flag: *flag_of(s, c.info.code) = *parse_flag(c.value); break;
-      case ValueKind::Address: *address_of(s, c.info.code) = *link::parse_ipv4(c.value); break;
-      case ValueKind::MacAddress: s.mac = *parse_mac_value(c.value); break;
-      case ValueKind::Text: *text_of(s, c.info.code) = c.value; break;
+    const link::Setting& row = c.info;
+    switch (row.kind) {
+      case ValueKind::Flag: s.*row.flag = *parse_flag(c.value); break;
+      case ValueKind::Address: s.*row.address = *link::parse_ipv4(c.value); break;
+      case ValueKind::MacAddress: s.*row.mac = *parse_mac_value(c.value); break;
+      case ValueKind::Text: s.*row.text = c.value; break;
     }
   }
 }
 
-std::string value_text(const link::UnitSettings& settings, Code setting) {
-  const link::UnitSettings& s = settings;
-  const auto info = link::setting_info(link::byte_of(setting));
-  switch (info->kind) {
-    case ValueKind::Flag: return *flag_of(s, setting) ? "on" : "off";
-    case ValueKind::Address: return link::format_ipv4(*address_of(s, setting));
-    case ValueKind::MacAddress: return link::format_mac(s.mac);
-    case ValueKind::Text: return *text_of(s, setting);
+std::string value_text(const link::UnitSettings& s, Code setting) {
+  const link::Setting& row = *link::find_setting(setting);
+  switch (row.kind) {
+    case ValueKind::Flag: return s.*row.flag ? "on" : "off";
+    case ValueKind::Address: return link::format_ipv4(s.*row.address);
+    case ValueKind::MacAddress: return link::format_mac(s.*row.mac);
+    case ValueKind::Text: return s.*row.text;
   }
   return {};
 }
@@ -166,28 +141,27 @@ std::string value_shown(const link::UnitSettings& settings, Code setting) {
 }
 
 QJsonValue value_json(const link::UnitSettings& settings, Code setting) {
-  const auto info = link::setting_info(link::byte_of(setting));
   const std::string text = value_text(settings, setting);
-  if (info->kind == ValueKind::Flag) return QJsonValue(text == "on");
+  if (link::find_setting(setting)->kind == ValueKind::Flag) return QJsonValue(text == "on");
   return QJsonValue(net::from_latin1(text));
 }
 
 QJsonObject settings_json(const link::UnitSettings& settings, bool withPassword) {
   QJsonObject out;
   for (const auto& info : link::settings_in_load_order()) {
-    if (info.code == Code::MAIL_PASS && !withPassword) continue;
-    out.insert(net::from_latin1(info.name),
-               value_json(settings, info.code));
+    if (info.secret && !withPassword) continue;
+    out.insert(net::from_latin1(info.key), value_json(settings, info.code));
   }
   return out;
 }
 
-std::optional<Refusal> changes_from_json(const QJsonObject& object, Changes& out) {
+Result<Changes, Refusal> changes_from_json(const QJsonObject& object) {
+  Changes out;
   for (auto it = object.begin(); it != object.end(); ++it) {
     const std::string key = it.key().toStdString();
     const auto info = setting_named(key);
-    if (!info) return Refusal{"unknown setting '" + key + "'"};
-    if (!info->writable) continue;
+    if (!info) return fail(Refusal{"unknown setting '" + key + "'"});
+    if (!info->writable()) continue;
     QString typed;
     const QJsonValue v = it.value();
     if (info->kind == ValueKind::Flag && v.isBool()) {
@@ -195,13 +169,13 @@ std::optional<Refusal> changes_from_json(const QJsonObject& object, Changes& out
     } else if (v.isString()) {
       typed = v.toString();
     } else {
-      return Refusal{key + (info->kind == ValueKind::Flag ? ": expected true or false" : ": expected a string")};
+      return fail(Refusal{key + (info->kind == ValueKind::Flag ? ": expected true or false" : ": expected a string")});
     }
-    Change change;
-    if (auto refusal = typed_change(*info, typed, change)) return refusal;
-    out.push_back(change);
+    auto change = typed_change(*info, typed);
+    if (!change) return fail(change.error());
+    out.push_back(*change);
   }
-  return std::nullopt;
+  return out;
 }
 
 }  // namespace veltra::cli

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "link/core/codes.h"
+#include "link/core/result.h"
 #include "link/core/unit_settings.h"
 
 namespace veltra::cli {
 
 // One setting to give a new value. The value is checked when it is made.
 struct Change {
-  link::SettingInfo info;
+  link::Setting info;
   std::string value;  // a text as the unit's 8-bit bytes; other values as text
 };
 using Changes = std::vector<Change>;
@@ -29,7 +30,7 @@ struct Refusal {
 };
 
 // A setting by its name, in any case ("hostname", "MAIL_PASS").
-std::optional<link::SettingInfo> setting_named(std::string_view name);
+const link::Setting* setting_named(std::string_view name);
 
 // The checked change that gives this setting a value as a person wrote it.
 // Flags: on/off, 1/0, true/false, yes/no; dotted IPv4 addresses; MACs like
@@ -37,12 +38,12 @@ std::optional<link::SettingInfo> setting_named(std::string_view name);
 // the settings window makes them, their length limit counts those bytes, and
 // a character with no 8-bit form or a control character is refused.
 // DYNAMIC_IP is read-only.
-std::optional<Refusal> typed_change(const link::SettingInfo& info, const QString& typed, Change& out);
+Result<Change, Refusal> typed_change(const link::Setting& info, const QString& typed);
 // The same for text read from the command line or a CSV file, which is UTF-8.
-std::optional<Refusal> typed_change(const link::SettingInfo& info, std::string_view utf8, Change& out);
+Result<Change, Refusal> typed_change(const link::Setting& info, std::string_view utf8);
 
 // "KEY=VALUE" from the command line into a checked change.
-std::optional<Refusal> parse_assignment(std::string_view text, Change& out);
+Result<Change, Refusal> parse_assignment(std::string_view text);
 
 // Applies checked changes.
 void apply_changes(link::UnitSettings& settings, const Changes& changes);
@@ -61,8 +62,8 @@ QJsonValue value_json(const link::UnitSettings& settings, link::Code setting);
 
 // Changes from a JSON object of settings (an export's "settings" member, or a
 // bare object): every key present is written; DYNAMIC_IP, being read-only, is
-// skipped. Returns the reason for the first key or value that does not fit.
-std::optional<Refusal> changes_from_json(const QJsonObject& object, Changes& out);
+// skipped. Refused with the reason for the first key or value that does not fit.
+Result<Changes, Refusal> changes_from_json(const QJsonObject& object);
 
 inline constexpr const char* kMaskedPassword = "********";
 

@@ -20,24 +20,30 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
                                             takePositional,
                                         bool hostsRequired) {
   const CommandEntry& entry = command_entry(command);
-  if (auto error = parse_options(args, option_specs(entry), out.parsed)) return usage_error(console, *error, command);
+  auto parsed = parse_options(args, option_specs(entry));
+  if (!parsed) return usage_error(console, parsed.error(), command);
+  out.parsed = std::move(*parsed);
   if (out.parsed.has("--help")) {
     console.out(command_help(entry));
     return kExitOk;
   }
-  if (auto error = fleet_options(out.parsed, out.fleet)) return usage_error(console, *error, command);
+  auto fleet = fleet_options(out.parsed);
+  if (!fleet) return usage_error(console, fleet.error(), command);
+  out.fleet = *fleet;
   std::vector<std::string> positional = out.parsed.positional;
   if (takePositional)
     if (auto error = takePositional(positional)) return usage_error(console, *error, command);
   if (!hostsRequired && positional.empty() && !out.parsed.has("--hosts")) return std::nullopt;
   for (const auto& host : positional)
-    if (auto error = check_host(host)) return usage_error(console, *error, command);
-  if (auto error = collect_hosts(positional, out.parsed, console, out.hosts)) {
+    if (auto checked = check_host(host); !checked) return usage_error(console, checked.error(), command);
+  auto hosts = collect_hosts(positional, out.parsed, console);
+  if (!hosts) {
     const bool usage = positional.empty() && !out.parsed.has("--hosts");
-    if (usage) return usage_error(console, *error, command);
-    console.err(*error);
+    if (usage) return usage_error(console, hosts.error(), command);
+    console.err(hosts.error());
     return kExitBadFile;
   }
+  out.hosts = std::move(*hosts);
   return std::nullopt;
 }
 

@@ -42,8 +42,44 @@ std::string progress_line(int percent, const std::string& host, int columns) {
   return "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "] " + number + label;
 }
 
-std::string blocks_of(std::size_t size) {
-  return std::to_string((size + link::BLOCK_SIZE - 1) / link::BLOCK_SIZE);
+std::string blocks_of(std::size_t size) { return std::to_string(link::block_count(size)); }
+
+// What the operator is told of one unit's upload, and its exit code.
+UnitResult upload_result(const net::UploadOutcome& outcome, std::size_t size) {
+  UnitResult r;
+  r.lines.push_back(outcome.message());
+  r.json.insert("message", QString::fromStdString(outcome.message()));
+  r.json.insert("bytes", static_cast<qint64>(size));
+  r.json.insert("packets", static_cast<qint64>(outcome.packets_sent));
+  r.json.insert("repeats", outcome.retry_count);
+  r.json.insert("resends", static_cast<qint64>(outcome.resends));
+  switch (outcome.result) {
+    case net::UploadResult::None: break;
+    case net::UploadResult::NoResponse:
+      r.status = UnitStatus::Silent;
+      r.exitCode = kExitNoResponse;
+      // A unit that answered blocks and then went quiet is there but did
+      // not take the file.
+      if (outcome.blocks_acknowledged > 0 || outcome.retry_count > 0) {
+        r.status = UnitStatus::Failed;
+        r.lines = {"no response after block " + std::to_string(outcome.blocks_acknowledged) + " of " +
+                   blocks_of(size) + "; the unit has an incomplete file"};
+      }
+      break;
+    case net::UploadResult::ChecksumError:
+      r.status = UnitStatus::Failed;
+      r.exitCode = kExitChecksum;
+      break;
+    case net::UploadResult::BadFile:
+      r.status = UnitStatus::Failed;
+      r.exitCode = kExitBadFile;
+      break;
+    case net::UploadResult::SocketError:
+      r.status = UnitStatus::Failed;
+      r.exitCode = kExitFailed;
+      break;
+  }
+  return r;
 }
 
 }  // namespace
@@ -102,40 +138,7 @@ int run_upload(const Args& args, Console& console) {
                              (packets == 1 ? " block packet" : " block packets") + "; the unit has an incomplete file");
         }
         if (bar_shown) console.outRaw("\n");
-        UnitResult r;
-        r.lines.push_back(outcome.message());
-        r.json.insert("message", QString::fromStdString(outcome.message()));
-        r.json.insert("bytes", static_cast<qint64>(bytes.size()));
-        r.json.insert("packets", static_cast<qint64>(outcome.packets_sent));
-        r.json.insert("repeats", outcome.retry_count);
-        r.json.insert("resends", static_cast<qint64>(outcome.resends));
-        switch (outcome.result) {
-          case net::UploadResult::None: break;
-          case net::UploadResult::NoResponse:
-            r.status = UnitStatus::Silent;
-            r.exitCode = kExitNoResponse;
-            // A unit that answered blocks and then went quiet is there but did
-            // not take the file.
-            if (outcome.blocks_acknowledged > 0 || outcome.retry_count > 0) {
-              r.status = UnitStatus::Failed;
-              r.lines = {"no response after block " + std::to_string(outcome.blocks_acknowledged) + " of " +
-                         blocks_of(bytes.size()) + "; the unit has an incomplete file"};
-            }
-            break;
-          case net::UploadResult::ChecksumError:
-            r.status = UnitStatus::Failed;
-            r.exitCode = kExitChecksum;
-            break;
-          case net::UploadResult::BadFile:
-            r.status = UnitStatus::Failed;
-            r.exitCode = kExitBadFile;
-            break;
-          case net::UploadResult::SocketError:
-            r.status = UnitStatus::Failed;
-            r.exitCode = kExitFailed;
-            break;
-        }
-        return r;
+        return upload_result(outcome, bytes.size());
       },
       console);
 }

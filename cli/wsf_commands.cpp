@@ -15,7 +15,7 @@
 #include "link/core/log_text.h"
 #include "link/net/latin1.h"
 #include "wsf/format/container.h"
-#include "wsf/window/wsf_builder.h"
+#include "wsf/build/wsf_builder.h"
 
 namespace veltra::cli {
 namespace {
@@ -28,15 +28,15 @@ std::vector<OptionSpec> part_options(std::string_view part) {
 // larger is not one.
 constexpr qint64 kLargestContainer = 32 * 1024 * 1024;
 
-std::optional<std::string> read_container_file(const std::string& path, wsf::ReadResult& out) {
+Result<std::vector<wsf::Member>> read_container_file(const std::string& path) {
   QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return "cannot open " + path + ": " + file.errorString().toStdString();
-  if (file.size() > kLargestContainer) return path + ": too large for a web server file";
+  if (!file.open(QIODevice::ReadOnly)) return fail("cannot open " + path + ": " + file.errorString().toStdString());
+  if (file.size() > kLargestContainer) return fail(path + ": too large for a web server file");
   const QByteArray bytes = file.readAll();
-  out = wsf::read_container(
+  auto members = wsf::read_container(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
-  if (!out.ok()) return path + ": not a web server file: " + out.reason;
-  return std::nullopt;
+  if (!members) return fail(path + ": not a web server file: " + members.error().reason);
+  return std::move(*members);
 }
 
 // Why a member name may not become a file name inside the target directory.
@@ -51,40 +51,42 @@ std::optional<std::string> unsafe_name(const std::string& name) {
 }
 
 int build(const Args& args, Console& console) {
-  ParsedOptions parsed;
-  if (auto error = parse_options(args, part_options("build"), parsed)) return usage_error(console, *error, "wsf");
+  auto options = parse_options(args, part_options("build"));
+  if (!options) return usage_error(console, options.error(), "wsf");
+  const ParsedOptions& parsed = *options;
   if (!parsed.has("--output")) return usage_error(console, "wsf build needs -o OUT", "wsf");
   if (parsed.positional.empty()) return usage_error(console, "wsf build needs at least one file", "wsf");
   QStringList paths;
   for (const auto& p : parsed.positional) paths << QString::fromStdString(p);
-  const wsf::BuildPlan plan = wsf::planWsf(paths);
-  if (!plan.ok()) {
-    console.err(plan.error.toStdString());
+  const auto plan = wsf::planWsf(paths);
+  if (!plan) {
+    console.err(plan.error().toStdString());
     return kExitBadFile;
   }
   QByteArray buffer(static_cast<qsizetype>(wsf::kBufferBytes), '\0');
   const QString out = QString::fromStdString(parsed.value("--output"));
-  if (const QString error = wsf::writeWsf(out, plan, buffer); !error.isEmpty()) {
-    console.err(error.toStdString());
+  if (const auto written = wsf::writeWsf(out, *plan, buffer); !written) {
+    console.err(written.error().toStdString());
     return kExitFailed;
   }
-  qint64 total = static_cast<qint64>(plan.header.size());
-  for (const auto& f : plan.files) total += f.size;
-  console.out("wrote " + out.toStdString() + ": " + std::to_string(plan.files.size()) + " members, " +
+  qint64 total = static_cast<qint64>(plan->header.size());
+  for (const auto& f : plan->files) total += f.size;
+  console.out("wrote " + out.toStdString() + ": " + std::to_string(plan->files.size()) + " members, " +
               std::to_string(total) + " bytes");
   return kExitOk;
 }
 
 int list(const Args& args, Console& console) {
-  ParsedOptions parsed;
-  if (auto error = parse_options(args, part_options("list"), parsed)) return usage_error(console, *error, "wsf");
+  auto options = parse_options(args, part_options("list"));
+  if (!options) return usage_error(console, options.error(), "wsf");
+  const ParsedOptions& parsed = *options;
   if (parsed.positional.size() != 1) return usage_error(console, "wsf list takes one file", "wsf");
-  wsf::ReadResult container;
-  if (auto error = read_container_file(parsed.positional.front(), container)) {
-    console.err(*error);
+  const auto members = read_container_file(parsed.positional.front());
+  if (!members) {
+    console.err(members.error());
     return kExitBadFile;
   }
-  for (const auto& m : container.members) {
+  for (const auto& m : *members) {
     if (parsed.has("--json")) {
       QJsonObject o;
       o.insert("name", net::from_latin1(m.name));
@@ -104,23 +106,38 @@ std::string shown_path(const std::string& dir, const std::string& name) {
   return dir + (ends_in_separator ? "" : std::string(1, separator)) + link::escape_control_bytes(name);
 }
 
-int extract(const Args& args, Console& console) {
-  ParsedOptions parsed;
-  if (auto error = parse_options(args, part_options("extract"), parsed)) return usage_error(console, *error, "wsf");
-  if (parsed.positional.size() != 2) return usage_error(console, "wsf extract takes a file and a directory", "wsf");
-  const std::string& source = parsed.positional[0];
-  const std::string& dir = parsed.positional[1];
-  const bool force = parsed.has("--force");
-  wsf::ReadResult container;
-  if (auto error = read_container_file(source, container)) {
-    console.err(*error);
-    return kExitBadFile;
+// Whether a member may be written where it would land; an exit code when
+// not. A link that --force replaces is noted in links.
+std::optional<int> check_landing(const std::string& dir, const std::string& name, bool force,
+                                 std::set<std::string>& links, Console& console) {
+  const std::string shown = shown_path(dir, name);
+  switch (entry_kind(dir, name)) {
+    case EntryKind::Missing:
+      break;
+    case EntryKind::RegularFile:
+      if (force) break;
+      console.err(shown + " exists; --force overwrites it");
+      return kExitFailed;
+    case EntryKind::SymbolicLink:
+      if (force) {
+        links.insert(name);
+        break;
+      }
+      console.err(shown + " is a symbolic link; --force replaces the link itself, never what it leads to");
+      return kExitFailed;
+    case EntryKind::Other:
+      console.err(shown + " exists and is not a file; nothing was written");
+      return kExitFailed;
   }
-  // Every name is checked before the first file is written: a container that
-  // tries to leave DIR, or to land on what it may not replace, writes nothing.
+  return std::nullopt;
+}
+
+// Every name is checked before the first file is written: a container that
+// tries to leave DIR, or to land on what it may not replace, writes nothing.
+std::optional<int> check_members(const std::vector<wsf::Member>& members, const std::string& source, const std::string& dir,
+                                 bool force, std::set<std::string>& links, Console& console) {
   std::set<std::string> names;  // as this system tells files apart
-  std::set<std::string> links;  // members that take the place of a link
-  for (const auto& m : container.members) {
+  for (const auto& m : members) {
     if (auto why = unsafe_name(m.name)) {
       console.err(source + ": refused: a member has " + *why);
       return kExitBadFile;
@@ -136,33 +153,33 @@ int extract(const Args& args, Console& console) {
                   "; --force keeps the last");
       return kExitFailed;
     }
-    const std::string shown = shown_path(dir, m.name);
-    switch (entry_kind(dir, m.name)) {
-      case EntryKind::Missing:
-        break;
-      case EntryKind::RegularFile:
-        if (force) break;
-        console.err(shown + " exists; --force overwrites it");
-        return kExitFailed;
-      case EntryKind::SymbolicLink:
-        if (force) {
-          links.insert(m.name);
-          break;
-        }
-        console.err(shown + " is a symbolic link; --force replaces the link itself, never what it leads to");
-        return kExitFailed;
-      case EntryKind::Other:
-        console.err(shown + " exists and is not a file; nothing was written");
-        return kExitFailed;
-    }
+    if (auto code = check_landing(dir, m.name, force, links, console)) return code;
   }
+  return std::nullopt;
+}
+
+int extract(const Args& args, Console& console) {
+  auto options = parse_options(args, part_options("extract"));
+  if (!options) return usage_error(console, options.error(), "wsf");
+  const ParsedOptions& parsed = *options;
+  if (parsed.positional.size() != 2) return usage_error(console, "wsf extract takes a file and a directory", "wsf");
+  const std::string& source = parsed.positional[0];
+  const std::string& dir = parsed.positional[1];
+  const bool force = parsed.has("--force");
+  const auto members = read_container_file(source);
+  if (!members) {
+    console.err(members.error());
+    return kExitBadFile;
+  }
+  std::set<std::string> links;  // members that take the place of a link
+  if (auto code = check_members(*members, source, dir, force, links, console)) return *code;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     console.err("cannot create the directory " + dir + ": " + ec.message());
     return kExitFailed;
   }
-  for (const auto& m : container.members) {
+  for (const auto& m : *members) {
     const std::string shown = shown_path(dir, m.name);
     // Written aside and renamed into place, so the check above cannot be
     // outrun: a link put there since is replaced or refused, never followed.

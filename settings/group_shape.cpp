@@ -2,9 +2,14 @@
 
 #include <QPainter>
 
-GroupShape::GroupShape(const QColor& fill, QWidget* parent) : QWidget(parent), fill_(fill) {
+GroupShape::GroupShape(QWidget* parent) : QWidget(parent) {
   // Only a backdrop: clicks go to whatever lies on top of it.
   setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void GroupShape::setFill(const QColor& fill) {
+  fill_ = fill;
+  update();
 }
 
 void GroupShape::paintEvent(QPaintEvent*) {

@@ -6,13 +6,15 @@
 
 class GroupShape : public QWidget {
   Q_OBJECT
+  Q_PROPERTY(QColor fill READ fill WRITE setFill)
  public:
-  GroupShape(const QColor& fill, QWidget* parent = nullptr);
+  explicit GroupShape(QWidget* parent = nullptr);
   QColor fill() const { return fill_; }
+  void setFill(const QColor& fill);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QColor fill_;
+  QColor fill_ = Qt::white;
 };

@@ -12,9 +12,10 @@
 
 #include "link/net/request_channel.h"
 #include "link/net/uploader.h"
-#include "settings/UnitEditDevice.h"
+#include "settings/unit_settings_dialog.h"
 #include "ui/guarded.h"
 #include "ui/message_box.h"
+#include "ui_unit_settings_dialog.h"
 
 using namespace veltra;
 
@@ -30,35 +31,32 @@ ui::FileDialogRequest openOne(const char* filter) {
 
 }  // namespace
 
-void TForm2::connectUploadGroups() {
-  OpenDialog1 = openOne("BIN Systemdata (*.bin)");
-  OpenDialog2 = openOne("Webserver File (*.wsf)");
-  connect(JvXPButton2, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { JvXPButton2Click(); }); });
-  connect(JvXPButton6, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { JvXPButton6Click(); }); });
-  connect(JvXPButton5, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { JvXPButton5Click(); }); });
-  connect(JvXPButton7, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { JvXPButton7Click(); }); });
-  connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+void UnitSettingsDialog::connectUploadGroups() {
+  systemFilePicker_ = openOne("BIN Systemdata (*.bin)");
+  webFilePicker_ = openOne("Webserver File (*.wsf)");
+  for (const UploadGroup& group : {systemUpload(), webUpload()}) {
+    connect(group.open, &QPushButton::clicked, this, [this, group] { ui::guarded(this, [&] { chooseFile(group); }); });
+    connect(group.send, &QPushButton::clicked, this, [this, group] { ui::guarded(this, [&] { upload(group); }); });
+  }
+  connect(closeTimer_, &QTimer::timeout, this, [this] { onCloseTimer(); });
 }
 
-TForm2::UploadGroup TForm2::systemGroup() const {
-  return {JvXPButton2, Edit1, JvXPButton5, JvgProgress2, &OpenDialog1, &link::SYSTEM_UPLOAD};
+UnitSettingsDialog::UploadGroup UnitSettingsDialog::systemUpload() const {
+  return {ui_->openSystemFileButton, ui_->systemFileEdit,  ui_->sendSystemFileButton,
+          ui_->systemProgress,       &systemFilePicker_,   &link::SYSTEM_UPLOAD};
 }
 
-TForm2::UploadGroup TForm2::webGroup() const {
-  return {JvXPButton6, Edit2, JvXPButton7, JvgProgress1, &OpenDialog2, &link::WEB_UPLOAD};
+UnitSettingsDialog::UploadGroup UnitSettingsDialog::webUpload() const {
+  return {ui_->openWebFileButton, ui_->webFileEdit, ui_->sendWebFileButton,
+          ui_->webProgress,       &webFilePicker_,  &link::WEB_UPLOAD};
 }
 
-void TForm2::JvXPButton2Click() { chooseFile(systemGroup()); }
-void TForm2::JvXPButton6Click() { chooseFile(webGroup()); }
-void TForm2::JvXPButton5Click() { upload(systemGroup()); }
-void TForm2::JvXPButton7Click() { upload(webGroup()); }
-
-void TForm2::Timer2Timer() {
-  Timer2->stop();
+void UnitSettingsDialog::onCloseTimer() {
+  closeTimer_->stop();
   close();
 }
 
-void TForm2::chooseFile(const UploadGroup& group) {
+void UnitSettingsDialog::chooseFile(const UploadGroup& group) {
   const QStringList chosen = ui::runFileDialog(this, *group.picker);
   if (chosen.isEmpty()) return;
   group.edit->setText(chosen.front());
@@ -67,22 +65,21 @@ void TForm2::chooseFile(const UploadGroup& group) {
   group.bar->show();
 }
 
-void TForm2::SEND_UDP_DATA(const QString& host, std::span<const std::uint8_t> bytes, std::size_t length) {
+void UnitSettingsDialog::sendData(const QString& host, std::span<const std::uint8_t> bytes, std::size_t length) {
   const auto first = bytes.first(std::min(length, bytes.size()));
-  link_->client().send(host, link::UNIT_PORT,
+  host_->client().send(host, link::UNIT_PORT,
                        QByteArray(reinterpret_cast<const char*>(first.data()), static_cast<qsizetype>(first.size())));
 }
 
-void TForm2::upload(const UploadGroup& group) {
-  if (!link_ || uploading_) return;
+void UnitSettingsDialog::upload(const UploadGroup& group) {
+  if (!host_ || uploading_) return;
   uploading_ = true;
 
   // While an upload runs the window may handle its messages; nothing that
   // would start a second exchange on the one channel (a load, a write,
   // another upload, the builder) or close the dialog may answer meanwhile.
   std::vector<std::pair<QWidget*, bool>> locked;
-  for (QWidget* w : std::initializer_list<QWidget*>{JvXPButton1, JvXPButton2, JvXPButton3, JvXPButton4, JvXPButton5,
-                                                    JvXPButton6, JvXPButton7, JvXPButton8}) {
+  for (QWidget* w : findChildren<QPushButton*>()) {
     locked.emplace_back(w, w->isEnabled());
     w->setEnabled(false);
   }
@@ -99,24 +96,28 @@ void TForm2::upload(const UploadGroup& group) {
   group.send->hide();
   QCoreApplication::processEvents();
   if (group.kind->pump_before_each_block) group.bar->setValue(0);
-  RetryCount = 0;
+  retryCount = 0;
 
   net::UploadHooks hooks;
   hooks.pump = [] { QCoreApplication::processEvents(); };
   hooks.progress = [bar = group.bar](int percent) { bar->setValue(percent); };
   hooks.decode = [this](const QByteArray& reply) {
-    link_->rx_decode(reply, QString::fromLatin1(kNoSenderPort), TargetAddress);
+    host_->decodeReply(reply, QString::fromLatin1(kNoSenderPort), targetAddress);
   };
-  hooks.acked_block = [this] { return AckedBlock; };
+  hooks.acked_block = [this] { return ackedBlock; };
   hooks.send_packet = [this](const QByteArray& packet) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(packet.constData());
-    SEND_UDP_DATA(TargetAddress, std::span(p, static_cast<std::size_t>(packet.size())),
-                  static_cast<std::size_t>(packet.size()));
+    sendData(targetAddress, std::span(p, static_cast<std::size_t>(packet.size())),
+             static_cast<std::size_t>(packet.size()));
   };
 
   const net::UploadOutcome outcome =
-      net::upload_file(link_->client(), TargetAddress, *group.kind, group.edit->text(), hooks);
-  RetryCount = outcome.retry_count;
+      net::upload_file(host_->client(), targetAddress, *group.kind, group.edit->text(), hooks);
+  retryCount = outcome.retry_count;
+  showOutcome(group, outcome);
+}
+
+void UnitSettingsDialog::showOutcome(const UploadGroup& group, const net::UploadOutcome& outcome) {
   const QString text = QString::fromStdString(outcome.message());
   switch (outcome.result) {
     case net::UploadResult::BadFile:
@@ -129,5 +130,5 @@ void TForm2::upload(const UploadGroup& group) {
       ui::showMessage(this, text);
       break;
   }
-  if (outcome.result == net::UploadResult::None && group.kind->close_after_success) Timer2->start();
+  if (outcome.result == net::UploadResult::None && group.kind->close_after_success) closeTimer_->start();
 }

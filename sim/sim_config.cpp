@@ -42,54 +42,42 @@ std::optional<link::Mac> parse_mac_text(std::string_view text) {
 }
 
 // Sets one setting from its text; an error text when the value does not fit.
-std::optional<std::string> set_value(link::UnitSettings& s, const link::SettingInfo& info, std::string_view value) {
+Result<void> set_value(link::UnitSettings& s, const link::Setting& info, std::string_view value) {
   switch (info.kind) {
     case link::ValueKind::Flag: {
-      if (value != "0" && value != "1") return "expected 0 or 1";
-      const bool on = value == "1";
-      (info.code == link::Code::DHCP ? s.dhcp : info.code == link::Code::NTP ? s.ntp : s.ntp_static) = on;
-      return std::nullopt;
+      if (value != "0" && value != "1") return fail("expected 0 or 1");
+      s.*info.flag = value == "1";
+      return {};
     }
     case link::ValueKind::Address: {
       const auto address = link::parse_ipv4(value);
-      if (!address) return "expected a dotted IPv4 address";
-      using link::Code;
-      (info.code == Code::GATEWAY     ? s.gateway
-       : info.code == Code::NETMASK   ? s.netmask
-       : info.code == Code::STATIC_IP ? s.static_ip
-       : info.code == Code::NTP_SERVER ? s.ntp_server
-                                       : s.dynamic_ip) = *address;
-      return std::nullopt;
+      if (!address) return fail("expected a dotted IPv4 address");
+      s.*info.address = *address;
+      return {};
     }
     case link::ValueKind::MacAddress: {
       const auto mac = parse_mac_text(value);
-      if (!mac) return "expected a MAC address like 00-1A-2B-3C-4D-5E";
-      s.mac = *mac;
-      return std::nullopt;
+      if (!mac) return fail("expected a MAC address like 00-1A-2B-3C-4D-5E");
+      s.*info.mac = *mac;
+      return {};
     }
     case link::ValueKind::Text: {
-      const std::size_t capacity = info.text_bound - 3u;
-      if (value.size() > capacity) return "longer than " + std::to_string(capacity) + " characters";
-      if (value.find('\0') != std::string_view::npos) return "holds a 0x00 byte";
-      using link::Code;
-      (info.code == Code::HOSTNAME    ? s.hostname
-       : info.code == Code::MAIL_NAME ? s.mail_name
-       : info.code == Code::MAIL_PASS ? s.mail_pass
-       : info.code == Code::MAIL_SMTP ? s.mail_smtp
-                                      : s.mail_rcpt) = std::string(value);
-      return std::nullopt;
+      const std::size_t capacity = info.text_capacity();
+      if (value.size() > capacity) return fail("longer than " + std::to_string(capacity) + " characters");
+      if (value.find('\0') != std::string_view::npos) return fail("holds a 0x00 byte");
+      s.*info.text = std::string(value);
+      return {};
     }
   }
-  return "unknown kind";
+  return fail("unknown kind");
 }
 
-std::optional<std::string> read_file(const std::string& path, std::string& out) {
+Result<std::string> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot open settings file " + path;
+  if (!in) return fail("cannot open settings file " + path);
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  out = buffer.str();
-  return std::nullopt;
+  return buffer.str();
 }
 
 }  // namespace
@@ -113,7 +101,7 @@ link::UnitSettings default_settings() {
   return s;
 }
 
-std::optional<std::string> apply_settings_text(std::string_view text, link::UnitSettings& settings) {
+Result<void> apply_settings_text(std::string_view text, link::UnitSettings& settings) {
   link::UnitSettings s = settings;
   int line_number = 0;
   while (!text.empty()) {
@@ -125,14 +113,15 @@ std::optional<std::string> apply_settings_text(std::string_view text, link::Unit
     if (line.empty() || line.front() == '#') continue;
     const std::string where = "line " + std::to_string(line_number) + ": ";
     const auto eq = line.find('=');
-    if (eq == std::string_view::npos) return where + "expected KEY=value";
+    if (eq == std::string_view::npos) return fail(where + "expected KEY=value");
     const std::string_view key = trim(line.substr(0, eq));
-    const auto info = link::setting_by_name(key);
-    if (!info) return where + "unknown setting '" + std::string(key) + "'";
-    if (auto error = set_value(s, *info, trim(line.substr(eq + 1)))) return where + std::string(key) + ": " + *error;
+    const link::Setting* info = link::find_setting_by_key(key);
+    if (!info) return fail(where + "unknown setting '" + std::string(key) + "'");
+    if (auto set = set_value(s, *info, trim(line.substr(eq + 1))); !set)
+      return fail(where + std::string(key) + ": " + set.error());
   }
   settings = s;
-  return std::nullopt;
+  return {};
 }
 
 std::string usage_text() {
@@ -161,6 +150,63 @@ std::string usage_text() {
          "  --help                this text\n";
 }
 
+namespace {
+
+// One option that takes a value; an error text when it is unknown or the
+// value does not fit.
+Result<void> set_option(SimConfig& c, const std::string& flag, const std::string& value) {
+  if (flag == "--address" || flag == "--first") {
+    c.address = value;
+  } else if (flag == "--units") {
+    const auto n = number<int>(value);
+    if (!n || *n < 1 || *n > 65536) return fail("--units: expected 1 to 65536");
+    c.units = *n;
+  } else if (flag == "--port") {
+    const auto port = number<std::uint16_t>(value);
+    if (!port) return fail("--port: expected 0 to 65535");
+    c.port = *port;
+  } else if (flag == "--settings") {
+    const auto text = read_file(value);
+    if (!text) return fail(text.error());
+    if (auto applied = apply_settings_text(*text, c.settings); !applied) return fail(value + ": " + applied.error());
+  } else if (flag == "--query-payload") {
+    c.query_payload = value;
+  } else if (flag == "--delay") {
+    const auto ms = number<int>(value);
+    if (!ms || *ms < 0) return fail("--delay: expected milliseconds");
+    c.faults.delay_ms = *ms;
+  } else if (flag == "--late") {
+    const auto colon = value.find(':');
+    const auto code = number<std::uint8_t>(std::string_view(value).substr(0, colon));
+    const auto ms = colon == std::string::npos ? std::nullopt : number<int>(std::string_view(value).substr(colon + 1));
+    if (!code || !ms || *ms < 0) return fail("--late: expected CODE:MS, e.g. 103:500");
+    c.faults.delay_for_code[*code] = *ms;
+  } else if (flag == "--drop") {
+    double rate = -1;
+    std::istringstream in(value);
+    in >> rate;
+    if (!in || !in.eof() || rate < 0.0 || rate > 1.0) return fail("--drop: expected a rate from 0 to 1");
+    c.faults.drop_rate = rate;
+  } else if (flag == "--seed") {
+    const auto seed = number<std::uint32_t>(value);
+    if (!seed) return fail("--seed: expected a number");
+    c.faults.seed = *seed;
+  } else if (flag == "--wrong-ack-every") {
+    const auto n = number<int>(value);
+    if (!n || *n < 0) return fail("--wrong-ack-every: expected a count");
+    c.faults.wrong_ack_every = *n;
+  } else if (flag == "--save-dir") {
+    c.save_dir = value;
+  } else if (flag == "--log") {
+    c.log_path = value;
+  } else {
+    return fail("unknown option " + flag);
+  }
+  return {};
+}
+
+}  // namespace
+
 ParsedArgs parse_args(const std::vector<std::string>& args) {
   ParsedArgs out;
   SimConfig& c = out.config;
@@ -179,54 +225,7 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       continue;
     }
     if (i + 1 >= args.size()) return fail(flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unknown argument " + flag);
-    const std::string& value = args[++i];
-    if (flag == "--address" || flag == "--first") {
-      c.address = value;
-    } else if (flag == "--units") {
-      const auto n = number<int>(value);
-      if (!n || *n < 1 || *n > 65536) return fail("--units: expected 1 to 65536");
-      c.units = *n;
-    } else if (flag == "--port") {
-      const auto port = number<std::uint16_t>(value);
-      if (!port) return fail("--port: expected 0 to 65535");
-      c.port = *port;
-    } else if (flag == "--settings") {
-      std::string text;
-      if (auto error = read_file(value, text)) return fail(*error);
-      if (auto error = apply_settings_text(text, c.settings)) return fail(value + ": " + *error);
-    } else if (flag == "--query-payload") {
-      c.query_payload = value;
-    } else if (flag == "--delay") {
-      const auto ms = number<int>(value);
-      if (!ms || *ms < 0) return fail("--delay: expected milliseconds");
-      c.faults.delay_ms = *ms;
-    } else if (flag == "--late") {
-      const auto colon = value.find(':');
-      const auto code = number<std::uint8_t>(std::string_view(value).substr(0, colon));
-      const auto ms = colon == std::string::npos ? std::nullopt : number<int>(std::string_view(value).substr(colon + 1));
-      if (!code || !ms || *ms < 0) return fail("--late: expected CODE:MS, e.g. 103:500");
-      c.faults.delay_for_code[*code] = *ms;
-    } else if (flag == "--drop") {
-      double rate = -1;
-      std::istringstream in(value);
-      in >> rate;
-      if (!in || !in.eof() || rate < 0.0 || rate > 1.0) return fail("--drop: expected a rate from 0 to 1");
-      c.faults.drop_rate = rate;
-    } else if (flag == "--seed") {
-      const auto seed = number<std::uint32_t>(value);
-      if (!seed) return fail("--seed: expected a number");
-      c.faults.seed = *seed;
-    } else if (flag == "--wrong-ack-every") {
-      const auto n = number<int>(value);
-      if (!n || *n < 0) return fail("--wrong-ack-every: expected a count");
-      c.faults.wrong_ack_every = *n;
-    } else if (flag == "--save-dir") {
-      c.save_dir = value;
-    } else if (flag == "--log") {
-      c.log_path = value;
-    } else {
-      return fail("unknown option " + flag);
-    }
+    if (auto set = set_option(c, flag, args[++i]); !set) return fail(set.error());
   }
   const auto first = link::parse_ipv4(c.address);
   if (c.units > 1 && (!first || (*first)[0] == 0 || (*first)[0] >= 224))

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/core/result.h"
 #include "link/core/unit_settings.h"
 #include "sim/unit_protocol.h"
 
@@ -50,8 +51,9 @@ struct SimConfig {
 };
 
 // Reads key=value lines (setting names as keys; '#' starts a comment line)
-// over the given settings. Returns an error text naming the line, or nothing.
-std::optional<std::string> apply_settings_text(std::string_view text, link::UnitSettings& settings);
+// over the given settings, or refuses with a text naming the line and
+// changes nothing.
+Result<void> apply_settings_text(std::string_view text, link::UnitSettings& settings);
 
 struct ParsedArgs {
   SimConfig config;

@@ -1,9 +1,9 @@
 #include "sim/unit_protocol.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string_view>
 
+#include "link/core/block_transfer.h"
 #include "link/core/codes.h"
 #include "link/core/hex.h"
 #include "link/core/log_text.h"
@@ -15,23 +15,6 @@ namespace {
 using link::Bytes;
 using link::Code;
 
-constexpr std::string_view kAnnounceTag = "{NEWSYSTEM}";
-constexpr std::string_view kSystemTag = "{SYSBLOCK}";
-constexpr std::string_view kWebTag = "{FILBLOCK}";
-constexpr std::size_t kAnnounceLength = 15;  // tag, 0x00, 24-bit size
-constexpr std::size_t kBlockHeader = 15;     // tag, 0x00, number, block sum
-
-bool starts_with(std::span<const std::uint8_t> d, std::string_view tag) {
-  return d.size() >= tag.size() && std::equal(tag.begin(), tag.end(), d.begin(),
-                                              [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
-}
-
-std::uint16_t sum16(std::span<const std::uint8_t> bytes) {
-  unsigned sum = 0;
-  for (std::uint8_t b : bytes) sum += b;
-  return static_cast<std::uint16_t>(sum & 0xFFFF);
-}
-
 std::string quoted(std::string_view text) { return "\"" + link::escape_control_bytes(text) + "\""; }
 
 }  // namespace
@@ -39,19 +22,19 @@ std::string quoted(std::string_view text) { return "\"" + link::escape_control_b
 UnitProtocol::UnitProtocol(link::UnitSettings settings, std::string query_payload, HistoryLimits files_kept)
     : settings_(std::move(settings)), query_payload_(std::move(query_payload)), files_(files_kept) {}
 
-Bytes UnitProtocol::announcement_reply() { return {0x7B, 0xFF, 0x7D, 0xFF, 0xFF}; }
+Bytes UnitProtocol::announcement_reply() { return block_ack(kNoBlockAccepted); }
 
 Bytes UnitProtocol::block_ack(std::uint16_t block) {
-  return {0x7B, link::byte_of(Code::BLOCK_ACK), 0x7D, static_cast<std::uint8_t>(block >> 8),
-          static_cast<std::uint8_t>(block & 0xFF)};
+  const std::uint8_t number[] = {static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block & 0xFF)};
+  return link::build_request(link::byte_of(Code::BLOCK_ACK), number);
 }
 
 std::vector<Bytes> UnitProtocol::handle(std::span<const std::uint8_t> d) {
   note_ = {};
   // The block-transfer tags also open with "{", so they are told apart first.
-  if (starts_with(d, kAnnounceTag)) return handle_announcement(d);
-  if (starts_with(d, kSystemTag)) return handle_block(d, true);
-  if (starts_with(d, kWebTag)) return handle_block(d, false);
+  if (link::starts_with_tag(d, link::ANNOUNCE_TAG)) return handle_announcement(d);
+  if (link::starts_with_tag(d, link::SYSTEM_BLOCK_TAG)) return handle_block(d, true);
+  if (link::starts_with_tag(d, link::WEB_BLOCK_TAG)) return handle_block(d, false);
 
   if (d.size() < 3 || d[0] != 0x7B || d[2] != 0x7D) {
     note_.text = "malformed, length " + std::to_string(d.size());
@@ -67,22 +50,21 @@ std::vector<Bytes> UnitProtocol::handle(std::span<const std::uint8_t> d) {
                                                 payload.size()))};
   }
   if (code > link::READ_OFFSET) {
-    if (auto info = link::setting_info(static_cast<std::uint8_t>(code - link::READ_OFFSET))) {
+    if (const link::Setting* info = link::find_setting(static_cast<std::uint8_t>(code - link::READ_OFFSET))) {
       note_.kind = DatagramKind::ReadRequest;
-      note_.text = "read " + std::string(info->name);
-      return {link::setting_reply(settings_, info->code)};
+      note_.text = "read " + std::string(info->key);
+      return {link::setting_datagram(settings_, *info)};
     }
   }
-  if (link::setting_info(code)) return handle_write(code, d.subspan(3));
+  if (const link::Setting* info = link::find_setting(code)) return handle_write(*info, d.subspan(3));
   note_.text = "unknown code " + std::to_string(code) + ", length " + std::to_string(d.size());
   return {};
 }
 
-std::vector<Bytes> UnitProtocol::handle_write(std::uint8_t code, std::span<const std::uint8_t> payload) {
-  const auto info = *link::setting_info(code);
-  const std::string name(info.name);
+std::vector<Bytes> UnitProtocol::handle_write(const link::Setting& info, std::span<const std::uint8_t> payload) {
+  const std::string name(info.key);
   note_.kind = DatagramKind::WriteCommand;
-  if (!info.writable) {
+  if (!info.writable()) {
     note_.text = "write " + name + " ignored: read-only";
     return {};
   }
@@ -92,29 +74,26 @@ std::vector<Bytes> UnitProtocol::handle_write(std::uint8_t code, std::span<const
     return true;
   };
   auto& s = settings_;
-  auto ipv4 = [&]() { return link::Ipv4{payload[0], payload[1], payload[2], payload[3]}; };
   switch (info.kind) {
     case link::ValueKind::Flag: {
       if (too_short(1)) return {};
       const bool on = payload[0] == 0x01;
-      (info.code == Code::DHCP ? s.dhcp : info.code == Code::NTP ? s.ntp : s.ntp_static) = on;
+      s.*info.flag = on;
       note_.text = "write " + name + (on ? " on" : " off");
       break;
     }
     case link::ValueKind::Address: {
       if (too_short(4)) return {};
-      link::Ipv4& target = info.code == Code::GATEWAY   ? s.gateway
-                           : info.code == Code::NETMASK ? s.netmask
-                           : info.code == Code::STATIC_IP ? s.static_ip
-                                                          : s.ntp_server;
-      target = ipv4();
+      link::Ipv4& target = s.*info.address;
+      std::copy_n(payload.begin(), target.size(), target.begin());
       note_.text = "write " + name + " " + link::format_ipv4(target);
       break;
     }
     case link::ValueKind::MacAddress: {
       if (too_short(6)) return {};
-      std::copy_n(payload.begin(), 6, s.mac.begin());
-      note_.text = "write " + name + " " + link::format_mac(s.mac);
+      link::Mac& target = s.*info.mac;
+      std::copy_n(payload.begin(), target.size(), target.begin());
+      note_.text = "write " + name + " " + link::format_mac(target);
       break;
     }
     case link::ValueKind::Text: {
@@ -122,18 +101,12 @@ std::vector<Bytes> UnitProtocol::handle_write(std::uint8_t code, std::span<const
       const auto end = std::find(payload.begin(), payload.end(), std::uint8_t{0});
       std::string text(payload.begin(), end);
       // The unit's field holds as many characters as its reply can carry.
-      const std::size_t capacity = info.text_bound - 3u;
+      const std::size_t capacity = info.text_capacity();
       const bool cut = text.size() > capacity;
       if (cut) text.resize(capacity);
-      std::string& target = info.code == Code::HOSTNAME    ? s.hostname
-                            : info.code == Code::MAIL_NAME ? s.mail_name
-                            : info.code == Code::MAIL_PASS ? s.mail_pass
-                            : info.code == Code::MAIL_SMTP ? s.mail_smtp
-                                                           : s.mail_rcpt;
-      target = text;
-      // The mail password never goes into the log in the clear.
-      const std::string shown =
-          info.code == Code::MAIL_PASS ? "(" + std::to_string(text.size()) + " characters)" : quoted(text);
+      s.*info.text = text;
+      // A secret never goes into the log in the clear.
+      const std::string shown = info.secret ? "(" + std::to_string(text.size()) + " characters)" : quoted(text);
       note_.text = "write " + name + " " + shown + (cut ? " (cut to fit)" : "");
       break;
     }
@@ -143,16 +116,17 @@ std::vector<Bytes> UnitProtocol::handle_write(std::uint8_t code, std::span<const
 
 std::vector<Bytes> UnitProtocol::handle_announcement(std::span<const std::uint8_t> d) {
   note_.kind = DatagramKind::Announcement;
-  if (d.size() < kAnnounceLength) {
+  const auto announced = link::read_announced_size(d);
+  if (!announced) {
     note_.text = "NEWSYSTEM ignored: length " + std::to_string(d.size());
     return {};
   }
-  const std::size_t size = (std::size_t{d[12]} << 16) | (std::size_t{d[13]} << 8) | d[14];
+  const std::size_t size = *announced;
   const bool replaced = transfer_ && !transfer_->finished;
   transfer_ = Transfer{};
   transfer_->size = size;
   transfer_->data.assign(size, 0x00);
-  transfer_->stored.assign((size + kBlockSize - 1) / kBlockSize, false);
+  transfer_->stored.assign(link::block_count(size), false);
   note_.text = "NEWSYSTEM size " + std::to_string(size) + (replaced ? " (unfinished transfer dropped)" : "");
   return {announcement_reply()};
 }
@@ -166,9 +140,9 @@ std::vector<Bytes> UnitProtocol::handle_block(std::span<const std::uint8_t> d, b
   note_.kind = DatagramKind::BlockPacket;
   note_.text = system ? "SYSBLOCK" : "FILBLOCK";
   if (transfer_) note_.block_packet_index = ++transfer_->block_packets;
-  if (d.size() < kBlockHeader) return reject_block("length " + std::to_string(d.size()));
-  const std::uint16_t number = static_cast<std::uint16_t>(d[11] << 8 | d[12]);
-  const std::uint16_t sum = static_cast<std::uint16_t>(d[13] << 8 | d[14]);
+  const auto header = link::read_block_header(d);
+  if (!header) return reject_block("length " + std::to_string(d.size()));
+  const auto [number, sum] = *header;
   note_.text += " " + std::to_string(number);
   if (!transfer_) return reject_block("no transfer announced");
   Transfer& t = *transfer_;
@@ -181,12 +155,12 @@ std::vector<Bytes> UnitProtocol::handle_block(std::span<const std::uint8_t> d, b
   if (offset >= t.size) return reject_block("number out of range");
   const std::size_t n = std::min(kBlockSize, t.size - offset);
   const bool last = offset + n == t.size;
-  const std::size_t expected = kBlockHeader + n + (last ? 2 : 0);
+  const std::size_t expected = link::BLOCK_HEADER_LENGTH + n + (last ? link::WHOLE_SUM_LENGTH : 0);
   if (d.size() != expected)
     return reject_block("length " + std::to_string(d.size()) + ", expected " + std::to_string(expected));
 
-  const auto data = d.subspan(kBlockHeader, n);
-  if (sum16(data) != sum) {
+  const auto data = d.subspan(link::BLOCK_HEADER_LENGTH, n);
+  if (link::byte_sum16(data) != sum) {
     t.bad_sum_seen = true;
     return reject_block("bad sum");
   }
@@ -197,9 +171,9 @@ std::vector<Bytes> UnitProtocol::handle_block(std::span<const std::uint8_t> d, b
   t.last_accepted = number;
 
   if (last && !t.finished) {
-    const std::uint16_t whole = static_cast<std::uint16_t>(d[kBlockHeader + n] << 8 | d[kBlockHeader + n + 1]);
+    const std::uint16_t whole = link::read_u16(d, link::BLOCK_HEADER_LENGTH + n);
     const bool all_stored = std::all_of(t.stored.begin(), t.stored.end(), [](bool b) { return b; });
-    ReceivedFile file{system, t.data, all_stored && !t.bad_sum_seen, whole == sum16(t.data), whole};
+    ReceivedFile file{system, t.data, all_stored && !t.bad_sum_seen, whole == link::byte_sum16(t.data), whole};
     note_.text += std::string(", last block, file sum ") + (file.whole_sum_ok ? "ok" : "wrong") +
                   (all_stored ? "" : ", blocks missing");
     files_.push_back(std::move(file));

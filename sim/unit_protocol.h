@@ -10,6 +10,7 @@
 
 #include "link/core/bytes.h"
 #include "link/core/unit_settings.h"
+#include "link/core/upload_kind.h"
 #include "sim/recent_history.h"
 
 namespace veltra::sim {
@@ -39,9 +40,9 @@ struct DatagramNote {
 
 class UnitProtocol {
  public:
-  static constexpr std::size_t kBlockSize = 256;
-  static constexpr std::uint16_t kFirstSystemBlock = 0;
-  static constexpr std::uint16_t kFirstWebBlock = 513;
+  static constexpr std::size_t kBlockSize = link::BLOCK_SIZE;
+  static constexpr std::uint16_t kFirstSystemBlock = link::SYSTEM_UPLOAD.first_block;
+  static constexpr std::uint16_t kFirstWebBlock = link::WEB_UPLOAD.first_block;
   static constexpr std::uint16_t kNoBlockAccepted = 0xFFFF;
 
   // How many finished uploads are kept, and how many of their bytes.
@@ -79,7 +80,7 @@ class UnitProtocol {
 
   std::vector<link::Bytes> handle_announcement(std::span<const std::uint8_t> d);
   std::vector<link::Bytes> handle_block(std::span<const std::uint8_t> d, bool system);
-  std::vector<link::Bytes> handle_write(std::uint8_t code, std::span<const std::uint8_t> payload);
+  std::vector<link::Bytes> handle_write(const link::Setting& info, std::span<const std::uint8_t> payload);
   std::vector<link::Bytes> reject_block(const std::string& why);
 
   link::UnitSettings settings_;

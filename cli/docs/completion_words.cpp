@@ -35,14 +35,14 @@ std::vector<std::string> option_words(const CommandEntry& command) {
 
 std::vector<std::string> writable_setting_names() {
   std::vector<std::string> out;
-  for (const auto& info : link::settings_in_write_order()) out.emplace_back(info.name);
+  for (const auto& info : link::settings_in_write_order()) out.emplace_back(info.key);
   return out;
 }
 
 std::vector<std::string> flag_setting_names() {
   std::vector<std::string> out;
   for (const auto& info : link::settings_in_write_order())
-    if (info.kind == link::ValueKind::Flag) out.emplace_back(info.name);
+    if (info.kind == link::ValueKind::Flag) out.emplace_back(info.key);
   return out;
 }
 

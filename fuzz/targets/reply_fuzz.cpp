@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(code == byte_of(Code::BLOCK_ACK));
     FUZZ_CHECK(a->block == byte_at(d, 3) * 256 + byte_at(d, 4));
   } else if (const auto* t = std::get_if<TextReply>(&reply)) {
-    const auto info = setting_info(code);
+    const Setting* info = find_setting(code);
     FUZZ_CHECK(info && info->code == t->setting && info->kind == ValueKind::Text);
-    check_text(d, t->text, info->text_bound);
+    check_text(d, t->text, info->reply_bound);
     check_log_line(t->text);
   } else if (const auto* f = std::get_if<FlagReply>(&reply)) {
     FUZZ_CHECK(byte_of(f->setting) == code && f->on == (byte_at(d, 3) == 0x01));
@@ -76,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(format_mac(m->mac).size() == 17 && parse_mac(format_mac(m->mac)) == m->mac);
   } else {
     FUZZ_CHECK(std::get<UnknownReply>(reply).code == code);
-    FUZZ_CHECK(!setting_info(code));
+    FUZZ_CHECK(!find_setting(code));
   }
 
   // A reply that carries a setting lands in that setting and nowhere else.
   UnitSettings before;
   UnitSettings after = before;
   const bool applied = apply_reply(after, reply);
-  FUZZ_CHECK(applied == (setting_info(code).has_value()));
+  FUZZ_CHECK(applied == (find_setting(code) != nullptr));
   if (!applied) FUZZ_CHECK(after == before);
 
   // The operator's own text conversions take the same bytes as typed text.

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Whatever was written, reading every setting back gives the unit's values.
   link::UnitSettings seen;
-  for (const link::SettingInfo& info : link::settings_in_load_order()) {
+  for (const link::Setting& info : link::settings_in_load_order()) {
     const auto replies = unit.handle(link::build_read_request(info.code));
     FUZZ_CHECK(replies.size() == 1);
     FUZZ_CHECK(link::apply_reply(seen, link::decode_reply(replies.front())));

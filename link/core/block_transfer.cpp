@@ -1,5 +1,6 @@
 #include "link/core/block_transfer.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -56,6 +57,28 @@ Bytes build_block_packet(std::string_view tag, std::uint16_t number, std::span<c
   Bytes out(MAX_BLOCK_PACKET);
   out.resize(write_block_packet(out, tag, number, data, sum_before).length);
   return out;
+}
+
+bool starts_with_tag(std::span<const std::uint8_t> datagram, std::string_view tag) {
+  return datagram.size() >= tag.size() &&
+         std::equal(tag.begin(), tag.end(), datagram.begin(),
+                    [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
+}
+
+std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t index) {
+  return static_cast<std::uint16_t>(bytes[index] << 8 | bytes[index + 1]);
+}
+
+std::optional<std::size_t> read_announced_size(std::span<const std::uint8_t> announcement) {
+  if (announcement.size() < ANNOUNCEMENT_LENGTH) return std::nullopt;
+  const std::size_t at = ANNOUNCE_TAG.size() + 1;
+  return std::size_t{announcement[at]} << 16 | std::size_t{read_u16(announcement, at + 1)};
+}
+
+std::optional<BlockHeader> read_block_header(std::span<const std::uint8_t> packet) {
+  if (packet.size() < BLOCK_HEADER_LENGTH) return std::nullopt;
+  const std::size_t at = BLOCK_TAG_LENGTH + 1;
+  return BlockHeader{read_u16(packet, at), read_u16(packet, at + 2)};
 }
 
 }  // namespace veltra::link

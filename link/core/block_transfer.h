@@ -52,4 +52,18 @@ BlockPacket write_block_packet(std::span<std::uint8_t> out, std::string_view tag
 Bytes build_block_packet(std::string_view tag, std::uint16_t number, std::span<const std::uint8_t> data,
                          std::optional<std::uint16_t> sum_before);
 
+// The receiving side, for a datagram that may be anything: whether it opens
+// with a tag, and what an announcement or a block packet's header says.
+// nullopt when the datagram is too short to hold them.
+bool starts_with_tag(std::span<const std::uint8_t> datagram, std::string_view tag);
+std::optional<std::size_t> read_announced_size(std::span<const std::uint8_t> announcement);
+struct BlockHeader {
+  std::uint16_t number;
+  std::uint16_t block_sum;
+};
+std::optional<BlockHeader> read_block_header(std::span<const std::uint8_t> packet);
+// The two bytes at index as a 16-bit number, high byte first; index + 1 must
+// be inside bytes.
+std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t index);
+
 }  // namespace veltra::link

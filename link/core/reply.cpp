@@ -35,13 +35,13 @@ DecodedReply decode_reply(std::span<const std::uint8_t> datagram) {
   const std::uint8_t code = r.code();
   if (code == byte_of(Code::UNIT_QUERY)) return UnitQueryReply{r.unit_query_payload()};
   if (code == byte_of(Code::BLOCK_ACK)) return BlockAckReply{r.block_number()};
-  const auto info = setting_info(code);
+  const Setting* info = find_setting(code);
   if (!info) return UnknownReply{code};
   switch (info->kind) {
     case ValueKind::Flag: return FlagReply{info->code, r.flag()};
     case ValueKind::Address: return Ipv4Reply{info->code, r.ipv4()};
     case ValueKind::MacAddress: return MacReply{r.mac()};
-    case ValueKind::Text: return TextReply{info->code, r.text(info->text_bound)};
+    case ValueKind::Text: return TextReply{info->code, r.text(info->reply_bound)};
   }
   return UnknownReply{code};
 }

@@ -1,36 +1,21 @@
 #pragma once
-// The fourteen settings of one unit as plain values, shared by the simulated
-// unit, the settings dialog's tests and the command-line tool.
-#include <string>
+// The fourteen settings of one unit (UnitSettings, in the settings table) as
+// they travel: filled from replies, answered and written as datagrams.
 #include <vector>
 
 #include "link/core/bytes.h"
 #include "link/core/reply.h"
+#include "link/core/settings_table.h"
 
 namespace veltra::link {
-
-struct UnitSettings {
-  bool dhcp = false;
-  bool ntp = false;
-  bool ntp_static = false;
-  std::string hostname;
-  Ipv4 gateway{};
-  Ipv4 netmask{};
-  Ipv4 static_ip{};
-  Mac mac{};
-  Ipv4 ntp_server{};
-  Ipv4 dynamic_ip{};
-  std::string mail_name;
-  std::string mail_pass;
-  std::string mail_smtp;
-  std::string mail_rcpt;
-
-  bool operator==(const UnitSettings&) const = default;
-};
 
 // Puts a decoded setting reply into the matching value; false for any reply
 // that carries no setting.
 bool apply_reply(UnitSettings& settings, const DecodedReply& reply);
+
+// The datagram that carries a setting's value: its header with the setting
+// code, then the value. A unit's reply and a write command look alike.
+Bytes setting_datagram(const UnitSettings& settings, const Setting& setting);
 
 // The reply a unit sends for a setting, with its value.
 Bytes setting_reply(const UnitSettings& settings, Code setting);

@@ -22,9 +22,9 @@ TEST_F(MainWindowTest, BroadcastListsOnlyTheFirstUnitThatAnswered) {
   if (expected.isEmpty()) GTEST_SKIP() << "runs only inside the namespace test network (broadcast_netns.sh)";
   ASSERT_TRUE(inTestNamespace(qgetenv("VELTRA_NETNS_NAME"))) << "refusing to broadcast outside a test network namespace";
 
-  child<QSpinBox>("SpinEdit1")->setValue(1500);
-  press("JvXPButton1");
-  EXPECT_EQ(form().SelectMode, 2);
+  child<QSpinBox>("timeoutSpin")->setValue(1500);
+  press("broadcastButton");
+  EXPECT_EQ(form().selectMode, MainWindow::SelectMode::Broadcast);
   EXPECT_EQ(form().listedUnits(), (QList<QPair<QString, QString>>{{QString::fromLatin1(expected), "33334"}}));
   EXPECT_TRUE(veltra::ui::testing::takeShownBoxes().empty());
 }

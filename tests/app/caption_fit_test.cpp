@@ -14,10 +14,10 @@
 
 #include <optional>
 
-#include "app/UnitMain.h"
+#include "app/main_window.h"
 #include "app/startup.h"
-#include "settings/UnitEditDevice.h"
-#include "wsf/window/UnitWSF.h"
+#include "settings/unit_settings_dialog.h"
+#include "wsf/window/wsf_builder_dialog.h"
 
 namespace {
 
@@ -91,10 +91,10 @@ TEST(Captions, EveryCaptionShowsWholeInTheFontsOfAFreshDebian) {
 
   Windows windows = createWindows();
   // The dialog as the operator works in it: the loading panel gone.
-  windows.form2->findChild<QWidget*>(QStringLiteral("Panel1"))->hide();
+  windows.settingsDialog->findChild<QWidget*>(QStringLiteral("loadingPanel"))->hide();
   QStringList problems;
   int checked = 0;
-  for (QWidget* window : std::initializer_list<QWidget*>{windows.form1.get(), windows.form2.get(), windows.form3.get()}) {
+  for (QWidget* window : std::initializer_list<QWidget*>{windows.mainWindow.get(), windows.settingsDialog.get(), windows.builder.get()}) {
     window->ensurePolished();
     for (QWidget* w : window->findChildren<QWidget*>()) {
       w->ensurePolished();

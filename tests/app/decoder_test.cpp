@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "settings/UnitEditDevice.h"
+#include "settings/unit_settings_dialog.h"
 #include "tests/app/window_fixture.h"
 
 using namespace veltra;
@@ -22,16 +22,16 @@ QByteArray queryReply(const QByteArray& payload) { return QByteArray("\x7B\xC8\x
 }  // namespace
 
 TEST_F(MainWindowTest, HiddenDialogRepliesAreListedOnceAndLoggedEveryTime) {
-  form().SelectMode = 2;
-  form().rx_decode(queryReply("first"), "40001", "127.0.21.1");
-  form().rx_decode(queryReply("again"), "40001", "127.0.21.1");
-  form().rx_decode(queryReply("second"), "40002", "127.0.21.2");
+  form().selectMode = MainWindow::SelectMode::Broadcast;
+  form().decodeReply(queryReply("first"), "40001", "127.0.21.1");
+  form().decodeReply(queryReply("again"), "40001", "127.0.21.1");
+  form().decodeReply(queryReply("second"), "40002", "127.0.21.2");
   EXPECT_EQ(form().listedUnits(), (Units{{"127.0.21.1", "40001"}, {"127.0.21.2", "40002"}}));
-  EXPECT_EQ(child<QTableWidget>("Unit_Grid")->rowCount(), 3) << "always one empty row after the units";
-  EXPECT_TRUE(child<QTableWidget>("Unit_Grid")->selectedRanges().isEmpty());
+  EXPECT_EQ(child<QTableWidget>("unitList")->rowCount(), 3) << "always one empty row after the units";
+  EXPECT_TRUE(child<QTableWidget>("unitList")->selectedRanges().isEmpty());
 
   // A setting reply is logged with an empty message and lists nothing.
-  form().rx_decode(reply({0x7B, 0x01, 0x7D, 0x01}), "40003", "127.0.21.3");
+  form().decodeReply(reply({0x7B, 0x01, 0x7D, 0x01}), "40003", "127.0.21.3");
   const QStringList log = form().logLines();
   ASSERT_EQ(log.size(), 4);
   EXPECT_TRUE(log[0].endsWith(QStringLiteral("\t127.0.21.3\t40003\t\t"))) << log[0].toStdString();
@@ -39,16 +39,16 @@ TEST_F(MainWindowTest, HiddenDialogRepliesAreListedOnceAndLoggedEveryTime) {
   EXPECT_EQ(form().listedUnits().size(), 2);
 
   // In mode 1 the list and the log name the selected address.
-  form().SelectMode = 1;
-  form().SelectedAddress = QStringLiteral("127.0.21.9");
-  form().rx_decode(queryReply("named"), "33333", "127.0.21.4");
+  form().selectMode = MainWindow::SelectMode::OneUnit;
+  form().selectedAddress = QStringLiteral("127.0.21.9");
+  form().decodeReply(queryReply("named"), "33333", "127.0.21.4");
   EXPECT_EQ(form().listedUnits().last(), (QPair<QString, QString>{"127.0.21.9", "33333"}));
   EXPECT_TRUE(form().logLines()[0].contains(QStringLiteral("\t127.0.21.9\t33333\tnamed\t")));
 }
 
 TEST_F(MainWindowTest, ControlBytesInAQueryPayloadCannotBreakTheLog) {
-  form().SelectMode = 2;
-  form().rx_decode(queryReply(QByteArray("a\tb\nc\0d\r\x7F" "e", 10)), "40001", "127.0.21.5");
+  form().selectMode = MainWindow::SelectMode::Broadcast;
+  form().decodeReply(queryReply(QByteArray("a\tb\nc\0d\r\x7F" "e", 10)), "40001", "127.0.21.5");
   const QStringList log = form().logLines();
   ASSERT_EQ(log.size(), 1);
   const QStringList columns = log[0].split('\t');
@@ -56,28 +56,28 @@ TEST_F(MainWindowTest, ControlBytesInAQueryPayloadCannotBreakTheLog) {
   EXPECT_EQ(columns[3], QStringLiteral("a\\x09b\\x0Ac\\x00d\\x0D\\x7Fe"));
 
   // A payload longer than the reply buffer is read to its real end.
-  form().rx_decode(queryReply(QByteArray(500, 'z')), "40001", "127.0.21.5");
+  form().decodeReply(queryReply(QByteArray(500, 'z')), "40001", "127.0.21.5");
   EXPECT_EQ(form().logLines()[0].split('\t')[3].size(), 500);
 }
 
 TEST_F(MainWindowTest, StatusNotificationsAndClearLog) {
-  form().IdUDPClient1Status(QStringLiteral("Socket closed"));
+  form().onClientStatus(QStringLiteral("Socket closed"));
   const QString line = form().logLines().value(0);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\t\\t\\tSocket closed\\t$")).match(line).hasMatch())
       << line.toStdString();
-  press("JvXPButton2");
+  press("clearLogButton");
   EXPECT_TRUE(form().logLines().isEmpty());
 }
 
 TEST_F(MainWindowTest, VisibleDialogTakesRepliesAndNothingIsLogged) {
-  TForm2& dialog = *windows.form2;
+  UnitSettingsDialog& dialog = *windows.settingsDialog;
   dialog.show();
-  form().SelectMode = 2;
-  form().rx_decode(queryReply("ignored"), "40001", "127.0.21.6");
-  form().rx_decode(reply({0x7B, 0xFF, 0x7D, 0x02, 0x01}), "33333", "127.0.21.6");
+  form().selectMode = MainWindow::SelectMode::Broadcast;
+  form().decodeReply(queryReply("ignored"), "40001", "127.0.21.6");
+  form().decodeReply(reply({0x7B, 0xFF, 0x7D, 0x02, 0x01}), "33333", "127.0.21.6");
   EXPECT_TRUE(form().listedUnits().isEmpty());
   EXPECT_TRUE(form().logLines().isEmpty());
-  EXPECT_EQ(dialog.AckedBlock, 513);
+  EXPECT_EQ(dialog.ackedBlock, 513);
   dialog.hide();
 }
 
@@ -87,34 +87,34 @@ TEST_F(MainWindowTest, SendWithoutDiscoverySendsNothingButStillWaits) {
   form().client().setReceiveTimeout(150);
   QElapsedTimer clock;
   clock.start();
-  form().SEND_UDP({}, 103, 33334, QStringLiteral("127.0.20.9"));
+  form().sendRequest({}, 103, 33334, QStringLiteral("127.0.20.9"));
   EXPECT_GE(clock.elapsed(), 140);
   EXPECT_TRUE(unit->received().empty());
 }
 
 TEST_F(MainWindowTest, TheEmptyLastRowOpensNothing) {
-  auto* grid = child<QTableWidget>("Unit_Grid");
-  windows.form2->TargetAddress = QStringLiteral("127.0.21.7");
+  auto* grid = child<QTableWidget>("unitList");
+  windows.settingsDialog->targetAddress = QStringLiteral("127.0.21.7");
   grid->selectRow(0);  // the empty last row of an empty list
-  form().Unit_GridDblClick();
-  EXPECT_FALSE(windows.form2->isVisible());
-  form().Unit_GridMouseUp(grid->visualRect(grid->model()->index(0, 0)).center());
-  EXPECT_EQ(windows.form2->TargetAddress, QStringLiteral("127.0.21.7"));
+  form().onUnitListDoubleClicked();
+  EXPECT_FALSE(windows.settingsDialog->isVisible());
+  form().onUnitListMouseUp(grid->visualRect(grid->model()->index(0, 0)).center());
+  EXPECT_EQ(windows.settingsDialog->targetAddress, QStringLiteral("127.0.21.7"));
 }
 
 TEST_F(MainWindowTest, DoubleClickOnAListedUnitOpensTheDialogForIt) {
-  form().SelectMode = 2;
-  form().rx_decode(queryReply("unit"), "40001", "127.0.21.8");
-  auto* grid = child<QTableWidget>("Unit_Grid");
+  form().selectMode = MainWindow::SelectMode::Broadcast;
+  form().decodeReply(queryReply("unit"), "40001", "127.0.21.8");
+  auto* grid = child<QTableWidget>("unitList");
   ASSERT_TRUE(grid->selectedRanges().isEmpty());
   bool shownForUnit = false;
-  QTimer::singleShot(0, windows.form2.get(), [&] {
-    shownForUnit = windows.form2->isVisible() && windows.form2->TargetAddress == QStringLiteral("127.0.21.8");
-    windows.form2->reject();
+  QTimer::singleShot(0, windows.settingsDialog.get(), [&] {
+    shownForUnit = windows.settingsDialog->isVisible() && windows.settingsDialog->targetAddress == QStringLiteral("127.0.21.8");
+    windows.settingsDialog->reject();
   });
   const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
   EXPECT_TRUE(shownForUnit);
-  EXPECT_FALSE(windows.form2->isVisible());
+  EXPECT_FALSE(windows.settingsDialog->isVisible());
 }

@@ -62,12 +62,12 @@ class SpoofingResponder {
 TEST_F(MainWindowTest, SelectByIpListsTheUnitWithItsRealSourcePortAndLogsItsAnswer) {
   auto unit = startUnit("127.0.20.1", {}, "unit one");
   ASSERT_TRUE(unit);
-  setText("IP_ADDRESS", QStringLiteral("127.0.20.1"));
-  press("JvXPButton3");
+  setText("ipAddressEdit", QStringLiteral("127.0.20.1"));
+  press("selectByIpButton");
 
   EXPECT_EQ(form().listedUnits(), (Units{{"127.0.20.1", "33334"}}));
   EXPECT_TRUE(boxTexts().empty());
-  EXPECT_EQ(form().SelectMode, 1);
+  EXPECT_EQ(form().selectMode, MainWindow::SelectMode::OneUnit);
   const QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\t127\\.0\\.20\\.1\\t33334\\tunit one\\t$"));
   EXPECT_TRUE(line.match(form().logLines().value(0)).hasMatch()) << form().logLines().value(0).toStdString();
 
@@ -85,15 +85,15 @@ TEST_F(MainWindowTest, SelectByUrlListsTheResolvedAddressWithPort33333) {
   std::string error;
   if (!unit.start(&error)) GTEST_SKIP() << "127.0.0.1:33334 is taken (a simulated unit of ./dev run?): " << error;
 
-  setText("Edit1", QStringLiteral("localhost"));
-  press("JvXPButton4");
+  setText("hostNameEdit", QStringLiteral("localhost"));
+  press("selectByUrlButton");
   EXPECT_EQ(form().listedUnits(), (Units{{"127.0.0.1", "33333"}}));
-  EXPECT_EQ(form().SelectedAddress, QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(form().selectedAddress, QStringLiteral("127.0.0.1"));
   EXPECT_TRUE(form().logLines().value(0).endsWith(QStringLiteral("\t127.0.0.1\t33333\tlocal unit\t")));
 
   // Enter in the host field does the same as the button.
-  child<QPushButton>("JvXPButton2")->click();
-  QTest::keyClick(child<QLineEdit>("Edit1"), Qt::Key_Return);
+  child<QPushButton>("clearLogButton")->click();
+  QTest::keyClick(child<QLineEdit>("hostNameEdit"), Qt::Key_Return);
   EXPECT_EQ(form().listedUnits(), (Units{{"127.0.0.1", "33333"}}));
   EXPECT_EQ(unit.received().size(), 2u);
   EXPECT_TRUE(boxTexts().empty());
@@ -104,21 +104,21 @@ TEST_F(MainWindowTest, SilenceGivesTheNoResponseMessageWithTheFieldsWait) {
   silent.silent = true;
   auto unit = startUnit("127.0.20.3", silent);
   ASSERT_TRUE(unit);
-  child<QSpinBox>("SpinEdit1")->setValue(200);
-  setText("IP_ADDRESS", QStringLiteral("127.0.20.3"));
-  press("JvXPButton3");
+  child<QSpinBox>("timeoutSpin")->setValue(200);
+  setText("ipAddressEdit", QStringLiteral("127.0.20.3"));
+  press("selectByIpButton");
   EXPECT_EQ(boxTexts(), std::vector<QString>{noResponse(200)});
   EXPECT_TRUE(form().listedUnits().isEmpty());
-  EXPECT_EQ(ui::fieldColour(child<QWidget>("IP_ADDRESS")), QColor(Qt::white));
+  EXPECT_EQ(ui::fieldColour(child<QWidget>("ipAddressEdit")), QColor(Qt::white));
 }
 
 TEST_F(MainWindowTest, AnAnswerFromAnotherAddressIsDropped) {
-  child<QSpinBox>("SpinEdit1")->setValue(300);
+  child<QSpinBox>("timeoutSpin")->setValue(300);
   {
     SpoofingResponder responder(QStringLiteral("127.0.20.4"), QStringLiteral("127.0.20.5"), true);
     QTRY_VERIFY(responder.ready);
-    setText("IP_ADDRESS", QStringLiteral("127.0.20.4"));
-    press("JvXPButton3");
+    setText("ipAddressEdit", QStringLiteral("127.0.20.4"));
+    press("selectByIpButton");
   }
   EXPECT_EQ(form().listedUnits(), (Units{{"127.0.20.4", "33334"}}));
   EXPECT_TRUE(form().logLines().value(0).endsWith(QStringLiteral("\tgenuine\t")));
@@ -128,8 +128,8 @@ TEST_F(MainWindowTest, AnAnswerFromAnotherAddressIsDropped) {
   {
     SpoofingResponder responder(QStringLiteral("127.0.20.6"), QStringLiteral("127.0.20.7"), false);
     QTRY_VERIFY(responder.ready);
-    setText("IP_ADDRESS", QStringLiteral("127.0.20.6"));
-    press("JvXPButton3");
+    setText("ipAddressEdit", QStringLiteral("127.0.20.6"));
+    press("selectByIpButton");
   }
   EXPECT_EQ(boxTexts(), std::vector<QString>{noResponse(300)});
   EXPECT_TRUE(form().listedUnits().isEmpty());
@@ -138,9 +138,9 @@ TEST_F(MainWindowTest, AnAnswerFromAnotherAddressIsDropped) {
 
 TEST_F(MainWindowTest, AnUnusableAddressTurnsTheFieldRedWithoutAMessage) {
   // The limited broadcast address with broadcasting off: refused before anything is sent.
-  setText("IP_ADDRESS", QStringLiteral("255.255.255.255"));
-  press("JvXPButton3");
-  EXPECT_EQ(ui::fieldColour(child<QWidget>("IP_ADDRESS")), QColor(Qt::red));
+  setText("ipAddressEdit", QStringLiteral("255.255.255.255"));
+  press("selectByIpButton");
+  EXPECT_EQ(ui::fieldColour(child<QWidget>("ipAddressEdit")), QColor(Qt::red));
   EXPECT_TRUE(boxTexts().empty());
   EXPECT_FALSE(form().client().broadcastEnabled());
 
@@ -148,10 +148,10 @@ TEST_F(MainWindowTest, AnUnusableAddressTurnsTheFieldRedWithoutAMessage) {
   silent.silent = true;
   auto unit = startUnit("127.0.20.8", silent);
   ASSERT_TRUE(unit);
-  child<QSpinBox>("SpinEdit1")->setValue(100);
-  setText("IP_ADDRESS", QStringLiteral("127.0.20.8"));
-  press("JvXPButton3");
-  EXPECT_EQ(ui::fieldColour(child<QWidget>("IP_ADDRESS")), QColor(Qt::white));
+  child<QSpinBox>("timeoutSpin")->setValue(100);
+  setText("ipAddressEdit", QStringLiteral("127.0.20.8"));
+  press("selectByIpButton");
+  EXPECT_EQ(ui::fieldColour(child<QWidget>("ipAddressEdit")), QColor(Qt::white));
 }
 
 TEST_F(MainWindowTest, AHalfTypedAddressIsNeverQueried) {
@@ -160,15 +160,15 @@ TEST_F(MainWindowTest, AHalfTypedAddressIsNeverQueried) {
   auto one = startUnit("127.0.83.1");
   auto listed = startUnit("127.0.83.2", {}, "listed");
   ASSERT_TRUE(zero && one && listed);
-  setText("IP_ADDRESS", QStringLiteral("127.0.83.2"));
-  press("JvXPButton3");
+  setText("ipAddressEdit", QStringLiteral("127.0.83.2"));
+  press("selectByIpButton");
   ASSERT_EQ(form().listedUnits(), (Units{{"127.0.83.2", "33334"}}));
 
   for (const char* typed : {"127.0.83.", "127..83.1", "127.0.83", ".0.83.1", ""}) {
     SCOPED_TRACE(typed);
-    setText("IP_ADDRESS", QString::fromLatin1(typed));
-    press("JvXPButton3");
-    EXPECT_EQ(ui::fieldColour(child<QWidget>("IP_ADDRESS")), QColor(Qt::red));
+    setText("ipAddressEdit", QString::fromLatin1(typed));
+    press("selectByIpButton");
+    EXPECT_EQ(ui::fieldColour(child<QWidget>("ipAddressEdit")), QColor(Qt::red));
     EXPECT_TRUE(boxTexts().empty());
     EXPECT_EQ(form().listedUnits(), (Units{{"127.0.83.2", "33334"}}));
   }
@@ -178,9 +178,9 @@ TEST_F(MainWindowTest, AHalfTypedAddressIsNeverQueried) {
 }
 
 TEST_F(MainWindowTest, AnEmptyHostFieldTurnsRedAndSendsNothing) {
-  press("JvXPButton4");
-  EXPECT_EQ(ui::fieldColour(child<QWidget>("Edit1")), QColor(Qt::red));
-  EXPECT_EQ(form().SelectMode, 0);
+  press("selectByUrlButton");
+  EXPECT_EQ(ui::fieldColour(child<QWidget>("hostNameEdit")), QColor(Qt::red));
+  EXPECT_EQ(form().selectMode, MainWindow::SelectMode::Never);
   EXPECT_TRUE(boxTexts().empty());
   EXPECT_FALSE(form().client().isActive()) << "no socket was even opened";
 }

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "app/UnitMain.h"
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "sim/sim_unit.h"
 #include "ui/message_box.h"
@@ -15,14 +15,14 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     veltra::ui::testing::recordBoxes(true);
     windows = createWindows();
-    windows.form1->show();
+    windows.mainWindow->show();
   }
   void TearDown() override {
     windows = Windows{};
     veltra::ui::testing::recordBoxes(false);
   }
 
-  TForm1& form() { return *windows.form1; }
+  MainWindow& form() { return *windows.mainWindow; }
   template <class T>
   T* child(const char* name) {
     T* w = form().findChild<T*>(QString::fromLatin1(name));

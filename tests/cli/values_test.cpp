@@ -39,8 +39,7 @@ TEST(SettingValues, AssignmentsAreCheckedBeforeAnythingIsSent) {
       {"=x", false},
   };
   for (const auto& c : cases) {
-    Change change;
-    EXPECT_EQ(!parse_assignment(c.text, change).has_value(), c.accepted) << c.text;
+    EXPECT_EQ(parse_assignment(c.text).has_value(), c.accepted) << c.text;
   }
 }
 
@@ -53,18 +52,18 @@ TEST(SettingValues, TextFormReadsBackAsTheSameSettings) {
   s.mail_pass = "p\xE9ss";  // a byte beyond ASCII survives
   Changes changes;
   for (const auto& info : link::settings_in_write_order()) {
-    Change c;
-    ASSERT_FALSE(parse_assignment(std::string(info.name) + "=" + value_shown(s, info.code), c)) << info.name;
-    changes.push_back(c);
+    const auto c = parse_assignment(std::string(info.key) + "=" + value_shown(s, info.code));
+    ASSERT_TRUE(c) << info.key;
+    changes.push_back(*c);
   }
   link::UnitSettings back;
   apply_changes(back, changes);
   EXPECT_EQ(back, s);
 
-  Changes from_json;
-  ASSERT_FALSE(changes_from_json(settings_json(s, true), from_json));
+  const auto from_json = changes_from_json(settings_json(s, true));
+  ASSERT_TRUE(from_json);
   link::UnitSettings via_json;
-  apply_changes(via_json, from_json);
+  apply_changes(via_json, *from_json);
   EXPECT_EQ(via_json, s);
   EXPECT_FALSE(settings_json(s, false).contains("MAIL_PASS"));
 }
@@ -75,33 +74,33 @@ TEST(SettingValues, JsonValuesOfTheWrongShapeAreRefused) {
       {{"NOPE", "x"}},        {{"HOSTNAME", QString::fromUtf8("caf\u00e9\u20ac")}},
   };
   for (const auto& o : bad) {
-    Changes changes;
-    EXPECT_TRUE(changes_from_json(o, changes).has_value()) << o.keys().join(",").toStdString();
+    EXPECT_FALSE(changes_from_json(o)) << o.keys().join(",").toStdString();
   }
 }
 
 TEST(Csv, QuotedFieldsBlankLinesAndLineEnds) {
-  std::vector<CsvRow> rows;
-  ASSERT_FALSE(parse_csv("\xEF\xBB\xBFhost,HOSTNAME\r\n127.0.0.1,\"a, \"\"b\"\"\"\n\n127.0.0.2,\n", rows));
+  const auto parsed = parse_csv("\xEF\xBB\xBFhost,HOSTNAME\r\n127.0.0.1,\"a, \"\"b\"\"\"\n\n127.0.0.2,\n");
+  ASSERT_TRUE(parsed);
+  const std::vector<CsvRow>& rows = *parsed;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (CsvRow{"host", "HOSTNAME"}));
   EXPECT_EQ(rows[1], (CsvRow{"127.0.0.1", "a, \"b\""}));
   EXPECT_EQ(rows[2], (CsvRow{"127.0.0.2", ""}));
-  EXPECT_TRUE(parse_csv("host\n\"open", rows).has_value());
+  EXPECT_FALSE(parse_csv("host\n\"open"));
 }
 
 TEST(Options, ValuesFlagsAliasesAndTheEndOfOptions) {
-  ParsedOptions p;
-  ASSERT_FALSE(parse_options({"a", "--jobs=4", "-o", "out", "--json", "--", "--not-an-option"},
-                             {{"--jobs", true}, {"--output", true, "-o"}, {"--json", false}}, p));
+  const auto parsed = parse_options({"a", "--jobs=4", "-o", "out", "--json", "--", "--not-an-option"},
+                                    {{"--jobs", true}, {"--output", true, "-o"}, {"--json", false}});
+  ASSERT_TRUE(parsed);
+  const ParsedOptions& p = *parsed;
   EXPECT_EQ(p.positional, (std::vector<std::string>{"a", "--not-an-option"}));
   EXPECT_EQ(p.value("--jobs"), "4");
   EXPECT_EQ(p.value("--output"), "out");
   EXPECT_TRUE(p.has("--json"));
-  ParsedOptions q;
-  EXPECT_TRUE(parse_options({"--bogus"}, {}, q).has_value());
-  EXPECT_TRUE(parse_options({"--jobs"}, {{"--jobs", true}}, q).has_value());
-  EXPECT_TRUE(parse_options({"--json=1"}, {{"--json", false}}, q).has_value());
+  EXPECT_FALSE(parse_options({"--bogus"}, {}));
+  EXPECT_FALSE(parse_options({"--jobs"}, {{"--jobs", true}}));
+  EXPECT_FALSE(parse_options({"--json=1"}, {{"--json", false}}));
 }
 
 }  // namespace

@@ -68,9 +68,12 @@ TEST_F(WsfCommand, BuildListExtractRoundTrip) {
 }
 
 QByteArray container_of(const std::vector<wsf::Member>& members) {
-  const wsf::ContainerResult built = wsf::write_container(members);
-  EXPECT_TRUE(built.ok()) << built.reason;
-  return QByteArray(reinterpret_cast<const char*>(built.bytes.data()), static_cast<qsizetype>(built.bytes.size()));
+  const auto built = wsf::write_container(members);
+  if (!built) {
+    ADD_FAILURE() << built.error().reason;
+    return {};
+  }
+  return QByteArray(reinterpret_cast<const char*>(built->data()), static_cast<qsizetype>(built->size()));
 }
 
 wsf::Member member(const std::string& name, std::string_view data) { return {name, wsf::Bytes(data.begin(), data.end())}; }

@@ -185,7 +185,7 @@ TEST(Dissector, DecodesACapturedSessionWithTheSimulatedUnit) {
   };
   for (const auto& info : veltra::link::settings_in_load_order()) {
     const std::string code = std::to_string(veltra::link::byte_of(info.code));
-    const std::string name(info.name);
+    const std::string name(info.key);
     expected.push_back({"read request", std::to_string(veltra::link::read_code(info.code)), name, "", "", "", "", "", "", ""});
     Row r{"reply", code, name, "", "", "", "", "", "", ""};
     switch (info.code) {

@@ -28,8 +28,8 @@ struct Kind {
   const char* send;
   std::size_t size;
 };
-constexpr Kind kSystem{"system", true, "JvXPButton2", "JvXPButton5", 24 * 256 + 7};
-constexpr Kind kWeb{"web", false, "JvXPButton6", "JvXPButton7", 20 * 256};
+constexpr Kind kSystem{"system", true, "openSystemFileButton", "sendSystemFileButton", 24 * 256 + 7};
+constexpr Kind kWeb{"web", false, "openWebFileButton", "sendWebFileButton", 20 * 256};
 
 struct Condition {
   const char* name;

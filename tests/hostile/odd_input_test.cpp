@@ -53,14 +53,14 @@ std::string latin1(const QString& s) {
 class OddInputTest : public DialogTest {};
 
 TEST_F(OddInputTest, DialogHiddenEveryReplyIsOneLogLineWithItsColumnsIntact) {
-  auto* grid = control<QTableWidget>(*form1, "Unit_Grid");
-  form1->SelectMode = 2;
+  auto* grid = control<QTableWidget>(*mainWindow, "unitList");
+  mainWindow->selectMode = MainWindow::SelectMode::Broadcast;
   for (int code = 0; code < 256; ++code) {
     for (int length : kLengths) {
-      form1->JvXPButton2Click();  // an empty log for each reply
+      mainWindow->onClearLogClicked();  // an empty log for each reply
       const QByteArray bytes = reply(code, length);
-      form1->rx_decode(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.1"));
-      const QStringList lines = form1->logLines();
+      mainWindow->decodeReply(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.1"));
+      const QStringList lines = mainWindow->logLines();
       ASSERT_EQ(lines.size(), 1) << "code " << code << " length " << length;
       const QStringList columns = lines[0].split(QLatin1Char('\t'));
       ASSERT_EQ(columns.size(), 5) << "code " << code << " length " << length;
@@ -80,29 +80,29 @@ TEST_F(OddInputTest, DialogHiddenEveryReplyIsOneLogLineWithItsColumnsIntact) {
 }
 
 TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) {
-  dialog->TargetAddress = QStringLiteral("127.0.75.2");
+  dialog->targetAddress = QStringLiteral("127.0.75.2");
   dialog->show();
-  control<QTimer>(*dialog, "Timer1")->stop();  // no load: the replies come from here
+  control<QTimer>(*dialog, "loadTimer")->stop();  // no load: the replies come from here
   const UnitSettings before = shownSettings(*dialog);
   for (int code = 0; code < 256; ++code) {
     for (const auto& [length, withNul] : lengthsWithAndWithoutNul()) {
       enterSettings(*dialog, before);
-      dialog->AckedBlock = 4242;
+      dialog->ackedBlock = 4242;
       const QByteArray bytes = reply(code, length, withNul);
-      form1->rx_decode(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.2"));
-      const auto info = length >= 2 ? link::setting_info(static_cast<std::uint8_t>(code)) : std::nullopt;
+      mainWindow->decodeReply(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.2"));
+      const auto info = length >= 2 ? link::find_setting(static_cast<std::uint8_t>(code)) : nullptr;
       UnitSettings expected = before;
       if (info) link::apply_reply(expected, link::decode_reply(net::to_bytes(bytes)));
       EXPECT_EQ(shownSettings(*dialog), expected) << "code " << code << " length " << length << " nul " << withNul;
       if (code == 3 && !withNul && length >= 16) {  // a full field: 13 characters, none cut, none beyond
-        EXPECT_EQ(control<QLineEdit>(*dialog, "HOSTNAME")->text(), QString::fromLatin1(bytes.mid(3, 13)));
+        EXPECT_EQ(control<QLineEdit>(*dialog, "hostnameEdit")->text(), QString::fromLatin1(bytes.mid(3, 13)));
       }
       const auto byteAt = [&](int i) { return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0; };
       const int ack = code == 255 && length >= 2 ? byteAt(3) * 256 + byteAt(4) : 4242;
-      EXPECT_EQ(dialog->AckedBlock, ack) << "length " << length;
+      EXPECT_EQ(dialog->ackedBlock, ack) << "length " << length;
     }
   }
-  EXPECT_TRUE(form1->logLines().isEmpty());
+  EXPECT_TRUE(mainWindow->logLines().isEmpty());
   dialog->hide();
 }
 
@@ -125,28 +125,28 @@ TEST_F(OddInputTest, DiscoveryByIpOverTheWireAtTheLengthLimits) {
       {8192, true, 8189},
       {9000, true, 8189},  // the client's receive buffer ends the datagram
   };
-  form1->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.75.100")));
-  control<QSpinBox>(*form1, "SpinEdit1")->setValue(200);
+  mainWindow->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.75.100")));
+  control<QSpinBox>(*mainWindow, "timeoutSpin")->setValue(200);
   int octet = 10;
   for (const Case& c : cases) {
     const std::string address = "127.0.75." + std::to_string(octet++);
     QByteArray answer = reply(200, c.length);
     ScriptedUnit unit = fixedAnswer(address.c_str(), answer);
     ASSERT_TRUE(unit.bound());
-    form1->JvXPButton2Click();
-    control<QLineEdit>(*form1, "IP_ADDRESS")->setText(QString::fromStdString(address));
-    control<QPushButton>(*form1, "JvXPButton3")->click();
-    auto* grid = control<QTableWidget>(*form1, "Unit_Grid");
+    mainWindow->onClearLogClicked();
+    control<QLineEdit>(*mainWindow, "ipAddressEdit")->setText(QString::fromStdString(address));
+    control<QPushButton>(*mainWindow, "selectByIpButton")->click();
+    auto* grid = control<QTableWidget>(*mainWindow, "unitList");
     EXPECT_EQ(grid->rowCount(), c.listed ? 2 : 1) << c.length;
     const auto boxes = ui::testing::takeShownBoxes();
     if (c.messageBytes < 0) {
       ASSERT_EQ(boxes.size(), 1u) << c.length;
       EXPECT_EQ(boxes[0].text, QStringLiteral("No response received from the server after 200 millseconds."));
-      EXPECT_TRUE(hostile_test::replyLines(*form1).isEmpty());
+      EXPECT_TRUE(hostile_test::replyLines(*mainWindow).isEmpty());
       continue;
     }
     EXPECT_TRUE(boxes.empty()) << c.length;
-    const QStringList lines = hostile_test::replyLines(*form1);
+    const QStringList lines = hostile_test::replyLines(*mainWindow);
     ASSERT_EQ(lines.size(), 1) << c.length;
     const QStringList columns = lines[0].split(QLatin1Char('\t'));
     ASSERT_EQ(columns.size(), 5) << c.length;

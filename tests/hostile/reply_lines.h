@@ -3,11 +3,11 @@
 // (empty address and port columns) left out.
 #include <QStringList>
 
-#include "app/UnitMain.h"
+#include "app/main_window.h"
 
 namespace hostile_test {
 
-inline QStringList replyLines(const TForm1& form) {
+inline QStringList replyLines(const MainWindow& form) {
   QStringList out;
   for (const QString& line : form.logLines())
     if (!line.section(QLatin1Char('\t'), 1, 1).isEmpty()) out << line;

@@ -27,7 +27,7 @@ class SpoofTest : public DialogTest {
     return startUnit(address, sim::default_settings(), slow);
   }
   void expectNoTrace(const QString& spooferAddress) {
-    const QString log = form1->logLines().join('\n');
+    const QString log = mainWindow->logLines().join('\n');
     EXPECT_FALSE(log.contains(QString::fromLatin1(hostile_test::kForgedQueryText))) << log.toStdString();
     EXPECT_FALSE(log.contains(spooferAddress)) << log.toStdString();
   }
@@ -37,17 +37,17 @@ TEST_F(SpoofTest, DiscoveryByIpListsAndLogsOnlyTheUnit) {
   sim::SimUnit& unit = slowUnit("127.0.74.1");
   Spoofer spoofer("127.0.74.2", unit);
   ASSERT_TRUE(spoofer.bound());
-  form1->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.74.3")));
-  form1->show();
+  mainWindow->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.74.3")));
+  mainWindow->show();
   for (int i = 0; i < 5; ++i) {
-    control<QLineEdit>(*form1, "IP_ADDRESS")->setText(QStringLiteral("127.0.74.1"));
-    control<QPushButton>(*form1, "JvXPButton3")->click();
+    control<QLineEdit>(*mainWindow, "ipAddressEdit")->setText(QStringLiteral("127.0.74.1"));
+    control<QPushButton>(*mainWindow, "selectByIpButton")->click();
     QTest::qWait(30);  // unsolicited forgeries arrive between the presses
   }
-  auto* grid = control<QTableWidget>(*form1, "Unit_Grid");
+  auto* grid = control<QTableWidget>(*mainWindow, "unitList");
   ASSERT_EQ(grid->rowCount(), 2);
   EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("127.0.74.1"));
-  const QStringList lines = hostile_test::replyLines(*form1);
+  const QStringList lines = hostile_test::replyLines(*mainWindow);
   ASSERT_EQ(lines.size(), 5);
   for (const QString& line : lines) EXPECT_TRUE(line.contains(QStringLiteral("VELTRA unit"))) << line.toStdString();
   expectNoTrace(QStringLiteral("127.0.74.2"));
@@ -60,12 +60,12 @@ TEST_F(SpoofTest, SettingsLoadShowsOnlyTheUnitsValues) {
   Spoofer spoofer("127.0.74.12", unit);
   ASSERT_TRUE(spoofer.bound());
   useClient("127.0.74.13", 300);
-  dialog->AckedBlock = 4242;
+  dialog->ackedBlock = 4242;
   for (int i = 0; i < 2; ++i) {
     showAndLoad(QStringLiteral("127.0.74.11"));
     EXPECT_EQ(shownSettings(*dialog), sim::default_settings());
-    EXPECT_EQ(dialog->AckedBlock, 4242);  // the spoofer's acknowledgements went nowhere
-    control<QPushButton>(*dialog, "JvXPButton4")->click();
+    EXPECT_EQ(dialog->ackedBlock, 4242);  // the spoofer's acknowledgements went nowhere
+    control<QPushButton>(*dialog, "cancelButton")->click();
   }
   EXPECT_GT(spoofer.sent(), 2 * 14 * 17);
   expectNoTrace(QStringLiteral("127.0.74.12"));
@@ -91,8 +91,8 @@ TEST_F(SpoofTest, UploadTakesOnlyTheUnitsAcknowledgements) {
 
   ui::testing::presetFileDialogs(true);
   ui::testing::presetNextFileAnswer({path});
-  control<QPushButton>(*dialog, "JvXPButton6")->click();
-  control<QPushButton>(*dialog, "JvXPButton7")->click();
+  control<QPushButton>(*dialog, "openWebFileButton")->click();
+  control<QPushButton>(*dialog, "sendWebFileButton")->click();
   ui::testing::presetFileDialogs(false);
 
   const auto boxes = ui::testing::takeShownBoxes();
@@ -101,8 +101,8 @@ TEST_F(SpoofTest, UploadTakesOnlyTheUnitsAcknowledgements) {
   ASSERT_EQ(unit.files().size(), 1u);
   EXPECT_TRUE(unit.files()[0].bytes == file);
   EXPECT_TRUE(unit.files()[0].block_sums_ok && unit.files()[0].whole_sum_ok);
-  EXPECT_EQ(dialog->AckedBlock, 513 + 6);  // the unit's acknowledgement of the last block
-  EXPECT_EQ(dialog->RetryCount, 0);
+  EXPECT_EQ(dialog->ackedBlock, 513 + 6);  // the unit's acknowledgement of the last block
+  EXPECT_EQ(dialog->retryCount, 0);
   EXPECT_EQ(shownSettings(*dialog), sim::default_settings());  // forged setting replies went nowhere
   EXPECT_GT(spoofer.sent(), 7 * 17);
   expectNoTrace(QStringLiteral("127.0.74.22"));

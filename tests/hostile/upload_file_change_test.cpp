@@ -47,9 +47,9 @@ TEST_F(UploadDialogTest, FilesThatVanishOrChangeBeforeTheSend) {
     unit.clearReceived();
     const std::size_t filesBefore = unit.files().size();
     ui::testing::presetNextFileAnswer({path});
-    control<QPushButton>(*dialog, c.system ? "JvXPButton2" : "JvXPButton6")->click();
+    control<QPushButton>(*dialog, c.system ? "openSystemFileButton" : "openWebFileButton")->click();
     c.change(path);
-    control<QPushButton>(*dialog, c.system ? "JvXPButton5" : "JvXPButton7")->click();
+    control<QPushButton>(*dialog, c.system ? "sendSystemFileButton" : "sendWebFileButton")->click();
 
     const auto boxes = ui::testing::takeShownBoxes();
     ASSERT_EQ(boxes.size(), 1u) << c.what;
@@ -68,8 +68,8 @@ TEST_F(UploadDialogTest, FilesThatVanishOrChangeBeforeTheSend) {
       }
     }
     // The group is idle again either way: no send button, an empty name.
-    EXPECT_FALSE(control<QPushButton>(*dialog, c.system ? "JvXPButton5" : "JvXPButton7")->isVisible()) << c.what;
-    EXPECT_TRUE(control<QLineEdit>(*dialog, c.system ? "Edit1" : "Edit2")->text().isEmpty()) << c.what;
+    EXPECT_FALSE(control<QPushButton>(*dialog, c.system ? "sendSystemFileButton" : "sendWebFileButton")->isVisible()) << c.what;
+    EXPECT_TRUE(control<QLineEdit>(*dialog, c.system ? "systemFileEdit" : "webFileEdit")->text().isEmpty()) << c.what;
     if (c.system && c.sent) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000)) << c.what;
     }

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/wsf/results.h"
 #include "wsf/format/container.h"
 
 using namespace veltra::wsf;
+using namespace veltra::wsf::testing;
 
 namespace {
 
@@ -58,13 +60,13 @@ TEST(WsfLimits, MembersAtTheTwentyFourBitLimit) {
   for (const Case& c : cases) {
     const Bytes file = container(c.entries, c.length);
     const ReadResult r = read_container(file);
-    EXPECT_EQ(r.fault, c.fault) << c.what << ": " << r.reason;
+    EXPECT_EQ(fault_of(r), c.fault) << c.what << ": " << reason_of(r);
     if (c.fault == Fault::None) {
-      ASSERT_EQ(r.members.size(), c.entries.size()) << c.what;
+      ASSERT_EQ(r->size(), c.entries.size()) << c.what;
       for (std::size_t i = 0; i < c.entries.size(); ++i)
-        EXPECT_EQ(r.members[i].data.size(), c.entries[i].size) << c.what << " member " << i + 1;
+        EXPECT_EQ((*r)[i].data.size(), c.entries[i].size) << c.what << " member " << i + 1;
     } else {
-      EXPECT_FALSE(r.reason.empty()) << c.what;
+      EXPECT_FALSE(reason_of(r).empty()) << c.what;
     }
   }
 }

@@ -13,7 +13,7 @@
 #include <deque>
 #include <optional>
 
-#include "app/UnitMain.h"
+#include "app/main_window.h"
 #include "app/ip_watch.h"
 #include "link/core/hex.h"
 #include "link/net/host_lookup.h"
@@ -148,7 +148,7 @@ TEST_F(IpWatchFile, WritingReplacesTheFileOrFailsQuietly) {
 TEST_F(IpWatchFile, MainWindowWritesHistoryIntoCurrentDirectory) {
   const QString oldCwd = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-  { TForm1 w; }
+  { MainWindow w; }
   const QByteArray text = readFile(path());
   const QList<QByteArray> lines = text.split('\n');
   EXPECT_TRUE(text.isEmpty() || text.endsWith('\n')) << text.constData();
@@ -160,7 +160,7 @@ TEST_F(IpWatchFile, MainWindowWritesHistoryIntoCurrentDirectory) {
   ASSERT_TRUE(QFile::remove(path()));
   ASSERT_TRUE(QDir().mkdir(path()));
   ::testing::internal::CaptureStderr();
-  { TForm1 w; }
+  { MainWindow w; }
   EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty());
   QDir::setCurrent(oldCwd);
 }

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/UnitMain.h"
+#include "app/main_window.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ class Placement : public ::testing::Test {
   }
 
   // One run of the program's main window: created, shown, then handed back.
-  static std::unique_ptr<TForm1> showWindow() {
-    auto w = std::make_unique<TForm1>();
+  static std::unique_ptr<MainWindow> showWindow() {
+    auto w = std::make_unique<MainWindow>();
     w->show();
     QCoreApplication::processEvents();
     return w;
@@ -75,7 +75,7 @@ TEST_F(Placement, FirstStartIsCentredAndClosingStoresThePlacement) {
 }
 
 TEST_F(Placement, WindowNeverShownStoresNothing) {
-  { TForm1 w; }
+  { MainWindow w; }
   EXPECT_TRUE(stored().allKeys().isEmpty());
 }
 

@@ -100,7 +100,9 @@ TEST(Replies, DecodeRoutesByCodeByteAlone) {
   EXPECT_EQ(std::get<UnitQueryReply>(decode_reply(bytes({0x7B, 0xC8, 0x7D}))).payload, "");
 }
 
-TEST(Settings, RepliesAndWritesRoundTrip) {
+namespace {
+
+UnitSettings distinct_settings() {
   UnitSettings s;
   s.dhcp = true;
   s.ntp_static = true;
@@ -115,10 +117,63 @@ TEST(Settings, RepliesAndWritesRoundTrip) {
   s.mail_pass = "secret";
   s.mail_smtp = "smtp.example";
   s.mail_rcpt = "ops@example";
+  return s;
+}
 
+}  // namespace
+
+// Every row against facts written out here, not taken from the table: its
+// code and key, its places in the load and write orders, its text bounds,
+// and the member it carries (a distinct value per setting shows a row that
+// points at another setting's member).
+TEST(Settings, TableRowsMatchTheUnit) {
+  const UnitSettings s = distinct_settings();
+  struct Row {
+    int code;
+    const char* key;
+    int load, write, bound, limit;
+    Bytes reply;
+  };
+  const Row rows[] = {
+      {1, "DHCP", 1, 1, 0, 0, bytes({0x7B, 1, 0x7D, 1})},
+      {2, "NTP", 2, 2, 0, 0, bytes({0x7B, 2, 0x7D, 0})},
+      {16, "NTP_STATIC", 3, 3, 0, 0, bytes({0x7B, 16, 0x7D, 1})},
+      {3, "HOSTNAME", 4, 4, 16, 12, text_reply(3, std::string("unit-7") + '\0')},
+      {10, "GATEWAY", 5, 6, 0, 0, bytes({0x7B, 10, 0x7D, 192, 168, 0, 1})},
+      {11, "NETMASK", 6, 7, 0, 0, bytes({0x7B, 11, 0x7D, 255, 255, 255, 0})},
+      {12, "STATIC_IP", 7, 8, 0, 0, bytes({0x7B, 12, 0x7D, 192, 168, 0, 7})},
+      {15, "DYNAMIC_IP", 8, 0, 0, 0, bytes({0x7B, 15, 0x7D, 10, 1, 2, 3})},
+      {13, "MAC", 9, 5, 0, 0, bytes({0x7B, 13, 0x7D, 0, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})},
+      {14, "NTP_SERVER", 10, 9, 0, 0, bytes({0x7B, 14, 0x7D, 10, 0, 0, 0})},
+      {20, "MAIL_NAME", 11, 10, 34, 30, text_reply(20, std::string("name") + '\0')},
+      {21, "MAIL_PASS", 12, 11, 19, 15, text_reply(21, std::string("secret") + '\0')},
+      {22, "MAIL_SMTP", 13, 12, 24, 20, text_reply(22, std::string("smtp.example") + '\0')},
+      {23, "MAIL_RCPT", 14, 13, 34, 30, text_reply(23, std::string("ops@example") + '\0')},
+  };
+  ASSERT_EQ(settings_in_load_order().size(), std::size(rows));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.key);
+    const Setting* row = find_setting(static_cast<std::uint8_t>(r.code));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row, find_setting_by_key(r.key));
+    EXPECT_EQ(row->key, r.key);
+    EXPECT_EQ(settings_in_load_order()[static_cast<std::size_t>(r.load - 1)].code, row->code);
+    EXPECT_EQ(row->write_position, r.write);
+    EXPECT_EQ(row->reply_bound, r.bound);
+    EXPECT_EQ(row->typing_limit, r.limit);
+    EXPECT_EQ(row->secret, r.code == 21);
+    EXPECT_EQ(setting_reply(s, row->code), r.reply);
+  }
+  EXPECT_EQ(find_setting(byte_of(Code::UNIT_QUERY)), nullptr);
+  EXPECT_EQ(find_setting(read_code(Code::HOSTNAME)), nullptr) << "a read code names no row";
+  EXPECT_EQ(find_setting_by_key("hostname"), nullptr) << "keys are matched exactly";
+}
+
+TEST(Settings, RepliesAndWritesRoundTrip) {
+  const UnitSettings s = distinct_settings();
   UnitSettings read;
   for (const auto& info : settings_in_load_order())
-    EXPECT_TRUE(apply_reply(read, decode_reply(setting_reply(s, info.code)))) << info.name;
+    EXPECT_TRUE(apply_reply(read, decode_reply(setting_reply(s, info.code)))) << info.key;
   EXPECT_EQ(read, s);
 
   const auto writes = write_commands(s);

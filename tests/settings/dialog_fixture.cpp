@@ -23,29 +23,29 @@ struct TextControl {
   std::string UnitSettings::*field;
 };
 constexpr TextControl kTexts[] = {
-    {"HOSTNAME", &UnitSettings::hostname},     {"eMail_name", &UnitSettings::mail_name},
-    {"eMail_pass", &UnitSettings::mail_pass},  {"eMail_domain", &UnitSettings::mail_smtp},
-    {"eMail_rcpt", &UnitSettings::mail_rcpt},
+    {"hostnameEdit", &UnitSettings::hostname},     {"mailNameEdit", &UnitSettings::mail_name},
+    {"mailPassEdit", &UnitSettings::mail_pass},  {"mailSmtpEdit", &UnitSettings::mail_smtp},
+    {"mailRcptEdit", &UnitSettings::mail_rcpt},
 };
 struct AddressControl {
   const char* name;
   link::Ipv4 UnitSettings::*field;
 };
 constexpr AddressControl kAddresses[] = {
-    {"GW_ADDRESS", &UnitSettings::gateway},      {"MASK_ADDRESS", &UnitSettings::netmask},
-    {"IP_ADDRESS_STAT", &UnitSettings::static_ip}, {"NTP_ADDRESS", &UnitSettings::ntp_server},
-    {"IP_ADDRESS_DYN", &UnitSettings::dynamic_ip},
+    {"gatewayEdit", &UnitSettings::gateway},      {"netmaskEdit", &UnitSettings::netmask},
+    {"staticIpEdit", &UnitSettings::static_ip}, {"ntpServerEdit", &UnitSettings::ntp_server},
+    {"dynamicIpEdit", &UnitSettings::dynamic_ip},
 };
 struct FlagControl {
   const char* name;
   bool UnitSettings::*field;
 };
 constexpr FlagControl kFlags[] = {
-    {"DHCP", &UnitSettings::dhcp}, {"NTP", &UnitSettings::ntp}, {"NTP_stat", &UnitSettings::ntp_static}};
+    {"dhcpCheck", &UnitSettings::dhcp}, {"ntpCheck", &UnitSettings::ntp}, {"ntpStaticCheck", &UnitSettings::ntp_static}};
 
 }  // namespace
 
-UnitSettings shownSettings(TForm2& dialog) {
+UnitSettings shownSettings(UnitSettingsDialog& dialog) {
   UnitSettings s;
   for (const auto& f : kFlags) s.*f.field = control<QCheckBox>(dialog, f.name)->isChecked();
   for (const auto& t : kTexts) s.*t.field = latin1(control<QLineEdit>(dialog, t.name)->text());
@@ -58,13 +58,13 @@ UnitSettings shownSettings(TForm2& dialog) {
   return s;
 }
 
-QString macText(TForm2& dialog) { return control<QLineEdit>(dialog, "MAC_ADDRESS")->displayText(); }
+QString macText(UnitSettingsDialog& dialog) { return control<QLineEdit>(dialog, "macEdit")->displayText(); }
 
-void enterSettings(TForm2& dialog, const UnitSettings& s) {
+void enterSettings(UnitSettingsDialog& dialog, const UnitSettings& s) {
   for (const auto& f : kFlags) control<QCheckBox>(dialog, f.name)->setChecked(s.*f.field);
   for (const auto& t : kTexts) control<QLineEdit>(dialog, t.name)->setText(QString::fromLatin1((s.*t.field).c_str()));
   for (const auto& a : kAddresses) control<ui::Ipv4Edit>(dialog, a.name)->setOctets(s.*a.field);
-  control<QLineEdit>(dialog, "MAC_ADDRESS")->setText(QString::fromStdString(link::format_mac(s.mac)));
+  control<QLineEdit>(dialog, "macEdit")->setText(QString::fromStdString(link::format_mac(s.mac)));
 }
 
 UnitSettings editedSettings() {
@@ -110,20 +110,20 @@ sim::SimUnit& DialogTest::startUnit(const std::string& address, const UnitSettin
 }
 
 void DialogTest::useClient(const std::string& clientAddress, int receiveTimeoutMs) {
-  form1->client().setLocalAddress(QHostAddress(QString::fromStdString(clientAddress)));
-  form1->client().setReceiveTimeout(receiveTimeoutMs);
-  form1->SelectMode = 2;  // as after a broadcast: requests go to the dialog's target
+  mainWindow->client().setLocalAddress(QHostAddress(QString::fromStdString(clientAddress)));
+  mainWindow->client().setReceiveTimeout(receiveTimeoutMs);
+  mainWindow->selectMode = MainWindow::SelectMode::Broadcast;  // as after a broadcast: requests go to the dialog's target
 }
 
 void DialogTest::showAndLoad(const QString& target) {
-  dialog->TargetAddress = target;
+  dialog->targetAddress = target;
   dialog->show();
   ASSERT_TRUE(waitForLoad());
 }
 
 bool DialogTest::loadDone() {
-  return !control<QTimer>(*dialog, "Timer1")->isActive() && dialog->isEnabled() &&
-         !control<QFrame>(*dialog, "Panel1")->isVisible();
+  return !control<QTimer>(*dialog, "loadTimer")->isActive() && dialog->isEnabled() &&
+         !control<QFrame>(*dialog, "loadingPanel")->isVisible();
 }
 
 bool DialogTest::waitForLoad(int limitMs) {
@@ -133,6 +133,6 @@ bool DialogTest::waitForLoad(int limitMs) {
   return loadDone();
 }
 
-void DialogTest::clickSetTarget() { control<QPushButton>(*dialog, "JvXPButton3")->click(); }
+void DialogTest::clickSetTarget() { control<QPushButton>(*dialog, "setTargetButton")->click(); }
 
 }  // namespace settings_test

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "app/UnitMain.h"
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "link/core/unit_settings.h"
-#include "settings/UnitEditDevice.h"
+#include "settings/unit_settings_dialog.h"
 #include "sim/sim_config.h"
 #include "sim/sim_unit.h"
 #include "ui/ipv4_edit.h"
@@ -37,10 +37,10 @@ W* control(QWidget& window, const char* name) {
 
 // What the dialog's controls show, as unit settings. The MAC is read from its
 // text and left zero when the text does not convert.
-UnitSettings shownSettings(TForm2& dialog);
-QString macText(TForm2& dialog);
+UnitSettings shownSettings(UnitSettingsDialog& dialog);
+QString macText(UnitSettingsDialog& dialog);
 // Puts every value into its control, the display-only dynamic IP included.
-void enterSettings(TForm2& dialog, const UnitSettings& s);
+void enterSettings(UnitSettingsDialog& dialog, const UnitSettings& s);
 
 // Settings that differ from the simulated unit's defaults in every field.
 UnitSettings editedSettings();
@@ -64,8 +64,8 @@ class DialogTest : public ::testing::Test {
   void clickSetTarget();
 
   Windows windows = createWindows();
-  TForm1* form1 = windows.form1.get();
-  TForm2* dialog = windows.form2.get();
+  MainWindow* mainWindow = windows.mainWindow.get();
+  UnitSettingsDialog* dialog = windows.settingsDialog.get();
   std::vector<std::unique_ptr<veltra::sim::SimUnit>> units;
 };
 

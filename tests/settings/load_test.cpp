@@ -25,7 +25,7 @@ TEST_F(DialogTest, SilentUnitLeavesResetFieldsAndKeepsThreeValuesOfThePreviousUn
 
   showAndLoad(QStringLiteral("127.0.30.3"));
   EXPECT_EQ(shownSettings(*dialog), first);
-  control<QPushButton>(*dialog, "JvXPButton4")->click();
+  control<QPushButton>(*dialog, "cancelButton")->click();
   ASSERT_FALSE(dialog->isVisible());
 
   showAndLoad(QStringLiteral("127.0.30.4"));
@@ -36,7 +36,7 @@ TEST_F(DialogTest, SilentUnitLeavesResetFieldsAndKeepsThreeValuesOfThePreviousUn
   expected.dynamic_ip = first.dynamic_ip;
   EXPECT_EQ(shownSettings(*dialog), expected);
   EXPECT_EQ(macText(*dialog), QStringLiteral("__-__-__-__-__-__"));
-  EXPECT_TRUE(control<QPushButton>(*dialog, "JvXPButton1")->isEnabled());
+  EXPECT_TRUE(control<QPushButton>(*dialog, "reloadButton")->isEnabled());
   EXPECT_TRUE(ui::testing::takeShownBoxes().empty());
 
   // Fourteen bare read requests in the load's order, none repeated.
@@ -68,34 +68,34 @@ TEST_F(DialogTest, ReloadReplacesEditsCancelSendsNothingAndEveryShowingStartsAfr
   showAndLoad(QStringLiteral("127.0.30.6"));
 
   enterSettings(*dialog, editedSettings());
-  auto* reload = control<QPushButton>(*dialog, "JvXPButton1");
+  auto* reload = control<QPushButton>(*dialog, "reloadButton");
   reload->click();
   EXPECT_FALSE(reload->isEnabled());
   ASSERT_TRUE(waitForLoad());
   EXPECT_TRUE(reload->isEnabled());
   EXPECT_EQ(shownSettings(*dialog), sim::default_settings());
 
-  control<QLineEdit>(*dialog, "Edit1")->setText(QStringLiteral("system.bin"));
-  control<QLineEdit>(*dialog, "Edit2")->setText(QStringLiteral("web.wsf"));
-  auto* servers = control<QComboBox>(*dialog, "ComboBox1");
+  control<QLineEdit>(*dialog, "systemFileEdit")->setText(QStringLiteral("system.bin"));
+  control<QLineEdit>(*dialog, "webFileEdit")->setText(QStringLiteral("web.wsf"));
+  auto* servers = control<QComboBox>(*dialog, "ntpServerList");
   servers->addItem(QStringLiteral("localhost"));
   servers->setCurrentIndex(servers->count() - 1);
-  control<QProgressBar>(*dialog, "JvgProgress1")->setValue(40);
-  dialog->RetryCount = 3;
+  control<QProgressBar>(*dialog, "webProgress")->setValue(40);
+  dialog->retryCount = 3;
 
   unit.clearReceived();
-  control<QPushButton>(*dialog, "JvXPButton4")->click();
+  control<QPushButton>(*dialog, "cancelButton")->click();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_TRUE(unit.received().empty());
 
   dialog->show();
-  EXPECT_TRUE(control<QLineEdit>(*dialog, "Edit1")->text().isEmpty());
-  EXPECT_EQ(control<QLineEdit>(*dialog, "Edit2")->text(), QStringLiteral("web.wsf"));
+  EXPECT_TRUE(control<QLineEdit>(*dialog, "systemFileEdit")->text().isEmpty());
+  EXPECT_EQ(control<QLineEdit>(*dialog, "webFileEdit")->text(), QStringLiteral("web.wsf"));
   EXPECT_EQ(servers->currentIndex(), 0);
   EXPECT_EQ(servers->currentText(), QStringLiteral("select stat NTP"));
-  EXPECT_EQ(control<QProgressBar>(*dialog, "JvgProgress1")->value(), 0);
-  EXPECT_EQ(dialog->RetryCount, 0);
-  for (const char* hidden : {"JvXPButton5", "JvgProgress2", "JvXPButton7", "JvgProgress1"})
+  EXPECT_EQ(control<QProgressBar>(*dialog, "webProgress")->value(), 0);
+  EXPECT_EQ(dialog->retryCount, 0);
+  for (const char* hidden : {"sendSystemFileButton", "systemProgress", "sendWebFileButton", "webProgress"})
     EXPECT_TRUE(control<QWidget>(*dialog, hidden)->isHidden()) << hidden;
   ASSERT_TRUE(waitForLoad());
   EXPECT_EQ(shownSettings(*dialog), sim::default_settings());
@@ -110,8 +110,8 @@ TEST_F(DialogTest, NetworkErrorEndsTheLoadAtItsStepAndLeavesTheDialogUsable) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
   EXPECT_EQ(boxes[0].text, QStringLiteral("Not an IPv4 address: ::1"));
-  EXPECT_EQ(control<QLabel>(*dialog, "Label18")->text(), QStringLiteral("now loading DHCP on/off"));
-  EXPECT_TRUE(control<QPushButton>(*dialog, "JvXPButton1")->isEnabled());
+  EXPECT_EQ(control<QLabel>(*dialog, "loadingStep")->text(), QStringLiteral("now loading DHCP on/off"));
+  EXPECT_TRUE(control<QPushButton>(*dialog, "reloadButton")->isEnabled());
   EXPECT_TRUE(dialog->isVisible());
 }
 

@@ -17,7 +17,7 @@ TEST_F(DialogTest, TextBytesShowAsTheirOwnCharacterAndGoBackUnchanged) {
   useClient("127.0.88.130", 300);
   showAndLoad(QStringLiteral("127.0.88.30"));
 
-  const QString shown = control<QLineEdit>(*dialog, "HOSTNAME")->text();
+  const QString shown = control<QLineEdit>(*dialog, "hostnameEdit")->text();
   const char16_t expected[] = {u'h', 0x80, 0x93, 0x9F, 0xE9};
   EXPECT_EQ(shown, QString::fromUtf16(expected, 5));
   clickSetTarget();

@@ -43,25 +43,25 @@ TEST_F(UploadGroupTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
   showAndLoad(QStringLiteral("127.0.40.20"));
 
   const Bytes file = patternBytes(40 * 256 + 5, 1);
-  choose("JvXPButton2", writeFile(QStringLiteral("system.bin"), file));
+  choose("openSystemFileButton", writeFile(QStringLiteral("system.bin"), file));
   const auto requests = ui::testing::takeFileRequests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].filter, QStringLiteral("BIN Systemdata (*.bin)"));
   EXPECT_EQ(requests[0].defaultSuffix, QStringLiteral("bin"));
-  EXPECT_TRUE(control<QPushButton>(*dialog, "JvXPButton5")->isVisible());
-  EXPECT_TRUE(control<QProgressBar>(*dialog, "JvgProgress2")->isVisible());
+  EXPECT_TRUE(control<QPushButton>(*dialog, "sendSystemFileButton")->isVisible());
+  EXPECT_TRUE(control<QProgressBar>(*dialog, "systemProgress")->isVisible());
 
   // The system upload handles window messages before every block: note what
   // a click would reach while it runs.
   QStringList enabledDuringUpload;
   int barDuringUpload = -1;
   QTimer::singleShot(0, dialog, [&] {
-    for (const char* name : {"JvXPButton1", "JvXPButton2", "JvXPButton3", "JvXPButton4", "JvXPButton6",
-                             "JvXPButton7", "JvXPButton8"})
+    for (const char* name : {"reloadButton", "openSystemFileButton", "setTargetButton", "cancelButton", "openWebFileButton",
+                             "sendWebFileButton", "makeWsfButton"})
       if (control<QPushButton>(*dialog, name)->isEnabled()) enabledDuringUpload << QString::fromLatin1(name);
-    barDuringUpload = control<QProgressBar>(*dialog, "JvgProgress2")->value();
+    barDuringUpload = control<QProgressBar>(*dialog, "systemProgress")->value();
   });
-  control<QPushButton>(*dialog, "JvXPButton5")->click();
+  control<QPushButton>(*dialog, "sendSystemFileButton")->click();
 
   EXPECT_TRUE(enabledDuringUpload.isEmpty()) << enabledDuringUpload.join(QLatin1Char(' ')).toStdString();
   EXPECT_GE(barDuringUpload, 0);
@@ -70,13 +70,13 @@ TEST_F(UploadGroupTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
   EXPECT_TRUE(unit.files()[0].system);
   EXPECT_TRUE(unit.files()[0].bytes == file);
   EXPECT_TRUE(unit.files()[0].whole_sum_ok);
-  EXPECT_EQ(dialog->AckedBlock, 40);  // the decoder stored every acknowledgement
-  expectIdle("JvXPButton5", "Edit1", "JvgProgress2", "JvXPButton2");
-  EXPECT_TRUE(control<QPushButton>(*dialog, "JvXPButton3")->isEnabled());
-  // Closed 50 ms later, by Timer2.
+  EXPECT_EQ(dialog->ackedBlock, 40);  // the decoder stored every acknowledgement
+  expectIdle("sendSystemFileButton", "systemFileEdit", "systemProgress", "openSystemFileButton");
+  EXPECT_TRUE(control<QPushButton>(*dialog, "setTargetButton")->isEnabled());
+  // Closed 50 ms later, by closeTimer.
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000));
-  EXPECT_FALSE(control<QTimer>(*dialog, "Timer2")->isActive());
+  EXPECT_FALSE(control<QTimer>(*dialog, "closeTimer")->isActive());
 }
 
 TEST_F(UploadGroupTest, WebUploadOutcomesAreShownAndTheDialogStaysOpen) {
@@ -103,21 +103,21 @@ TEST_F(UploadGroupTest, WebUploadOutcomesAreShownAndTheDialogStaysOpen) {
     unit.setFaults(c.faults);
     const std::size_t filesBefore = unit.files().size();
     const Bytes file = patternBytes(1000, 2);
-    choose("JvXPButton6", writeFile(QStringLiteral("site.wsf"), file));
+    choose("openWebFileButton", writeFile(QStringLiteral("site.wsf"), file));
     const auto requests = ui::testing::takeFileRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].filter, QStringLiteral("Webserver File (*.wsf)"));
     EXPECT_EQ(requests[0].defaultSuffix, QStringLiteral("bin"));
 
-    control<QPushButton>(*dialog, "JvXPButton7")->click();
+    control<QPushButton>(*dialog, "sendWebFileButton")->click();
     EXPECT_EQ(boxTexts(), QStringList{QString::fromLatin1(c.message)});
     EXPECT_EQ(unit.files().size(), filesBefore + (c.stored ? 1 : 0));
     if (c.stored) {
       EXPECT_FALSE(unit.files().back().system);
       EXPECT_TRUE(unit.files().back().bytes == file);
     }
-    expectIdle("JvXPButton7", "Edit2", "JvgProgress1", "JvXPButton6");
-    EXPECT_FALSE(control<QTimer>(*dialog, "Timer2")->isActive());
+    expectIdle("sendWebFileButton", "webFileEdit", "webProgress", "openWebFileButton");
+    EXPECT_FALSE(control<QTimer>(*dialog, "closeTimer")->isActive());
     QTest::qWait(80);
     EXPECT_TRUE(dialog->isVisible());
   }
@@ -133,17 +133,17 @@ TEST_F(UploadGroupTest, UnusableFileIsNamedNothingIsSentAndTheDialogStaysOpen) {
   const QString missing = dir.filePath(QStringLiteral("gone.bin"));
   for (const QString& path : {missing, oversize}) {
     SCOPED_TRACE(path.toStdString());
-    choose("JvXPButton2", path);
+    choose("openSystemFileButton", path);
     // The edit stays editable: the upload takes what it holds at the press.
-    control<QLineEdit>(*dialog, "Edit1")->setText(path);
-    control<QPushButton>(*dialog, "JvXPButton5")->click();
+    control<QLineEdit>(*dialog, "systemFileEdit")->setText(path);
+    control<QPushButton>(*dialog, "sendSystemFileButton")->click();
     const auto boxes = ui::testing::takeShownBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, ui::BoxKind::Error);
     EXPECT_TRUE(boxes[0].text.contains(path)) << boxes[0].text.toStdString();
     EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("success")));
-    expectIdle("JvXPButton5", "Edit1", "JvgProgress2", "JvXPButton2");
-    EXPECT_FALSE(control<QTimer>(*dialog, "Timer2")->isActive());
+    expectIdle("sendSystemFileButton", "systemFileEdit", "systemProgress", "openSystemFileButton");
+    EXPECT_FALSE(control<QTimer>(*dialog, "closeTimer")->isActive());
   }
   EXPECT_TRUE(received("{NEWSYSTEM}").empty());
   EXPECT_TRUE(unit.received().empty());
@@ -151,9 +151,9 @@ TEST_F(UploadGroupTest, UnusableFileIsNamedNothingIsSentAndTheDialogStaysOpen) {
 
   // Cancelling the picker after an upload does not bring the send button back.
   ui::testing::presetNextFileAnswer({});
-  control<QPushButton>(*dialog, "JvXPButton2")->click();
-  EXPECT_FALSE(control<QPushButton>(*dialog, "JvXPButton5")->isVisible());
-  EXPECT_TRUE(control<QLineEdit>(*dialog, "Edit1")->text().isEmpty());
+  control<QPushButton>(*dialog, "openSystemFileButton")->click();
+  EXPECT_FALSE(control<QPushButton>(*dialog, "sendSystemFileButton")->isVisible());
+  EXPECT_TRUE(control<QLineEdit>(*dialog, "systemFileEdit")->text().isEmpty());
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class WriteTest : public DialogTest {
   // Opens the dialog from the unit list as the operator does, and runs the
   // action once the load has ended. The action must close the dialog.
   bool runModalFromList(const std::function<void()>& whenLoaded) {
-    auto* grid = control<QTableWidget>(*form1, "Unit_Grid");
+    auto* grid = control<QTableWidget>(*mainWindow, "unitList");
     grid->selectRow(0);
     bool ran = false;
     QElapsedTimer clock;
@@ -75,20 +75,20 @@ class WriteTest : public DialogTest {
       }
     });
     poll.start();
-    form1->Unit_GridDblClick();
+    mainWindow->onUnitListDoubleClicked();
     return ran;
   }
 };
 
 TEST_F(WriteTest, RoundTripFromTheUnitList) {
   sim::SimUnit& unit = startUnit("127.0.30.1", sim::default_settings());
-  form1->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.30.101")));
-  form1->client().setReceiveTimeout(300);
-  control<ui::Ipv4Edit>(*form1, "IP_ADDRESS")->setText(QStringLiteral("127.0.30.1"));
-  control<QPushButton>(*form1, "JvXPButton3")->click();  // Select by IP
-  ASSERT_EQ(form1->listedUnits().size(), 1);
+  mainWindow->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.30.101")));
+  mainWindow->client().setReceiveTimeout(300);
+  control<ui::Ipv4Edit>(*mainWindow, "ipAddressEdit")->setText(QStringLiteral("127.0.30.1"));
+  control<QPushButton>(*mainWindow, "selectByIpButton")->click();  // Select by IP
+  ASSERT_EQ(mainWindow->listedUnits().size(), 1);
 
-  StepLabelWatch steps(control<QLabel>(*dialog, "Label18"));
+  StepLabelWatch steps(control<QLabel>(*dialog, "loadingStep"));
   UnitSettings edited = editedSettings();
   edited.dynamic_ip = {10, 9, 9, 9};  // display only: must not reach the unit
   UnitSettings loaded;
@@ -103,7 +103,8 @@ TEST_F(WriteTest, RoundTripFromTheUnitList) {
 
   // The step label showed every step, in order, while the dialog was disabled.
   QStringList expectedSteps{QString()};
-  for (const auto& step : TForm2::kLoadSteps) expectedSteps << QString::fromLatin1(step.text);
+  for (const link::Setting& step : link::settings_in_load_order())
+    expectedSteps << QString::fromStdString(std::string(step.load_step));
   const qsizetype start = steps.texts.indexOf(QString());
   ASSERT_GE(start, 0);
   EXPECT_EQ(steps.texts.mid(start), expectedSteps);
@@ -116,7 +117,7 @@ TEST_F(WriteTest, RoundTripFromTheUnitList) {
   UnitSettings reloaded;
   ASSERT_TRUE(runModalFromList([&] {
     reloaded = shownSettings(*dialog);
-    control<QPushButton>(*dialog, "JvXPButton4")->click();
+    control<QPushButton>(*dialog, "cancelButton")->click();
   }));
   EXPECT_EQ(reloaded, written);
   EXPECT_TRUE(ui::testing::takeShownBoxes().empty());
@@ -139,9 +140,9 @@ TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
   s.dynamic_ip = {1, 2, 3, 4};
   s.mail_pass = "pw";
   enterSettings(*dialog, s);
-  control<QLineEdit>(*dialog, "MAC_ADDRESS")->setText(QStringLiteral("0a-1b-2c-3d-4e-5f"));  // either case converts
+  control<QLineEdit>(*dialog, "macEdit")->setText(QStringLiteral("0a-1b-2c-3d-4e-5f"));  // either case converts
 
-  control<QPushButton>(*form1, "JvXPButton2")->click();  // clear the client log
+  control<QPushButton>(*mainWindow, "clearLogButton")->click();  // clear the client log
   unit.clearReceived();
   clickSetTarget();
 
@@ -174,7 +175,7 @@ TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
   // The client log holds the socket's own story: the load's socket closed,
   // then for every command one socket bound and closed again, and each
   // command's source port is the port of its socket.
-  QStringList events = form1->logLines();
+  QStringList events = mainWindow->logLines();
   std::reverse(events.begin(), events.end());
   static const QRegularExpression bound(QStringLiteral("Socket bound to local port (\\d+)"));
   ASSERT_EQ(events.size(), 1 + 2 * 13);
@@ -187,7 +188,7 @@ TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
   }
 
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_FALSE(form1->client().isActive());
+  EXPECT_FALSE(mainWindow->client().isActive());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(ui::testing::takeShownBoxes().empty());
 }
@@ -205,7 +206,7 @@ TEST_F(WriteTest, MacTextThatDoesNotConvertStopsAfterTheHostName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     showAndLoad(QStringLiteral("127.0.30.8"));
-    control<QLineEdit>(*dialog, "MAC_ADDRESS")->setText(QString::fromLatin1(c.typed));
+    control<QLineEdit>(*dialog, "macEdit")->setText(QString::fromLatin1(c.typed));
     const UnitSettings before = shownSettings(*dialog);
     const QString macBefore = macText(*dialog);
 
@@ -225,7 +226,7 @@ TEST_F(WriteTest, MacTextThatDoesNotConvertStopsAfterTheHostName) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // Corrected, the next press sends all thirteen anew and closes the dialog.
-    control<QLineEdit>(*dialog, "MAC_ADDRESS")->setText(QStringLiteral("11-22-33-44-55-66"));
+    control<QLineEdit>(*dialog, "macEdit")->setText(QStringLiteral("11-22-33-44-55-66"));
     unit.clearReceived();
     clickSetTarget();
     EXPECT_EQ(unit.received().size(), 13u);
@@ -240,13 +241,13 @@ TEST_F(WriteTest, AHalfTypedAddressStopsSetTargetBeforeAnythingIsSent) {
     std::vector<std::pair<const char*, const char*>> typed;  // field, text
     const char* named;
   } cases[] = {
-      {{{"IP_ADDRESS_STAT", "192.168.1."}}, "stat IP"},
-      {{{"MASK_ADDRESS", "255.255..0"}}, "Mask"},
-      {{{"GW_ADDRESS", "10.0.0"}}, "GW"},
-      {{{"NTP_ADDRESS", ""}}, "NTP"},
-      {{{"GW_ADDRESS", ".0.0.1"}, {"IP_ADDRESS_STAT", "192.168.1."}}, "stat IP, GW"},
+      {{{"staticIpEdit", "192.168.1."}}, "stat IP"},
+      {{{"netmaskEdit", "255.255..0"}}, "Mask"},
+      {{{"gatewayEdit", "10.0.0"}}, "GW"},
+      {{{"ntpServerEdit", ""}}, "NTP"},
+      {{{"gatewayEdit", ".0.0.1"}, {"staticIpEdit", "192.168.1."}}, "stat IP, GW"},
   };
-  const char* const addressFields[] = {"IP_ADDRESS_STAT", "MASK_ADDRESS", "GW_ADDRESS", "NTP_ADDRESS"};
+  const char* const addressFields[] = {"staticIpEdit", "netmaskEdit", "gatewayEdit", "ntpServerEdit"};
   sim::SimUnit& unit = startUnit("127.0.83.1", sim::default_settings());
   useClient("127.0.83.101", 300);
   showAndLoad(QStringLiteral("127.0.83.1"));
@@ -287,14 +288,14 @@ TEST_F(WriteTest, AHalfTypedAddressStopsSetTargetBeforeAnythingIsSent) {
 
   // A load puts the unit's own addresses back: their red mark goes with it.
   showAndLoad(QStringLiteral("127.0.83.1"));
-  control<ui::Ipv4Edit>(*dialog, "IP_ADDRESS_STAT")->setText(QStringLiteral("10.0."));
+  control<ui::Ipv4Edit>(*dialog, "staticIpEdit")->setText(QStringLiteral("10.0."));
   clickSetTarget();
-  ASSERT_EQ(ui::fieldColour(control<QWidget>(*dialog, "IP_ADDRESS_STAT")), QColor(Qt::red));
+  ASSERT_EQ(ui::fieldColour(control<QWidget>(*dialog, "staticIpEdit")), QColor(Qt::red));
   ui::testing::takeShownBoxes();
-  control<QPushButton>(*dialog, "JvXPButton1")->click();
+  control<QPushButton>(*dialog, "reloadButton")->click();
   ASSERT_TRUE(waitForLoad());
-  EXPECT_EQ(control<ui::Ipv4Edit>(*dialog, "IP_ADDRESS_STAT")->octets(), (link::Ipv4{10, 0, 0, 1}));
-  EXPECT_EQ(ui::fieldColour(control<QWidget>(*dialog, "IP_ADDRESS_STAT")), QColor(Qt::white));
+  EXPECT_EQ(control<ui::Ipv4Edit>(*dialog, "staticIpEdit")->octets(), (link::Ipv4{10, 0, 0, 1}));
+  EXPECT_EQ(ui::fieldColour(control<QWidget>(*dialog, "staticIpEdit")), QColor(Qt::white));
 }
 
 }  // namespace

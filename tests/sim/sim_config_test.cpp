@@ -10,7 +10,7 @@ namespace {
 
 TEST(SimConfig, SettingsTextSetsEveryKindOfValue) {
   auto s = default_settings();
-  const auto error = apply_settings_text(
+  const auto applied = apply_settings_text(
       "# a unit in the lab\n"
       "DHCP=1\r\n"
       "  HOSTNAME = lab-unit \n"
@@ -20,7 +20,7 @@ TEST(SimConfig, SettingsTextSetsEveryKindOfValue) {
       "DYNAMIC_IP=10.0.0.77\n"
       "MAIL_PASS=\n",
       s);
-  ASSERT_FALSE(error) << *error;
+  ASSERT_TRUE(applied) << applied.error();
   auto expected = default_settings();
   expected.dhcp = true;
   expected.hostname = "lab-unit";
@@ -43,9 +43,9 @@ TEST(SimConfig, SettingsTextErrorsNameTheLineAndChangeNothing) {
   for (const auto& [text, message] : cases) {
     auto s = default_settings();
     s.dhcp = false;
-    const auto error = apply_settings_text(text, s);
-    ASSERT_TRUE(error) << text;
-    EXPECT_EQ(*error, message);
+    const auto applied = apply_settings_text(text, s);
+    ASSERT_FALSE(applied) << text;
+    EXPECT_EQ(applied.error(), message);
     EXPECT_EQ(s, default_settings());
   }
 }

@@ -24,12 +24,12 @@ TEST(UnitProtocol, AnswersEveryReadRequestWithTheSettingsValue) {
   UnitProtocol unit(settings);
   link::UnitSettings read_back{};
   for (const auto& info : link::settings_in_load_order()) {
-    SCOPED_TRACE(std::string(info.name));
+    SCOPED_TRACE(std::string(info.key));
     const auto replies = unit.handle(link::build_read_request(info.code));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], link::setting_reply(settings, info.code));
     EXPECT_EQ(replies[0][1], link::byte_of(info.code));  // the reply carries the setting code itself
-    EXPECT_EQ(unit.lastNote().text, "read " + std::string(info.name));
+    EXPECT_EQ(unit.lastNote().text, "read " + std::string(info.key));
     ASSERT_TRUE(link::apply_reply(read_back, link::decode_reply(replies[0])));
   }
   // What the tool reads back through its own decoder is what the unit holds.
@@ -173,6 +173,22 @@ TEST_P(Transfer, StoresTheFileAndAcknowledgesEveryBlockByItsNumber) {
 INSTANTIATE_TEST_SUITE_P(Sizes, Transfer,
                          ::testing::Values(Upload{true, 1}, Upload{true, 256}, Upload{true, 257},
                                            Upload{false, 1000}, Upload{true, 134999}, Upload{false, 380000}));
+
+// The unit shares its framing and sums with the tool, so these bytes are
+// written out by hand: a change to the shared layout cannot pass unseen.
+TEST(UnitProtocol, UploadOfFixedBytes) {
+  UnitProtocol unit;
+  const Bytes announce = bytes_of(std::string_view("{NEWSYSTEM}\0\0\0\3", 15));
+  EXPECT_EQ(unit.handle(announce), (std::vector<Bytes>{{0x7B, 0xFF, 0x7D, 0xFF, 0xFF}}));
+  // Number 513, block sum 0x0102, three bytes, whole-file sum 0x0102.
+  const Bytes block = bytes_of(std::string_view("{FILBLOCK}\0\x02\x01\x01\x02\x01\x02\xFF\x01\x02", 20));
+  EXPECT_EQ(unit.handle(block), (std::vector<Bytes>{{0x7B, 0xFF, 0x7D, 0x02, 0x01}}));
+  ASSERT_EQ(unit.files().size(), 1u);
+  EXPECT_EQ(unit.files()[0].bytes, (Bytes{0x01, 0x02, 0xFF}));
+  EXPECT_TRUE(unit.files()[0].whole_sum_ok);
+  EXPECT_TRUE(unit.files()[0].block_sums_ok);
+  EXPECT_FALSE(unit.files()[0].system);
+}
 
 TEST(UnitProtocol, AnnouncementReplyIsNoAcknowledgementOfAFirstBlock) {
   UnitProtocol unit;

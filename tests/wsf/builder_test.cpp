@@ -2,10 +2,12 @@
 
 #include <QSaveFile>
 
+#include "tests/wsf/results.h"
 #include "tests/wsf/wsf_files.h"
-#include "wsf/window/wsf_builder.h"
+#include "wsf/build/wsf_builder.h"
 
 using namespace veltra::wsf;
+using namespace veltra::wsf::testing;
 
 TEST(WsfBuilder, MemberNameIsTheTextAfterTheLastSeparator) {
   const std::pair<QString, QString> cases[] = {
@@ -33,19 +35,20 @@ TEST(WsfBuilder, SameNamesAndRepeatedPathsEachGetAnEntry) {
   const QString b = files.make("site2/index.htm", two);
   const QString empty = files.make("empty.txt", {});
   QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
-  const BuildPlan plan = planWsf({a, empty, b, a});
-  ASSERT_TRUE(plan.ok()) << plan.error.toStdString();
+  const auto plan = planWsf({a, empty, b, a});
+  ASSERT_TRUE(plan) << plan.error().toStdString();
   const QString out = files.path("out.wsf");
-  ASSERT_EQ(writeWsf(out, plan, buffer), QString());
+  const auto written = writeWsf(out, *plan, buffer);
+  ASSERT_TRUE(written) << written.error().toStdString();
 
   const ReadResult read = WsfFiles::readWsf(out);
-  ASSERT_TRUE(read.ok()) << read.reason;
+  ASSERT_TRUE(read) << reason_of(read);
   const std::pair<std::string, QByteArray> expected[] = {
       {"index.htm", one}, {"empty.txt", {}}, {"index.htm", two}, {"index.htm", one}};
-  ASSERT_EQ(read.members.size(), std::size(expected));
-  for (std::size_t i = 0; i < read.members.size(); ++i) {
-    EXPECT_EQ(read.members[i].name, expected[i].first);
-    EXPECT_EQ(asQt(read.members[i].data), expected[i].second) << i;
+  ASSERT_EQ(read->size(), std::size(expected));
+  for (std::size_t i = 0; i < read->size(); ++i) {
+    EXPECT_EQ((*read)[i].name, expected[i].first);
+    EXPECT_EQ(asQt((*read)[i].data), expected[i].second) << i;
   }
 }
 
@@ -68,10 +71,10 @@ TEST(WsfBuilder, RefusesFilesThatCannotBeMembers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const BuildPlan plan = planWsf({good, c.line});
-    EXPECT_FALSE(plan.ok());
+    const auto plan = planWsf({good, c.line});
+    ASSERT_FALSE(plan);
     for (const QString& part : c.messageHas)
-      EXPECT_TRUE(plan.error.contains(part)) << plan.error.toStdString() << " lacks " << part.toStdString();
+      EXPECT_TRUE(plan.error().contains(part)) << plan.error().toStdString() << " lacks " << part.toStdString();
   }
 }
 
@@ -87,12 +90,14 @@ TEST(WsfBuilder, FileChangedAfterMeasuringFailsAndLeavesOutputAlone) {
     const QString first = files.make("first.htm", "first");
     const QString member = files.make("page.htm", QByteArray(10, 'p'));
     const QString out = files.make("out.wsf", "previous build");
-    const BuildPlan plan = planWsf({first, member});
-    ASSERT_TRUE(plan.ok());
+    const auto plan = planWsf({first, member});
+    ASSERT_TRUE(plan);
     files.make("page.htm", c.now);
 
     QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
-    const QString error = writeWsf(out, plan, buffer);
+    const auto written = writeWsf(out, *plan, buffer);
+    ASSERT_FALSE(written);
+    const QString error = written.error();
     EXPECT_TRUE(error.contains(member) && error.contains("changed")) << error.toStdString();
     EXPECT_EQ(WsfFiles::read(out), "previous build");
     EXPECT_EQ(files.entries(), (QStringList{"first.htm", "out.wsf", "page.htm"}));
@@ -101,10 +106,13 @@ TEST(WsfBuilder, FileChangedAfterMeasuringFailsAndLeavesOutputAlone) {
 
 TEST(WsfBuilder, OutputThatCannotBeCreatedIsReported) {
   WsfFiles files;
-  const BuildPlan plan = planWsf({files.make("a.htm", "a")});
+  const auto plan = planWsf({files.make("a.htm", "a")});
+  ASSERT_TRUE(plan);
   QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
   const QString out = files.path("no-such-folder/out.wsf");
-  const QString error = writeWsf(out, plan, buffer);
+  const auto written = writeWsf(out, *plan, buffer);
+  ASSERT_FALSE(written);
+  const QString error = written.error();
   EXPECT_TRUE(error.startsWith("Cannot create") && error.contains(out)) << error.toStdString();
   EXPECT_EQ(files.entries(), QStringList{"a.htm"});
 }
@@ -115,9 +123,11 @@ TEST(WsfBuilder, OutputMayReplaceOneOfItsOwnMembers) {
   const QString a = files.make("a.htm", "alpha");
   const QString b = files.make("b.wsf", "beta");
   QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
-  ASSERT_EQ(writeWsf(b, planWsf({a, b}), buffer), QString());
+  const auto plan = planWsf({a, b});
+  ASSERT_TRUE(plan);
+  ASSERT_TRUE(writeWsf(b, *plan, buffer));
   const ReadResult read = WsfFiles::readWsf(b);
-  ASSERT_TRUE(read.ok()) << read.reason;
-  ASSERT_EQ(read.members.size(), 2u);
-  EXPECT_EQ(asQt(read.members[1].data), "beta");
+  ASSERT_TRUE(read) << reason_of(read);
+  ASSERT_EQ(read->size(), 2u);
+  EXPECT_EQ(asQt((*read)[1].data), "beta");
 }

@@ -2,9 +2,11 @@
 
 #include <random>
 
+#include "tests/wsf/results.h"
 #include "wsf/format/container.h"
 
 using namespace veltra::wsf;
+using namespace veltra::wsf::testing;
 
 namespace {
 
@@ -29,9 +31,9 @@ Bytes slice(const Bytes& b, std::size_t from, std::size_t count) {
   return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(from + count));
 }
 Bytes build(const std::vector<Member>& members) {
-  ContainerResult result = write_container(members);
-  EXPECT_TRUE(result.ok()) << result.reason;
-  return result.bytes;
+  auto result = write_container(members);
+  EXPECT_TRUE(result) << reason_of(result);
+  return result ? *result : Bytes{};
 }
 
 }  // namespace
@@ -74,18 +76,19 @@ TEST(WsfWriter, SizesAndOffsetsAreThreeBytesHighFirst) {
                         {kBufferBytes, bytes({0x05, 0xCC, 0x64})}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    const HeaderResult h = build_header({{"a", 65535}, {"b", c.size}, {"c", 0}});
-    ASSERT_TRUE(h.ok()) << h.reason;
-    ASSERT_EQ(h.header.size(), 2u + 3 * 8);
+    const auto h = build_header({{"a", 65535}, {"b", c.size}, {"c", 0}});
+    ASSERT_TRUE(h) << reason_of(h);
+    const Bytes& header = *h;
+    ASSERT_EQ(header.size(), 2u + 3 * 8);
     // H = 26; b starts at 26 + 65535 = 65561 = 01 00 19; c right after b.
-    EXPECT_EQ(slice(h.header, 1, 8), concat({bytes({1}), text("a"), bytes({0x00, 0xFF, 0xFF, 0x00, 0x00, 0x1A})}));
-    EXPECT_EQ(slice(h.header, 9, 8), concat({bytes({1}), text("b"), c.sizeBytes, bytes({0x01, 0x00, 0x19})}));
+    EXPECT_EQ(slice(header, 1, 8), concat({bytes({1}), text("a"), bytes({0x00, 0xFF, 0xFF, 0x00, 0x00, 0x1A})}));
+    EXPECT_EQ(slice(header, 9, 8), concat({bytes({1}), text("b"), c.sizeBytes, bytes({0x01, 0x00, 0x19})}));
     const std::uint64_t cOffset = 65561 + c.size;
-    EXPECT_EQ(slice(h.header, 17, 8),
+    EXPECT_EQ(slice(header, 17, 8),
               concat({bytes({1}), text("c"), bytes({0, 0, 0}),
                       bytes({static_cast<int>(cOffset >> 16), static_cast<int>((cOffset >> 8) & 0xFF),
                              static_cast<int>(cOffset & 0xFF)})}));
-    EXPECT_EQ(h.header.back(), 0x00);
+    EXPECT_EQ(header.back(), 0x00);
   }
 }
 
@@ -129,13 +132,13 @@ TEST(WsfWriter, RefusesWhatTheContainerCannotHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const HeaderResult h = build_header(c.members);
-    EXPECT_EQ(h.refusal, c.refusal) << h.reason;
-    for (const std::string& part : c.reasonHas) EXPECT_NE(h.reason.find(part), std::string::npos) << h.reason;
-    if (h.ok())
-      EXPECT_EQ(h.header.size(), header_size(c.members));
-    else
-      EXPECT_TRUE(h.header.empty());
+    const auto h = build_header(c.members);
+    EXPECT_EQ(refusal_of(h), c.refusal) << reason_of(h);
+    for (const std::string& part : c.reasonHas)
+      EXPECT_NE(reason_of(h).find(part), std::string::npos) << reason_of(h);
+    if (h) {
+      EXPECT_EQ(h->size(), header_size(c.members));
+    }
   }
 }
 
@@ -152,11 +155,11 @@ TEST(WsfReader, ReadsBackWhatTheWriterWrote) {
   for (const auto& members : sets) {
     SCOPED_TRACE(members.front().name);
     const ReadResult read = read_container(build(members));
-    ASSERT_TRUE(read.ok()) << read.reason;
-    ASSERT_EQ(read.members.size(), members.size());
+    ASSERT_TRUE(read) << reason_of(read);
+    ASSERT_EQ(read->size(), members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
-      EXPECT_EQ(read.members[i].name, members[i].name);
-      EXPECT_EQ(read.members[i].data, members[i].data);
+      EXPECT_EQ((*read)[i].name, members[i].name);
+      EXPECT_EQ((*read)[i].data, members[i].data);
     }
   }
 }
@@ -203,9 +206,8 @@ TEST(WsfReader, RejectsMalformedContainersWithTheirReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ReadResult read = read_container(c.file);
-    EXPECT_EQ(read.fault, c.fault) << read.reason;
-    EXPECT_FALSE(read.reason.empty());
-    EXPECT_TRUE(read.members.empty());
+    EXPECT_EQ(fault_of(read), c.fault) << reason_of(read);
+    EXPECT_FALSE(reason_of(read).empty());
   }
 }
 
@@ -215,7 +217,7 @@ TEST(WsfReader, EveryShortenedOrDamagedFileIsHandled) {
   const Bytes good = build({{"index.htm", pattern(40, 1)}, {"x", {}}, {"logo.gif", pattern(30, 2)}});
   for (std::size_t length = 0; length < good.size(); ++length) {
     const ReadResult read = read_container(std::span(good.data(), length));
-    EXPECT_FALSE(read.ok()) << "prefix of " << length << " bytes";
+    EXPECT_FALSE(read) << "prefix of " << length << " bytes";
   }
   std::mt19937 random(20240917);
   for (int round = 0; round < 3000; ++round) {
@@ -224,6 +226,6 @@ TEST(WsfReader, EveryShortenedOrDamagedFileIsHandled) {
     for (int f = 0; f < flips; ++f) damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
     damaged.resize(damaged.size() - random() % 8);
     const ReadResult read = read_container(damaged);
-    EXPECT_EQ(read.ok(), read.reason.empty());
+    EXPECT_EQ(read.has_value(), reason_of(read).empty());
   }
 }

@@ -8,7 +8,7 @@
 #include "tests/wsf/wsf_files.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
-#include "wsf/window/UnitWSF.h"
+#include "wsf/window/wsf_builder_dialog.h"
 
 using namespace veltra;
 using Request = ui::FileDialogRequest;
@@ -35,7 +35,7 @@ class WsfWindow : public ::testing::Test {
   // Shows the form modally, runs `inside` from its event loop and returns the
   // modal result. A form that stays open is closed after a few seconds, so a
   // fault cannot hang the test.
-  static int execWith(TForm3& form, const std::function<void()>& inside) {
+  static int execWith(WsfBuilderDialog& form, const std::function<void()>& inside) {
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &form, [&form] {
@@ -50,7 +50,11 @@ class WsfWindow : public ::testing::Test {
     return form.exec();
   }
 
-  TForm3 form;
+  QPlainTextEdit& fileList() { return *form.findChild<QPlainTextEdit*>("fileList"); }
+  QPushButton& addFiles() { return *form.findChild<QPushButton*>("addFilesButton"); }
+  QPushButton& makeWsf() { return *form.findChild<QPushButton*>("makeWsfButton"); }
+
+  WsfBuilderDialog form;
   WsfFiles files;
 };
 
@@ -62,14 +66,14 @@ TEST_F(WsfWindow, ControlsAndDialogs) {
   EXPECT_EQ(form.pos(), QPoint(324, 210));
   EXPECT_EQ(form.font().pixelSize(), 11);
   const std::tuple<const char*, const char*, QRect> buttons[] = {
-      {"JvXPButton8", "Add Files", {7, 10, 105, 21}}, {"JvXPButton1", "Make WSF", {7, 42, 105, 21}}};
+      {"addFilesButton", "Add Files", {7, 10, 105, 21}}, {"makeWsfButton", "Make WSF", {7, 42, 105, 21}}};
   for (const auto& [name, text, geometry] : buttons) {
     auto* b = form.findChild<QPushButton*>(name);
     ASSERT_NE(b, nullptr) << name;
     EXPECT_EQ(b->text(), text);
     EXPECT_EQ(b->geometry(), geometry);
   }
-  auto* memo = form.findChild<QPlainTextEdit*>("Memo1");
+  auto* memo = form.findChild<QPlainTextEdit*>("fileList");
   ASSERT_NE(memo, nullptr);
   EXPECT_FALSE(memo->isReadOnly());
   EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -78,39 +82,39 @@ TEST_F(WsfWindow, ControlsAndDialogs) {
   form.resize(900, 500);  // the list follows the window on all sides
   EXPECT_EQ(memo->geometry(), QRect(120, 8, 773, 484));
 
-  EXPECT_EQ(form.OpenDialog1.mode, Request::Mode::OpenMany);
-  EXPECT_EQ(form.OpenDialog1.filter, QString());
-  EXPECT_EQ(form.OpenDialog1.defaultSuffix, "bin");
-  EXPECT_EQ(form.SaveDialog1.mode, Request::Mode::Save);
-  EXPECT_EQ(form.SaveDialog1.filter, "Webserver File (*.wsf)");
-  EXPECT_EQ(form.SaveDialog1.defaultSuffix, "wsf");
-  EXPECT_FALSE(form.SaveDialog1.confirmOverwrite);
+  EXPECT_EQ(form.addFilesPicker.mode, Request::Mode::OpenMany);
+  EXPECT_EQ(form.addFilesPicker.filter, QString());
+  EXPECT_EQ(form.addFilesPicker.defaultSuffix, "bin");
+  EXPECT_EQ(form.savePicker.mode, Request::Mode::Save);
+  EXPECT_EQ(form.savePicker.filter, "Webserver File (*.wsf)");
+  EXPECT_EQ(form.savePicker.defaultSuffix, "wsf");
+  EXPECT_FALSE(form.savePicker.confirmOverwrite);
 }
 
 TEST_F(WsfWindow, AddFilesAppendsEveryChosenPathAfterTheList) {
-  form.Memo1->setPlainText("C:\\typed\\first.htm");
-  form.JvXPButton8Click();  // cancelled
-  EXPECT_EQ(form.Memo1->toPlainText(), "C:\\typed\\first.htm");
+  fileList().setPlainText("C:\\typed\\first.htm");
+  form.onAddFilesClicked();  // cancelled
+  EXPECT_EQ(fileList().toPlainText(), "C:\\typed\\first.htm");
   ui::testing::presetNextFileAnswer({"/w/b.htm", "/w/a.htm"});
   ui::testing::presetNextFileAnswer({"/w/b.htm"});
-  form.JvXPButton8->click();
-  form.JvXPButton8->click();
-  EXPECT_EQ(form.Memo1->toPlainText(), "C:\\typed\\first.htm\n/w/b.htm\n/w/a.htm\n/w/b.htm");
+  addFiles().click();
+  addFiles().click();
+  EXPECT_EQ(fileList().toPlainText(), "C:\\typed\\first.htm\n/w/b.htm\n/w/a.htm\n/w/b.htm");
   const auto requests = ui::testing::takeFileRequests();
   ASSERT_EQ(requests.size(), 3u);
   for (const Request& r : requests) EXPECT_EQ(r.mode, Request::Mode::OpenMany);
 
-  form.Memo1->clear();
+  fileList().clear();
   ui::testing::presetNextFileAnswer({"/w/only.htm"});
-  form.JvXPButton8Click();
-  EXPECT_EQ(form.Memo1->toPlainText(), "/w/only.htm");  // no blank first line
+  form.onAddFilesClicked();
+  EXPECT_EQ(fileList().toPlainText(), "/w/only.htm");  // no blank first line
 }
 
 TEST_F(WsfWindow, NothingToBuildAsksForFiles) {
   for (const char* list : {"", "\n", "   \n\t\n"}) {
     SCOPED_TRACE(list);
-    form.Memo1->setPlainText(list);
-    form.JvXPButton1->click();
+    fileList().setPlainText(list);
+    makeWsf().click();
     EXPECT_EQ(boxTexts(), std::vector<QString>{"First select files!"});
     EXPECT_TRUE(ui::testing::takeFileRequests().empty());  // no save dialog
   }
@@ -119,10 +123,10 @@ TEST_F(WsfWindow, NothingToBuildAsksForFiles) {
 TEST_F(WsfWindow, CancelledSaveKeepsWindowAndList) {
   const QString list = files.make("a.htm", "a") + "\n" + files.make("b.htm", "b");
   const int result = execWith(form, [&] {
-    form.Memo1->setPlainText(list);
-    form.JvXPButton1->click();  // the save dialog answers "cancel"
+    fileList().setPlainText(list);
+    makeWsf().click();  // the save dialog answers "cancel"
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.Memo1->toPlainText(), list);
+    EXPECT_EQ(fileList().toPlainText(), list);
   });
   EXPECT_EQ(result, QDialog::Rejected);  // closed by the test, not by the build
   const auto requests = ui::testing::takeFileRequests();
@@ -137,13 +141,13 @@ TEST_F(WsfWindow, SuccessWritesTheContainerClosesAndNextShowingIsEmpty) {
   const QString a = files.make("web/index.htm", page);
   const QString b = files.make("web/img/logo.gif", WsfFiles::pattern(70000, 6));
   const QString out = files.make("site.wsf", "an older build");
-  form.Memo1->setPlainText("left from before");  // a showing starts empty
+  fileList().setPlainText("left from before");  // a showing starts empty
 
   const int result = execWith(form, [&] {
-    EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
-    form.Memo1->setPlainText(a + "\n\n" + b + "\n");
+    EXPECT_TRUE(fileList().toPlainText().isEmpty());
+    fileList().setPlainText(a + "\n\n" + b + "\n");
     ui::testing::presetNextFileAnswer({out});
-    form.JvXPButton1->click();
+    makeWsf().click();
   });
   EXPECT_EQ(result, QDialog::Accepted);
   EXPECT_FALSE(form.isVisible());
@@ -156,16 +160,16 @@ TEST_F(WsfWindow, SuccessWritesTheContainerClosesAndNextShowingIsEmpty) {
   EXPECT_EQ(written.left(33).toHex(), header.toHex());
   EXPECT_EQ(written.mid(33, 1000), page);
 
-  execWith(form, [&] { EXPECT_TRUE(form.Memo1->toPlainText().isEmpty()); });
+  execWith(form, [&] { EXPECT_TRUE(fileList().toPlainText().isEmpty()); });
 }
 
 TEST_F(WsfWindow, UnreadableLineIsNamedAndNothingIsWritten) {
   const QString out = files.make("site.wsf", "an older build");
   const QString missing = files.path("gone.htm");
   form.show();
-  form.Memo1->setPlainText(files.make("a.htm", "a") + "\n" + missing);
+  fileList().setPlainText(files.make("a.htm", "a") + "\n" + missing);
   ui::testing::presetNextFileAnswer({out});
-  form.JvXPButton1->click();
+  makeWsf().click();
 
   const auto boxes = ui::testing::takeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -180,12 +184,12 @@ TEST_F(WsfWindow, UnreadableLineIsNamedAndNothingIsWritten) {
 TEST_F(WsfWindow, FailedWriteKeepsTheWindowOpen) {
   form.show();
   const QString list = files.make("a.htm", "a");
-  form.Memo1->setPlainText(list);
+  fileList().setPlainText(list);
   ui::testing::presetNextFileAnswer({files.path("missing-folder/site.wsf")});
-  form.JvXPButton1->click();
+  makeWsf().click();
   const auto texts = boxTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_TRUE(texts[0].startsWith("Cannot create")) << texts[0].toStdString();
   EXPECT_TRUE(form.isVisible());
-  EXPECT_EQ(form.Memo1->toPlainText(), list);
+  EXPECT_EQ(fileList().toPlainText(), list);
 }

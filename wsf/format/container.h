@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "link/core/result.h"
+
 namespace veltra::wsf {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -37,34 +39,26 @@ struct Member {
   Bytes data;
 };
 
-// Why a set of members cannot become a container.
+// Why a set of members cannot become a container (None: it can).
 enum class Refusal { None, NoMembers, EmptyName, NameTooLong, MemberTooLarge, HeaderTooLarge, OffsetTooLarge };
 
-struct HeaderResult {
-  Bytes header;  // lead byte, entries, end byte: exactly H bytes
-  Refusal refusal = Refusal::None;
+struct Refused {
+  Refusal refusal;
   std::string reason;  // English text naming the member and the limit
-  bool ok() const { return refusal == Refusal::None; }
 };
 
 // Header size for members with names of these lengths: 2 + 7n + sum of lengths.
 std::uint64_t header_size(const std::vector<MemberSize>& members);
 
-// The header for members of these names and sizes, in this order, or the
-// first reason why it cannot be written. Nothing is truncated or clamped.
-HeaderResult build_header(const std::vector<MemberSize>& members);
-
-struct ContainerResult {
-  Bytes bytes;
-  Refusal refusal = Refusal::None;
-  std::string reason;
-  bool ok() const { return refusal == Refusal::None; }
-};
+// The header for members of these names and sizes, in this order (lead
+// byte, entries, end byte: exactly H bytes), or the first reason why it
+// cannot be written. Nothing is truncated or clamped.
+Result<Bytes, Refused> build_header(const std::vector<MemberSize>& members);
 
 // The whole container for these members.
-ContainerResult write_container(const std::vector<Member>& members);
+Result<Bytes, Refused> write_container(const std::vector<Member>& members);
 
-// Why bytes are not a well-formed container.
+// Why bytes are not a well-formed container (None: they are).
 enum class Fault {
   None,
   NoLeadByte,        // empty file or a first byte other than 0x5A
@@ -78,12 +72,12 @@ enum class Fault {
   TrailingBytes,     // bytes after the last member
 };
 
-struct ReadResult {
-  std::vector<Member> members;
-  Fault fault = Fault::None;
+struct Malformed {
+  Fault fault;
   std::string reason;  // English text saying where and what
-  bool ok() const { return fault == Fault::None; }
 };
+
+using ReadResult = Result<std::vector<Member>, Malformed>;
 
 // Reads a container back into its members. Any input is safe: every read is
 // checked against the file's length first.

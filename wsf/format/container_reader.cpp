@@ -1,3 +1,4 @@
+#include <optional>
 #include <utility>
 
 #include "wsf/format/container.h"
@@ -16,12 +17,7 @@ std::uint64_t get24(std::span<const std::uint8_t> file, std::size_t index) {
   return (std::uint64_t{file[index]} << 16) | (std::uint64_t{file[index + 1]} << 8) | file[index + 2];
 }
 
-ReadResult fail(Fault fault, std::string reason) {
-  ReadResult result;
-  result.fault = fault;
-  result.reason = std::move(reason);
-  return result;
-}
+Failure<Malformed> malformed(Fault fault, std::string reason) { return fail(Malformed{fault, std::move(reason)}); }
 
 std::string num(std::uint64_t v) { return std::to_string(v); }
 
@@ -29,26 +25,22 @@ std::string which(std::size_t index, const std::string& name) {
   return "member " + num(index + 1) + " \"" + name + "\"";
 }
 
-}  // namespace
-
-ReadResult read_container(std::span<const std::uint8_t> file) {
+// The header's entries, up to the end byte; pos ends on the end byte. A
+// fault, or nullopt when the header reads to its end.
+std::optional<Failure<Malformed>> read_entries(std::span<const std::uint8_t> file, std::vector<Entry>& entries,
+                                       std::size_t& pos) {
   const std::uint64_t length = file.size();
-  if (file.empty()) return fail(Fault::NoLeadByte, "The file is empty.");
-  if (file[0] != kLeadByte)
-    return fail(Fault::NoLeadByte, "The file does not start with the lead byte 0x5A (found byte " + num(file[0]) + ").");
-
   // Entries follow one another until a 0x00 length byte.
-  std::vector<Entry> entries;
-  std::size_t pos = 1;
+  pos = 1;
   for (;;) {
     if (pos >= length)
-      return fail(Fault::NoEndByte, "The header has no end byte: the file ends at byte " + num(length) + " after " +
+      return malformed(Fault::NoEndByte, "The header has no end byte: the file ends at byte " + num(length) + " after " +
                                         num(entries.size()) + " entries.");
     const std::size_t nameLength = file[pos];
-    if (nameLength == 0) break;
+    if (nameLength == 0) return std::nullopt;
     const std::uint64_t entryEnd = std::uint64_t{pos} + kEntryOverhead + nameLength;
     if (entryEnd > length)
-      return fail(Fault::TruncatedEntry, "Entry " + num(entries.size() + 1) + " at byte " + num(pos) + " needs " +
+      return malformed(Fault::TruncatedEntry, "Entry " + num(entries.size() + 1) + " at byte " + num(pos) + " needs " +
                                              num(kEntryOverhead + nameLength) + " bytes, but the file ends at byte " +
                                              num(length) + ".");
     const std::size_t nameAt = pos + 1;
@@ -58,47 +50,66 @@ ReadResult read_container(std::span<const std::uint8_t> file) {
                        get24(file, numbersAt), get24(file, numbersAt + 3)});
     pos = static_cast<std::size_t>(entryEnd);
   }
-  const std::uint64_t headerSize = std::uint64_t{pos} + 1;
+}
 
-  if (entries.empty()) {
-    // "5A 00" and nothing else; anything after the 0x00 would have to be an
-    // entry, and one whose length byte is 0x00 has no name.
-    if (length == headerSize) return fail(Fault::NoMembers, "The file holds no members.");
-    return fail(Fault::EmptyName, "Entry 1 at byte 1 has an empty name.");
-  }
+// Whether the members fill the file after the header exactly, in entry
+// order; a fault, or nullopt when they do. entries is not empty.
+std::optional<Failure<Malformed>> check_layout(const std::vector<Entry>& entries, std::uint64_t length, std::size_t endAt) {
+  const std::uint64_t headerSize = std::uint64_t{endAt} + 1;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (e.offset + e.size > length)
-      return fail(Fault::OutsideFile, which(i, e.name) + " at byte " + num(e.offset) + " with " + num(e.size) +
+      return malformed(Fault::OutsideFile, which(i, e.name) + " at byte " + num(e.offset) + " with " + num(e.size) +
                                           " bytes reaches past the end of the file (" + num(length) + " bytes).");
   }
   // The end byte stands right before the data area. A 0x00 length byte that
   // comes earlier is an entry without a name.
   const std::uint64_t dataStart = entries.front().offset;
   if (dataStart > headerSize)
-    return fail(Fault::EmptyName, "Entry " + num(entries.size() + 1) + " at byte " + num(pos) +
+    return malformed(Fault::EmptyName, "Entry " + num(entries.size() + 1) + " at byte " + num(endAt) +
                                       " has an empty name (the first member starts at byte " + num(dataStart) + ").");
   if (dataStart < headerSize)
-    return fail(Fault::OffsetIntoHeader, which(0, entries.front().name) + " starts at byte " + num(dataStart) +
+    return malformed(Fault::OffsetIntoHeader, which(0, entries.front().name) + " starts at byte " + num(dataStart) +
                                              ", inside the header of " + num(headerSize) + " bytes.");
   std::uint64_t expected = headerSize;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (e.offset != expected)
-      return fail(Fault::NotContiguous, which(i, e.name) + " starts at byte " + num(e.offset) +
+      return malformed(Fault::NotContiguous, which(i, e.name) + " starts at byte " + num(e.offset) +
                                             "; the member before it ends at byte " + num(expected) + ".");
     expected += e.size;
   }
   if (expected != length)
-    return fail(Fault::TrailingBytes, num(length - expected) + " bytes follow the last member.");
+    return malformed(Fault::TrailingBytes, num(length - expected) + " bytes follow the last member.");
+  return std::nullopt;
+}
 
-  ReadResult result;
-  result.members.reserve(entries.size());
+}  // namespace
+
+ReadResult read_container(std::span<const std::uint8_t> file) {
+  const std::uint64_t length = file.size();
+  if (file.empty()) return malformed(Fault::NoLeadByte, "The file is empty.");
+  if (file[0] != kLeadByte)
+    return malformed(Fault::NoLeadByte, "The file does not start with the lead byte 0x5A (found byte " + num(file[0]) + ").");
+
+  std::vector<Entry> entries;
+  std::size_t endAt = 0;
+  if (auto fault = read_entries(file, entries, endAt)) return *fault;
+  if (entries.empty()) {
+    // "5A 00" and nothing else; anything after the 0x00 would have to be an
+    // entry, and one whose length byte is 0x00 has no name.
+    if (length == std::uint64_t{endAt} + 1) return malformed(Fault::NoMembers, "The file holds no members.");
+    return malformed(Fault::EmptyName, "Entry 1 at byte 1 has an empty name.");
+  }
+  if (auto fault = check_layout(entries, length, endAt)) return *fault;
+
+  std::vector<Member> members;
+  members.reserve(entries.size());
   for (Entry& e : entries) {
     const auto from = file.begin() + static_cast<std::ptrdiff_t>(e.offset);
-    result.members.push_back({std::move(e.name), Bytes(from, from + static_cast<std::ptrdiff_t>(e.size))});
+    members.push_back({std::move(e.name), Bytes(from, from + static_cast<std::ptrdiff_t>(e.size))});
   }
-  return result;
+  return members;
 }
 
 }  // namespace veltra::wsf

@@ -18,12 +18,7 @@ std::string which(std::size_t index, const std::string& name) {
 // The same, to open a sentence.
 std::string sentence_which(std::size_t index, const std::string& name) { return "File" + which(index, name).substr(4); }
 
-HeaderResult refuse(Refusal refusal, std::string reason) {
-  HeaderResult result;
-  result.refusal = refusal;
-  result.reason = std::move(reason);
-  return result;
-}
+Failure<Refused> refuse(Refusal refusal, std::string reason) { return fail(Refused{refusal, std::move(reason)}); }
 
 }  // namespace
 
@@ -33,7 +28,7 @@ std::uint64_t header_size(const std::vector<MemberSize>& members) {
   return size;
 }
 
-HeaderResult build_header(const std::vector<MemberSize>& members) {
+Result<Bytes, Refused> build_header(const std::vector<MemberSize>& members) {
   if (members.empty()) return refuse(Refusal::NoMembers, "A web server file needs at least one file.");
   // Names and sizes first: a member that cannot be stored is named even when
   // the header as a whole would be too large as well.
@@ -57,39 +52,34 @@ HeaderResult build_header(const std::vector<MemberSize>& members) {
                                                std::to_string(h) + " bytes; it may have at most " +
                                                std::to_string(kBufferBytes) + " bytes.");
 
-  HeaderResult result;
-  result.header.reserve(static_cast<std::size_t>(h));
-  result.header.push_back(kLeadByte);
+  Bytes header;
+  header.reserve(static_cast<std::size_t>(h));
+  header.push_back(kLeadByte);
   std::uint64_t offset = h;
   for (std::size_t i = 0; i < members.size(); ++i) {
     const MemberSize& m = members[i];
     if (offset > kMax24)
       return refuse(Refusal::OffsetTooLarge, sentence_which(i, m.name) + " would start at byte " + std::to_string(offset) +
                                                  "; an offset may be at most " + std::to_string(kMax24) + ".");
-    result.header.push_back(static_cast<std::uint8_t>(m.name.size()));
-    result.header.insert(result.header.end(), m.name.begin(), m.name.end());
-    put24(result.header, m.size);
-    put24(result.header, offset);
+    header.push_back(static_cast<std::uint8_t>(m.name.size()));
+    header.insert(header.end(), m.name.begin(), m.name.end());
+    put24(header, m.size);
+    put24(header, offset);
     offset += m.size;
   }
-  result.header.push_back(kEndByte);
-  return result;
+  header.push_back(kEndByte);
+  return header;
 }
 
-ContainerResult write_container(const std::vector<Member>& members) {
+Result<Bytes, Refused> write_container(const std::vector<Member>& members) {
   std::vector<MemberSize> sizes;
   sizes.reserve(members.size());
   for (const Member& m : members) sizes.push_back({m.name, m.data.size()});
-  HeaderResult header = build_header(sizes);
-  ContainerResult result;
-  if (!header.ok()) {
-    result.refusal = header.refusal;
-    result.reason = std::move(header.reason);
-    return result;
-  }
-  result.bytes = std::move(header.header);
-  for (const Member& m : members) result.bytes.insert(result.bytes.end(), m.data.begin(), m.data.end());
-  return result;
+  auto header = build_header(sizes);
+  if (!header) return fail(header.error());
+  Bytes bytes = std::move(*header);
+  for (const Member& m : members) bytes.insert(bytes.end(), m.data.begin(), m.data.end());
+  return bytes;
 }
 
 }  // namespace veltra::wsf

@@ -25,21 +25,18 @@ struct PlannedFile {
 
 struct BuildPlan {
   std::vector<PlannedFile> files;
-  Bytes header;   // lead byte, entries, end byte
-  QString error;  // why the files cannot become a .wsf; empty when they can
-  bool ok() const { return error.isEmpty(); }
+  Bytes header;  // lead byte, entries, end byte
 };
 
-// Measures every file and makes the header. Refuses a path that is not a
-// readable regular file, a name that cannot be held as 8-bit text, and
-// anything the container cannot hold.
-BuildPlan planWsf(const QStringList& paths);
+// Measures every file and makes the header, or says why the files cannot
+// become a .wsf: a path that is not a readable regular file, a name that
+// cannot be held as 8-bit text, anything the container cannot hold.
+Result<BuildPlan, QString> planWsf(const QStringList& paths);
 
 // Writes the header and then each file's bytes, read again through buffer
 // (at least kBufferBytes long). The output replaces outputPath only once it
 // is complete; on any failure, including a file whose size changed since it
-// was measured, nothing at outputPath changes. Returns the failure, or an
-// empty text.
-QString writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer);
+// was measured, nothing at outputPath changes.
+Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer);
 
 }  // namespace veltra::wsf

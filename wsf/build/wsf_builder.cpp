@@ -1,4 +1,4 @@
-#include "wsf/window/wsf_builder.h"
+#include "wsf/build/wsf_builder.h"
 
 #include <algorithm>
 
@@ -38,60 +38,53 @@ QStringList listedFiles(const QString& listText) {
   return files;
 }
 
-BuildPlan planWsf(const QStringList& paths) {
+Result<BuildPlan, QString> planWsf(const QStringList& paths) {
   BuildPlan plan;
   std::vector<MemberSize> sizes;
   for (const QString& path : paths) {
     const QString name = memberName(path);
     const QByteArray bytes = name.toLocal8Bit();
-    if (QString::fromLocal8Bit(bytes) != name) {
-      plan.error = QStringLiteral("The name of %1 cannot be written as 8-bit text.").arg(quoted(path));
-      return plan;
-    }
+    if (QString::fromLocal8Bit(bytes) != name)
+      return fail(QStringLiteral("The name of %1 cannot be written as 8-bit text.").arg(quoted(path)));
     QFile file(path);
-    if (QString why = openMember(file); !why.isEmpty()) {
-      plan.error = why;
-      return plan;
-    }
+    if (QString why = openMember(file); !why.isEmpty()) return fail(why);
     const qint64 size = file.size();
     plan.files.push_back({path, size});
     sizes.push_back({bytes.toStdString(), static_cast<std::uint64_t>(size)});
   }
-  HeaderResult header = build_header(sizes);
-  if (!header.ok()) {
-    plan.error = QString::fromLocal8Bit(header.reason.c_str());
-    return plan;
-  }
-  plan.header = std::move(header.header);
+  auto header = build_header(sizes);
+  if (!header) return fail(QString::fromLocal8Bit(header.error().reason.c_str()));
+  plan.header = std::move(*header);
   return plan;
 }
 
-QString writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer) {
-  if (!plan.ok()) return plan.error;
+Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer) {
   // QSaveFile writes beside the target and renames only on commit(); leaving
   // this function early discards the partial output.
   QSaveFile out(outputPath);
   if (!out.open(QIODevice::WriteOnly))
-    return QStringLiteral("Cannot create %1: %2").arg(quoted(outputPath), out.errorString());
-  const auto writeFailed = [&] { return QStringLiteral("Cannot write %1: %2").arg(quoted(outputPath), out.errorString()); };
+    return fail(QStringLiteral("Cannot create %1: %2").arg(quoted(outputPath), out.errorString()));
+  const auto writeFailed = [&] {
+    return fail(QStringLiteral("Cannot write %1: %2").arg(quoted(outputPath), out.errorString()));
+  };
 
   const auto headerSize = static_cast<qint64>(plan.header.size());
   if (out.write(reinterpret_cast<const char*>(plan.header.data()), headerSize) != headerSize) return writeFailed();
 
   for (const PlannedFile& planned : plan.files) {
     if (planned.size > buffer.size())
-      return QStringLiteral("%1 does not fit the %2-byte buffer.").arg(quoted(planned.path)).arg(buffer.size());
+      return fail(QStringLiteral("%1 does not fit the %2-byte buffer.").arg(quoted(planned.path)).arg(buffer.size()));
     QFile in(planned.path);
-    if (QString why = openMember(in); !why.isEmpty()) return why;
+    if (QString why = openMember(in); !why.isEmpty()) return fail(why);
     // The header already holds the measured size: the copy must match it.
     const qint64 got = in.read(buffer.data(), planned.size);
-    if (got < 0) return QStringLiteral("Cannot read %1: %2").arg(quoted(planned.path), in.errorString());
+    if (got < 0) return fail(QStringLiteral("Cannot read %1: %2").arg(quoted(planned.path), in.errorString()));
     char extra = 0;
     if (got != planned.size || in.read(&extra, 1) != 0)
-      return QStringLiteral("%1 changed while the web server file was made: it had %2 bytes and now has %3.")
-          .arg(quoted(planned.path))
-          .arg(planned.size)
-          .arg(QFileInfo(planned.path).size());
+      return fail(QStringLiteral("%1 changed while the web server file was made: it had %2 bytes and now has %3.")
+                      .arg(quoted(planned.path))
+                      .arg(planned.size)
+                      .arg(QFileInfo(planned.path).size()));
     if (out.write(buffer.constData(), got) != got) return writeFailed();
   }
   if (!out.commit()) return writeFailed();

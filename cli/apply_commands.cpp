@@ -1,0 +1,207 @@
+// set and import: new values for one unit or for many, from the command
+// line, a JSON settings document or a CSV plan.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "cli/apply_job.h"
+#include "cli/commands.h"
+#include "cli/csv_plan.h"
+#include "cli/settings_reading.h"
+#include "cli/text_file.h"
+#include "cli/unit_command.h"
+
+namespace veltra::cli {
+namespace {
+
+using link::Code;
+
+ApplyOptions apply_options(const UnitCommand& cmd) {
+  ApplyOptions apply;
+  apply.verify = cmd.parsed.has("--verify");
+  apply.showSecrets = cmd.parsed.has("--show-secrets");
+  return apply;
+}
+
+// Takes the KEY=VALUE arguments out of the positional ones; the rest are hosts.
+std::optional<std::string> take_assignments(std::vector<std::string>& positional, Changes& changes) {
+  std::vector<std::string> hosts;
+  for (const auto& p : positional) {
+    if (p.find('=') == std::string::npos) {
+      hosts.push_back(p);
+      continue;
+    }
+    const auto change = parse_assignment(p);
+    if (!change) return change.error().text;
+    for (const Change& c : changes)
+      if (c.info.code == change->info.code) return std::string(c.info.key) + " is given twice";
+    changes.push_back(*change);
+  }
+  if (changes.empty()) return std::string("no KEY=VALUE given");
+  positional = hosts;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_set(const Args& args, Console& console) {
+  UnitCommand cmd;
+  Changes changes;
+  auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes); };
+  if (auto code = prepare_unit_command("set", args, console, cmd, take))
+    return *code;
+  const ApplyOptions apply = apply_options(cmd);
+  return run_fleet(
+      cmd.hosts, cmd.fleet,
+      [&](const QString& a, net::UdpClient& c) { return apply_job(a, c, cmd.fleet, changes, apply); }, console);
+}
+
+namespace {
+
+Refusal about(const std::string& path, Refusal refusal) {
+  refusal.text = path + ": " + refusal.text;
+  return refusal;
+}
+
+// A settings document and the unit it came from.
+struct SettingsDocument {
+  Changes changes;
+  std::optional<link::Mac> sourceMac;  // its "mac", or else the MAC among its settings
+};
+
+Result<QJsonObject, Refusal> parse_document(const std::string& path) {
+  const auto text = read_text_file(path);
+  if (!text) return fail(Refusal{text.error()});
+  QJsonParseError parse{};
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*text), &parse);
+  if (parse.error != QJsonParseError::NoError)
+    return fail(Refusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
+                        std::to_string(parse.offset) + ")"});
+  if (!doc.isObject()) return fail(Refusal{path + ": expected a JSON object"});
+  return doc.object();
+}
+
+// The unit the document came from: its "mac", or else the MAC among its settings.
+Result<void, Refusal> document_source(const std::string& path, const QJsonObject& top, SettingsDocument& out) {
+  Changes macs;
+  if (top.contains("mac") && top.value("mac").isString()) {
+    auto source = typed_change(*link::find_setting(Code::MAC), top.value("mac").toString());
+    if (!source) return fail(about(path, Refusal{"\"mac\": " + source.error().text}));
+    macs.push_back(*source);
+  } else if (top.contains("mac")) {
+    return fail(Refusal{path + ": \"mac\" is not a string"});
+  } else {
+    std::copy_if(out.changes.begin(), out.changes.end(), std::back_inserter(macs),
+                 [](const Change& c) { return c.info.code == Code::MAC; });
+  }
+  if (!macs.empty()) {
+    link::UnitSettings scratch;
+    apply_changes(scratch, macs);
+    out.sourceMac = scratch.mac;
+  }
+  return {};
+}
+
+Result<SettingsDocument, Refusal> document_from_file(const std::string& path) {
+  const auto top = parse_document(path);
+  if (!top) return fail(top.error());
+  QJsonObject settings = *top;
+  if (top->contains("settings")) {
+    if (!top->value("settings").isObject()) return fail(Refusal{path + ": \"settings\" is not an object"});
+    settings = top->value("settings").toObject();
+  }
+  SettingsDocument document;
+  auto changes = changes_from_json(settings);
+  if (!changes) return fail(about(path, changes.error()));
+  document.changes = std::move(*changes);
+  if (auto source = document_source(path, *top, document); !source) return fail(source.error());
+  return document;
+}
+
+// A refused character is a mistake in what was typed, as on the command line;
+// anything else wrong with the file makes it a bad file.
+int refused(Console& console, const Refusal& refusal) {
+  console.err(refusal.text);
+  return refusal.unfitCharacter ? kExitUsage : kExitBadFile;
+}
+
+std::string kept_note(const std::vector<Code>& kept) { return "kept the unit's own " + names_text(kept); }
+
+bool asks_for_csv(const Args& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& a) { return a == "--csv" || a.rfind("--csv=", 0) == 0; });
+}
+
+// What import writes: a CSV plan (its hosts become the command's) or a
+// document; an exit code when it cannot go on.
+std::optional<int> read_import_source(bool csv, const std::string& file, UnitCommand& cmd, Console& console,
+                                      SettingsDocument& document, std::map<std::string, Changes>& plan) {
+  if (!csv) {
+    auto read = document_from_file(file);
+    if (!read) return refused(console, read.error());
+    document = std::move(*read);
+    return std::nullopt;
+  }
+  auto read = plan_from_csv(cmd.parsed.value("--csv"));
+  if (!read) return refused(console, read.error());
+  if (!cmd.hosts.empty()) return usage_error(console, "with --csv the hosts come from the file", "import");
+  plan = std::move(read->changes);
+  cmd.hosts = read->hosts;
+  if (cmd.hosts.empty()) {
+    console.err("the plan names no unit");
+    return kExitBadFile;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_import(const Args& args, Console& console) {
+  UnitCommand cmd;
+  std::string file;
+  const bool csv = asks_for_csv(args);
+  auto take = [&](std::vector<std::string>& positional) -> std::optional<std::string> {
+    if (csv) return std::nullopt;
+    if (positional.empty()) return std::string("no settings file given");
+    file = positional.back();
+    positional.pop_back();
+    return std::nullopt;
+  };
+  if (auto code = prepare_unit_command("import", args, console, cmd, take, !csv))
+    return *code;
+  const bool writeIdentity = cmd.parsed.has("--identity");
+  if (writeIdentity && csv)
+    return usage_error(console, "--identity is for a JSON document; a CSV plan writes its columns as given", "import");
+  if (writeIdentity && cmd.hosts.size() > 1)
+    return usage_error(console, "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host",
+                       "import");
+  SettingsDocument document;
+  std::map<std::string, Changes> plan;  // host as written -> changes
+  if (auto code = read_import_source(csv, file, cmd, console, document, plan)) return *code;
+  // A plan is made per unit; a document belongs to the unit it came from.
+  ApplyOptions apply = apply_options(cmd);
+  if (!csv && !writeIdentity) apply.identity = IdentityRule{false, document.sourceMac};
+  const bool single = cmd.hosts.size() == 1;
+  std::once_flag kept_said;
+  return run_fleet(
+      cmd.hosts, cmd.fleet,
+      [&](const std::string& host, const QString& address, net::UdpClient& client) {
+        const Changes& changes = csv ? plan.at(host) : document.changes;
+        std::vector<Code> kept;
+        UnitResult r = apply_job(address, client, cmd.fleet, changes, apply, &kept);
+        if (kept.empty() || r.json.value("written").toInt() == 0) return r;
+        if (single) {
+          r.lines.insert(r.lines.begin(), kept_note(kept));
+        } else {
+          std::call_once(kept_said, [&] {
+            console.err(kept_note(kept) + " on every unit the document does not come from");
+          });
+        }
+        return r;
+      },
+      console);
+}
+
+}  // namespace veltra::cli

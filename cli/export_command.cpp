@@ -1,0 +1,86 @@
+// export: a unit's settings as a JSON document, on the console or in files.
+#include <QDir>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "cli/commands.h"
+#include "cli/setting_values.h"
+#include "cli/settings_reading.h"
+#include "cli/unit_command.h"
+#include "link/core/hex.h"
+
+namespace veltra::cli {
+namespace {
+
+QString qtext(const std::string& s) { return QString::fromStdString(s); }
+
+QByteArray export_document(const std::string& host, const link::UnitSettings& s, bool showSecrets) {
+  QJsonObject doc;
+  doc.insert("format", "veltra-settings");
+  doc.insert("version", 1);
+  doc.insert("host", qtext(host));
+  doc.insert("mac", qtext(link::format_mac(s.mac)));
+  doc.insert("settings", settings_json(s, showSecrets));
+  return QJsonDocument(doc).toJson(QJsonDocument::Indented);
+}
+
+std::optional<std::string> save(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    return "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
+  return std::nullopt;
+}
+
+// A host names its file inside the directory, so it must be a plain name.
+bool plain_file_name(const std::string& host) {
+  return !host.empty() && host != "." && host != ".." && host.find_first_of("/\\") == std::string::npos &&
+         std::none_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+}  // namespace
+
+int run_export(const Args& args, Console& console) {
+  UnitCommand cmd;
+  if (auto code = prepare_unit_command("export", args, console, cmd))
+    return *code;
+  const bool showSecrets = cmd.parsed.has("--show-secrets");
+  const std::string output = cmd.parsed.value("--output");
+  const bool several = cmd.hosts.size() > 1;
+  if (several && output.empty()) return usage_error(console, "several hosts need -o DIR", "export");
+  if (several) {
+    for (const auto& h : cmd.hosts)
+      if (!plain_file_name(h)) return usage_error(console, h + ": cannot name a file after this host", "export");
+    if (!QDir().mkpath(qtext(output))) {
+      console.err("cannot create the directory " + output);
+      return kExitFailed;
+    }
+  }
+  return run_fleet(
+      cmd.hosts, cmd.fleet,
+      [&](const std::string& host, const QString& address, net::UdpClient& client) {
+        net::SettingsRead read;
+        if (auto stop = read_or_fail(client, address, cmd.fleet, read, "nothing exported")) return *stop;
+        if (!read.complete()) {
+          UnitResult r = failed("no reply for " + names_text(read.missing) + "; nothing exported");
+          r.json.insert("missing", names_json(read.missing));
+          return r;
+        }
+        const QByteArray doc = export_document(host, read.settings, showSecrets);
+        UnitResult r;
+        if (output.empty()) {
+          r.lines.push_back(doc.trimmed().toStdString());
+          return r;
+        }
+        // Joined by hand: QDir::filePath would take a name starting with ':'
+        // (as "::ffff:10.0.0.1" does) for a resource path outside the directory.
+        const QString path = several ? qtext(output + "/" + host + ".json") : qtext(output);
+        if (auto error = save(path, doc)) return failed(*error);
+        r.lines.push_back("exported to " + path.toStdString());
+        r.json.insert("file", path);
+        return r;
+      },
+      console);
+}
+
+}  // namespace veltra::cli

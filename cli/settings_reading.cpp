@@ -1,0 +1,42 @@
+#include "cli/settings_reading.h"
+
+#include <algorithm>
+
+#include "cli/setting_values.h"
+#include "cli/stop.h"
+#include "cli/unit_command.h"
+#include "link/core/codes.h"
+#include "link/net/latin1.h"
+
+namespace veltra::cli {
+
+using link::Code;
+
+QJsonArray names_json(const std::vector<Code>& codes) {
+  QJsonArray out;
+  for (Code c : codes) out.append(net::from_latin1(link::code_name(link::byte_of(c))));
+  return out;
+}
+
+std::string names_text(const std::vector<Code>& codes) {
+  std::string out;
+  for (Code c : codes) out += (out.empty() ? "" : ", ") + std::string(link::code_name(link::byte_of(c)));
+  return out;
+}
+
+bool holds(const std::vector<Code>& codes, Code c) { return std::find(codes.begin(), codes.end(), c) != codes.end(); }
+
+std::string shown(const link::UnitSettings& s, Code c, bool showSecrets) {
+  if (link::find_setting(c)->secret && !showSecrets) return kMaskedPassword;
+  return value_shown(s, c);
+}
+
+std::optional<UnitResult> read_or_fail(net::UdpClient& client, const QString& address, const FleetOptions& options,
+                                       net::SettingsRead& read, const char* what) {
+  read = net::read_settings(client, address, options.attempts, keep_going);
+  if (stop_requested() && !read.complete()) return interrupted(std::string("stopped while reading; ") + what);
+  if (read.silent) return silent();
+  return std::nullopt;
+}
+
+}  // namespace veltra::cli

@@ -1,0 +1,112 @@
+// Which control shows which setting. The layout file names each field's
+// setting by its key (the dynamic property "setting"); the settings table
+// says what kind of value it is, where the value lives in UnitSettings and
+// how it travels. A reply goes into the field of the setting it carries, and
+// a write command is built from the field as it is now.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <stdexcept>
+#include <string>
+
+#include "link/core/hex.h"
+#include "link/core/unit_settings.h"
+#include "link/net/latin1.h"
+#include "settings/typing_limit.h"
+#include "settings/unit_settings_dialog.h"
+#include "ui/ipv4_edit.h"
+
+using namespace veltra;
+using link::Setting;
+using link::ValueKind;
+
+namespace {
+
+// Whether a control can show a value of the setting's kind.
+bool fits(const Setting& setting, QWidget* control) {
+  const bool isAddressEdit = qobject_cast<ui::Ipv4Edit*>(control) != nullptr;
+  switch (setting.kind) {
+    case ValueKind::Flag: return qobject_cast<QCheckBox*>(control) != nullptr;
+    case ValueKind::Address: return isAddressEdit;
+    case ValueKind::MacAddress:
+    case ValueKind::Text: return qobject_cast<QLineEdit*>(control) != nullptr && !isAddressEdit;
+  }
+  return false;
+}
+
+// The setting whose value a reply carries; null for a reply that carries none.
+const Setting* settingOf(const link::DecodedReply& reply) {
+  if (const auto* flag = std::get_if<link::FlagReply>(&reply)) return link::find_setting(flag->setting);
+  if (const auto* address = std::get_if<link::Ipv4Reply>(&reply)) return link::find_setting(address->setting);
+  if (std::holds_alternative<link::MacReply>(reply)) return link::find_setting(link::Code::MAC);
+  if (const auto* text = std::get_if<link::TextReply>(&reply)) return link::find_setting(text->setting);
+  return nullptr;
+}
+
+std::logic_error layoutFault(const QString& what) {
+  return std::logic_error("unit settings dialog layout: " + what.toStdString());
+}
+
+}  // namespace
+
+void UnitSettingsDialog::bindFields() {
+  // A layout that leaves a setting without its field, or names one twice,
+  // would drop replies and write commands unnoticed: it stops here instead.
+  for (QWidget* control : findChildren<QWidget*>()) {
+    const QString key = control->property("setting").toString();
+    if (key.isEmpty()) continue;
+    const Setting* setting = link::find_setting_by_key(key.toStdString());
+    if (!setting) throw layoutFault(key + QStringLiteral(" is no setting"));
+    if (!fits(*setting, control)) throw layoutFault(control->objectName() + QStringLiteral(" cannot show ") + key);
+    QWidget*& field = fields_[setting->load_position - 1u];
+    if (field) throw layoutFault(key + QStringLiteral(" has two fields"));
+    field = control;
+  }
+  for (const Setting& setting : link::settings_in_load_order()) {
+    if (!fieldOf(setting)) throw layoutFault(QString::fromLatin1(setting.key.data(), static_cast<qsizetype>(setting.key.size())) + QStringLiteral(" has no field"));
+    if (setting.kind == ValueKind::Text) limitTyping(qobject_cast<QLineEdit*>(fieldOf(setting)), setting.typing_limit);
+  }
+}
+
+QWidget* UnitSettingsDialog::fieldOf(const Setting& setting) const { return fields_[setting.load_position - 1u]; }
+
+void UnitSettingsDialog::applyReply(const link::DecodedReply& reply) {
+  if (const auto* ack = std::get_if<link::BlockAckReply>(&reply)) {
+    ackedBlock = ack->block;
+    return;
+  }
+  const Setting* setting = settingOf(reply);
+  link::UnitSettings values;
+  if (setting && link::apply_reply(values, reply)) showValue(*setting, values);
+}
+
+void UnitSettingsDialog::showValue(const Setting& setting, const link::UnitSettings& values) {
+  QWidget* field = fieldOf(setting);
+  switch (setting.kind) {
+    case ValueKind::Flag: static_cast<QCheckBox*>(field)->setChecked(values.*setting.flag); break;
+    case ValueKind::Address: static_cast<ui::Ipv4Edit*>(field)->setOctets(values.*setting.address); break;
+    case ValueKind::MacAddress:
+      static_cast<QLineEdit*>(field)->setText(QString::fromStdString(link::format_mac(values.*setting.mac)));
+      break;
+    // Not cut to the typing limit: the reply may hold one character more.
+    case ValueKind::Text: static_cast<QLineEdit*>(field)->setText(net::from_latin1(values.*setting.text)); break;
+  }
+}
+
+link::Bytes UnitSettingsDialog::writeCommand(const Setting& setting) const {
+  QWidget* field = fieldOf(setting);
+  link::UnitSettings values;
+  switch (setting.kind) {
+    case ValueKind::Flag: values.*setting.flag = static_cast<QCheckBox*>(field)->isChecked(); break;
+    case ValueKind::Address: values.*setting.address = static_cast<ui::Ipv4Edit*>(field)->octets(); break;
+    case ValueKind::MacAddress: {
+      // The masked text with its dashes, an unfilled position read as a
+      // blank, which the hexadecimal conversion refuses.
+      QString text = static_cast<QLineEdit*>(field)->displayText();
+      text.replace(QLatin1Char('_'), QLatin1Char(' '));
+      values.*setting.mac = link::parse_mac(net::to_latin1(text));
+      break;
+    }
+    case ValueKind::Text: values.*setting.text = net::to_latin1(static_cast<QLineEdit*>(field)->text()); break;
+  }
+  return link::setting_datagram(values, setting);
+}

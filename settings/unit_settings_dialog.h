@@ -1,0 +1,123 @@
+#pragma once
+// The unit settings dialog. Created hidden at start-up; shown modally for the
+// unit whose address the main window puts into targetAddress. Every showing
+// reads the unit's fourteen settings one request at a time; "Set Target"
+// writes the thirteen writable ones back. Its controls are laid out in
+// unit_settings_dialog.ui.
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "link/core/bytes.h"
+#include "link/core/codes.h"
+#include "link/core/reply.h"
+#include "link/core/settings_table.h"
+#include "link/core/upload_kind.h"
+#include "settings/dialog_host.h"
+#include "ui/file_dialog.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class WsfBuilderDialog;
+namespace Ui {
+class UnitSettingsDialog;
+}
+namespace veltra::ui {
+class Ipv4Edit;
+}
+namespace veltra::net {
+struct UploadOutcome;
+}
+
+class UnitSettingsDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit UnitSettingsDialog(QWidget* parent = nullptr);
+  ~UnitSettingsDialog() override;
+
+  void setHost(DialogHost* host) { host_ = host; }
+  void setBuilder(WsfBuilderDialog* builder) { builder_ = builder; }
+
+  // Called by the reply decoder while the dialog is visible: puts a setting
+  // into its control, or a block acknowledgement into ackedBlock.
+  void applyReply(const veltra::link::DecodedReply& reply);
+  // The MAC edit gets the flat look when the main window is first shown.
+  void makeMacFlat();
+
+  QString targetAddress;
+  std::uint16_t ackedBlock = 0;  // the block number of the latest acknowledgement
+  std::int32_t retryCount = 0;   // blocks sent again in the current upload
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void connectControls();
+  void prepareForShowing();
+  void loadSettings();
+  void resetLoadedFields();
+  void onReloadClicked();
+  void onCancelClicked();
+  void onMakeWsfClicked();
+
+  // "Set Target" and the NTP server list.
+  void onSetTargetClicked();  // throws what the send or the MAC conversion raised
+  void onNtpServerChosen();
+  // The fields bound to the settings table: each setting's control, found
+  // by the key the layout gives it; a reply's value shown in its field; the
+  // write command for one setting, built from its field as it is now.
+  void bindFields();
+  QWidget* fieldOf(const veltra::link::Setting& setting) const;
+  void showValue(const veltra::link::Setting& setting, const veltra::link::UnitSettings& values);
+  veltra::link::Bytes writeCommand(const veltra::link::Setting& setting) const;
+  // The address edits that "Set Target" writes, top to bottom, each with the
+  // caption beside it.
+  struct AddressField {
+    veltra::ui::Ipv4Edit* edit;
+    const QLabel* caption;
+  };
+  std::array<AddressField, 4> writtenAddressFields() const;
+  // Turns every incomplete written address red and names them all in one
+  // message; true when there is none.
+  bool addressesComplete();
+
+  // The controls of one upload group and what kind of file it sends.
+  struct UploadGroup {
+    QPushButton* open;
+    QLineEdit* edit;
+    QPushButton* send;
+    QProgressBar* bar;
+    const veltra::ui::FileDialogRequest* picker;
+    const veltra::link::UploadKind* kind;
+  };
+  void connectUploadGroups();
+  UploadGroup systemUpload() const;
+  UploadGroup webUpload() const;
+  void chooseFile(const UploadGroup& group);
+  void upload(const UploadGroup& group);
+  void showOutcome(const UploadGroup& group, const veltra::net::UploadOutcome& outcome);
+  void onCloseTimer();
+  // Sends the first length bytes as one datagram to host, port 33334.
+  void sendData(const QString& host, std::span<const std::uint8_t> bytes, std::size_t length);
+
+  std::unique_ptr<Ui::UnitSettingsDialog> ui_;
+  std::array<QWidget*, veltra::link::SETTINGS_TABLE.size()> fields_{};  // in load order
+  QTimer* loadTimer_ = nullptr;
+  QTimer* closeTimer_ = nullptr;  // closes the dialog after a system upload
+  DialogHost* host_ = nullptr;
+  WsfBuilderDialog* builder_ = nullptr;
+  bool loading_ = false;
+  bool uploading_ = false;
+
+  veltra::ui::FileDialogRequest systemFilePicker_;
+  veltra::ui::FileDialogRequest webFilePicker_;
+};
