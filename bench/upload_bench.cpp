@@ -26,6 +26,7 @@
 #include "bench/process_cpu.h"
 #include "app/startup.h"
 #include "bench/bench_support.h"
+#include "bench/round_trip.h"
 #include "link/core/block_transfer.h"
 #include "link/core/upload_kind.h"
 #include "link/net/precise_pause.h"
@@ -40,6 +41,7 @@
 using namespace veltra;
 using bench::Clock;
 using bench::median;
+using bench::medianRoundTripUs;
 using bench::ms;
 
 namespace {
@@ -50,25 +52,6 @@ const char* const kCoreClientAddress = "127.0.40.201";
 const char* const kWindowClientAddress = "127.0.40.202";
 
 double cpuSeconds() { return process_cpu_seconds(); }
-
-// The median time from sending one 271-byte block packet to its
-// acknowledgement, over the same client and wait the uploader uses.
-double medianRoundTripUs(net::UdpClient& client, const QString& target, int samples, bool pauseFirst = false) {
-  client.send(target, link::UNIT_PORT, net::to_qbytes(link::build_announcement(kFileSize)));
-  (void)net::receive_reply(client, client.receiveTimeout(), QHostAddress(target));
-  const link::Bytes data = bench::fileBytes(link::BLOCK_SIZE, 12345);
-  const QByteArray packet =
-      net::to_qbytes(link::build_block_packet(link::WEB_UPLOAD.block_tag, link::WEB_UPLOAD.first_block, data, {}));
-  std::vector<double> us;
-  for (int i = 0; i < samples; ++i) {
-    if (pauseFirst) net::pause_at_least(std::chrono::milliseconds(1));
-    const auto start = Clock::now();
-    client.send(target, link::UNIT_PORT, packet);
-    if (!net::receive_reply(client, client.receiveTimeout(), QHostAddress(target))) continue;
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
-  return median(us);
-}
 
 double medianPauseMs(const std::function<void()>& pause, int samples) {
   std::vector<double> v;
@@ -167,7 +150,7 @@ int main(int argc, char** argv) {
   client.setReceiveTimeout(300);
 
   const std::size_t blocks = link::block_count(kFileSize);
-  const double rttUs = medianRoundTripUs(client, target, 2000);
+  const double rttUs = medianRoundTripUs(client, target, kFileSize, 2000);
   const double floorMs = static_cast<double>(blocks) * (1.0 + rttUs / 1000.0);
   std::printf("machine: %u cores, load average %.2f (other work on the machine inflates every figure below)\n",
               std::thread::hardware_concurrency(), one_minute_load());
@@ -175,7 +158,7 @@ int main(int argc, char** argv) {
   std::printf("loopback round trip, 271-byte block and its acknowledgement: %.1f us\n", rttUs);
   std::printf("protocol floor: %zu x (1.000 ms + %.1f us) = %.1f ms\n", blocks, rttUs, floorMs);
   std::printf("round trip after a 1 ms pause (the unit idle meanwhile): %.1f us\n",
-              medianRoundTripUs(client, target, 500, true));
+              medianRoundTripUs(client, target, kFileSize, 500, true));
   std::printf("pause before a block: pause_at_least(1 ms) %.4f ms, plain sleep_for(1 ms) %.4f ms\n",
               medianPauseMs([] { net::pause_at_least(std::chrono::milliseconds(1)); }, 500),
               medianPauseMs([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }, 500));

@@ -2,7 +2,6 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "sim/sim_unit.h"
@@ -23,27 +22,32 @@ int main(int argc, char** argv) {
   veltra::sim::prepare_stop_wait();
 
   QCoreApplication app(argc, argv);
-  // One unit per consecutive address, each on a socket of its own.
+  // One unit per consecutive address, each on a socket of its own, all
+  // served from one thread.
   const QHostAddress first(QString::fromStdString(parsed.config.address));
-  std::vector<std::unique_ptr<veltra::sim::SimUnit>> units;
+  std::vector<veltra::sim::SimConfig> configs;
   for (int i = 0; i < parsed.config.units; ++i) {
     veltra::sim::SimConfig config = parsed.config;
     if (i > 0) config.address = QHostAddress(first.toIPv4Address() + static_cast<quint32>(i)).toString().toStdString();
-    units.push_back(std::make_unique<veltra::sim::SimUnit>(config));
-    std::string error;
-    if (!units.back()->start(&error)) {
-      std::fprintf(stderr, "veltra-sim: cannot start on %s:%u: %s\n", config.address.c_str(),
-                   static_cast<unsigned>(config.port), error.c_str());
-      return 1;
-    }
-    if (parsed.config.units == 1 || i == 0 || i + 1 == parsed.config.units)
-      std::fprintf(stderr, "veltra-sim: listening on %s:%u\n", config.address.c_str(),
-                   static_cast<unsigned>(units.back()->port()));
+    configs.push_back(config);
+  }
+  veltra::sim::UnitGroup units(configs);
+  std::string error;
+  std::size_t failed = 0;
+  if (!units.start(&error, &failed)) {
+    std::fprintf(stderr, "veltra-sim: cannot start on %s:%u: %s\n", configs[failed].address.c_str(),
+                 static_cast<unsigned>(configs[failed].port), error.c_str());
+    return 1;
+  }
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units.size() == 1 || i == 0 || i + 1 == units.size())
+      std::fprintf(stderr, "veltra-sim: listening on %s:%u\n", configs[i].address.c_str(),
+                   static_cast<unsigned>(units.unit(i).port()));
   }
   if (parsed.config.units > 1) std::fprintf(stderr, "veltra-sim: %d units\n", parsed.config.units);
 
   const std::string stopped_by = veltra::sim::wait_for_stop();
-  for (auto& unit : units) unit->stop();
+  units.stop();
   std::fprintf(stderr, "veltra-sim: stopped by %s\n", stopped_by.c_str());
   return 0;
 }

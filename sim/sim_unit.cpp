@@ -10,17 +10,19 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "sim/fault_injection.h"
 #include "sim/sim_log.h"
+#include "sim/socket_wait.h"
 
 namespace veltra::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long one blocking wait may last, so stop() is noticed promptly.
+// How long one wait may last, so stop() is noticed promptly.
 constexpr int kTickMs = 20;
 
 struct TimedReply {
@@ -71,77 +73,150 @@ struct SimUnit::State {
         injector(config.faults),
         received(config.datagrams_kept) {}
 
-  void serve(std::promise<std::string> bound);
-  void process(QUdpSocket& socket, const QNetworkDatagram& datagram);
-  void send_due(QUdpSocket& socket, Clock::time_point now);
+  // Serving thread only.
+  std::string bind();
+  void take_datagrams();
+  void process(const QNetworkDatagram& datagram);
+  void send_due(Clock::time_point now);
+  std::optional<Clock::time_point> next_due() const;
+  void close();
 
   const SimConfig config;
-  mutable std::mutex mutex;  // guards everything below but the worker-only parts
+  mutable std::mutex mutex;  // guards everything below but the serving-thread parts
   UnitProtocol protocol;
   FaultInjector injector;
   RecentHistory<ReceivedDatagram> received;
   std::uint16_t bound_port = 0;
 
-  std::thread worker;
-  std::atomic<bool> stopping{false};
-
-  // Worker thread only.
+  // Serving thread only.
+  std::unique_ptr<QUdpSocket> socket;
   SimLog log;
   std::vector<TimedReply> pending;
 };
 
-void SimUnit::State::serve(std::promise<std::string> bound) {
+// Serves its units until stopped: one wait over all their sockets, then
+// whatever arrived on each, then the timed replies that fell due.
+class ServingThread {
+ public:
+  explicit ServingThread(std::vector<SimUnit::State*> units) : units_(std::move(units)) {}
+  ~ServingThread() { stop(); }
+  ServingThread(const ServingThread&) = delete;
+  ServingThread& operator=(const ServingThread&) = delete;
+
+  // Binds every unit; on failure none stays bound.
+  bool start(std::string* error, std::size_t* failed_unit);
+  void stop();
+
+ private:
+  struct Failure {
+    std::string text;
+    std::size_t unit = 0;
+  };
+  void serve(std::promise<std::optional<Failure>> bound);
+  int wait_ms(Clock::time_point now) const;
+
+  std::vector<SimUnit::State*> units_;
+  std::thread worker_;
+  std::atomic<bool> stopping_{false};
+};
+
+std::string SimUnit::State::bind() {
   if (!config.save_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(config.save_dir, ec);
-    if (ec) {
-      bound.set_value("cannot make the save folder " + config.save_dir + ": " + ec.message());
-      return;
-    }
+    if (ec) return "cannot make the save folder " + config.save_dir + ": " + ec.message();
   }
-  QUdpSocket socket;
-  // Served directly: no system proxy lookup for this socket, which would run
-  // on every unit's thread at once.
-  socket.setProxy(QNetworkProxy::NoProxy);
+  auto s = std::make_unique<QUdpSocket>();
+  // Served directly: no system proxy lookup for this socket.
+  s->setProxy(QNetworkProxy::NoProxy);
   const QHostAddress address(QString::fromStdString(config.address));
-  if (address.isNull()) {
-    bound.set_value("not an IP address: " + config.address);
-    return;
-  }
+  if (address.isNull()) return "not an IP address: " + config.address;
   // Without address sharing a second unit on the same port fails to start
   // instead of silently splitting the traffic.
-  if (!socket.bind(address, config.port, QAbstractSocket::DontShareAddress)) {
-    bound.set_value(socket.errorString().toStdString());
-    return;
-  }
+  if (!s->bind(address, config.port, QAbstractSocket::DontShareAddress)) return s->errorString().toStdString();
+  if (!log.open(config.log_path)) return "cannot open log file " + config.log_path;
   {
     std::lock_guard lock(mutex);
-    bound_port = socket.localPort();
+    bound_port = s->localPort();
   }
-  if (!log.open(config.log_path)) {
-    bound.set_value("cannot open log file " + config.log_path);
-    return;
-  }
-  log.line("listening on " + config.address + ":" + std::to_string(socket.localPort()));
-  bound.set_value({});
-
-  while (!stopping.load()) {
-    int wait = kTickMs;
-    const auto now = Clock::now();
-    for (const auto& r : pending) {
-      const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(r.due - now).count();
-      wait = std::clamp(static_cast<int>(until), 0, wait);
-    }
-    if (socket.hasPendingDatagrams() || socket.waitForReadyRead(wait)) {
-      // Bounded so a flood cannot starve the timed replies or stop().
-      for (int i = 0; i < 64 && socket.hasPendingDatagrams(); ++i) process(socket, socket.receiveDatagram());
-    }
-    send_due(socket, Clock::now());
-  }
-  log.line("stopped");
+  log.line("listening on " + config.address + ":" + std::to_string(s->localPort()));
+  socket = std::move(s);
+  return {};
 }
 
-void SimUnit::State::process(QUdpSocket& socket, const QNetworkDatagram& datagram) {
+void SimUnit::State::take_datagrams() {
+  // Bounded so a flood on one unit cannot starve the others, the timed
+  // replies or stop().
+  for (int i = 0; i < 64 && socket->hasPendingDatagrams(); ++i) process(socket->receiveDatagram());
+}
+
+void SimUnit::State::close() {
+  if (!socket) return;
+  log.line("stopped");
+  socket.reset();
+  pending.clear();
+}
+
+bool ServingThread::start(std::string* error, std::size_t* failed_unit) {
+  if (worker_.joinable()) return true;
+  stopping_ = false;
+  std::promise<std::optional<Failure>> bound;
+  auto result = bound.get_future();
+  worker_ = std::thread([this, p = std::move(bound)]() mutable { serve(std::move(p)); });
+  const std::optional<Failure> failure = result.get();
+  if (!failure) return true;
+  worker_.join();
+  if (error) *error = failure->text;
+  if (failed_unit) *failed_unit = failure->unit;
+  return false;
+}
+
+void ServingThread::stop() {
+  if (!worker_.joinable()) return;
+  stopping_ = true;
+  worker_.join();
+}
+
+// Until the next timed reply falls due, but never longer than a tick, so
+// that stop() is noticed promptly.
+int ServingThread::wait_ms(Clock::time_point now) const {
+  int wait = kTickMs;
+  for (const SimUnit::State* unit : units_) {
+    if (const auto due = unit->next_due()) {
+      const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(*due - now).count();
+      wait = std::clamp(static_cast<int>(until), 0, wait);
+    }
+  }
+  return wait;
+}
+
+void ServingThread::serve(std::promise<std::optional<Failure>> bound) {
+  // The sockets are made here, in the thread that uses them.
+  std::vector<qintptr> sockets;
+  for (std::size_t i = 0; i < units_.size(); ++i) {
+    std::string failure = units_[i]->bind();
+    if (!failure.empty()) {
+      for (std::size_t j = 0; j < i; ++j) units_[j]->close();
+      bound.set_value(Failure{std::move(failure), i});
+      return;
+    }
+    sockets.push_back(units_[i]->socket->socketDescriptor());
+  }
+  bound.set_value(std::nullopt);
+
+  SocketWait readable(sockets);
+  std::vector<std::size_t> ready;
+  while (!stopping_.load()) {
+    const int wait = wait_ms(Clock::now());
+    if (!readable.wait(wait, ready)) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    for (const std::size_t i : ready) units_[i]->take_datagrams();
+    const auto now = Clock::now();
+    for (SimUnit::State* unit : units_) unit->send_due(now);
+  }
+  for (SimUnit::State* unit : units_) unit->close();
+}
+
+void SimUnit::State::process(const QNetworkDatagram& datagram) {
   const QByteArray raw = datagram.data();
   const link::Bytes bytes(raw.begin(), raw.end());
   const std::string from = sender_text(datagram.senderAddress());
@@ -173,17 +248,24 @@ void SimUnit::State::process(QUdpSocket& socket, const QNetworkDatagram& datagra
                        QByteArray(reinterpret_cast<const char*>(r.bytes.data()), static_cast<qsizetype>(r.bytes.size())),
                        datagram.senderAddress(), port});
   }
-  send_due(socket, now);
+  send_due(now);
 }
 
-void SimUnit::State::send_due(QUdpSocket& socket, Clock::time_point now) {
+std::optional<Clock::time_point> SimUnit::State::next_due() const {
+  if (pending.empty()) return std::nullopt;
+  return std::min_element(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.due < b.due; })
+      ->due;
+}
+
+void SimUnit::State::send_due(Clock::time_point now) {
+  if (pending.empty()) return;
   // Replies leave in the order they fell due; equal times keep arrival order.
   std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.due < b.due; });
   auto it = pending.begin();
   for (; it != pending.end() && it->due <= now; ++it) {
-    if (socket.writeDatagram(it->bytes, it->to, it->port) < 0)
+    if (socket->writeDatagram(it->bytes, it->to, it->port) < 0)
       log.line("reply to " + sender_text(it->to) + ":" + std::to_string(it->port) +
-               " not sent: " + socket.errorString().toStdString());
+               " not sent: " + socket->errorString().toStdString());
   }
   pending.erase(pending.begin(), it);
 }
@@ -193,23 +275,28 @@ SimUnit::SimUnit(SimConfig config) : state_(std::make_unique<State>(std::move(co
 SimUnit::~SimUnit() { stop(); }
 
 bool SimUnit::start(std::string* error) {
-  if (state_->worker.joinable()) return true;
-  state_->stopping = false;
-  std::promise<std::string> bound;
-  auto result = bound.get_future();
-  state_->worker = std::thread([this, p = std::move(bound)]() mutable { state_->serve(std::move(p)); });
-  const std::string failure = result.get();
-  if (failure.empty()) return true;
-  state_->worker.join();
-  if (error) *error = failure;
-  return false;
+  if (!serving_) serving_ = std::make_unique<ServingThread>(std::vector<State*>{state_.get()});
+  return serving_->start(error, nullptr);
 }
 
 void SimUnit::stop() {
-  if (!state_->worker.joinable()) return;
-  state_->stopping = true;
-  state_->worker.join();
+  if (serving_) serving_->stop();
 }
+
+UnitGroup::UnitGroup(const std::vector<SimConfig>& configs) {
+  std::vector<SimUnit::State*> states;
+  for (const SimConfig& config : configs) {
+    units_.push_back(std::make_unique<SimUnit>(config));
+    states.push_back(units_.back()->state_.get());
+  }
+  serving_ = std::make_unique<ServingThread>(std::move(states));
+}
+
+UnitGroup::~UnitGroup() { stop(); }
+
+bool UnitGroup::start(std::string* error, std::size_t* failed_unit) { return serving_->start(error, failed_unit); }
+
+void UnitGroup::stop() { serving_->stop(); }
 
 std::uint16_t SimUnit::port() const {
   std::lock_guard lock(state_->mutex);

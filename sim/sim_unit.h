@@ -1,6 +1,7 @@
 #pragma once
 // A simulated unit on a real UDP socket, served from its own thread, for
-// trying the tool out and for tests that start it in-process.
+// trying the tool out and for tests that start it in-process; and a group of
+// units served together from one thread.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,8 @@ struct ReceivedDatagram {
   std::chrono::steady_clock::time_point at;
 };
 
+class ServingThread;
+
 // Every method may be called from any thread.
 class SimUnit {
  public:
@@ -29,7 +32,8 @@ class SimUnit {
   SimUnit(const SimUnit&) = delete;
   SimUnit& operator=(const SimUnit&) = delete;
 
-  // Binds and starts serving; false and the reason if the bind fails.
+  // Binds and starts serving from a thread of its own; false and the reason
+  // if the bind fails. A unit of a UnitGroup is started and stopped with it.
   bool start(std::string* error = nullptr);
   void stop();
   std::uint16_t port() const;  // the bound port (config port 0 = any free port)
@@ -45,8 +49,34 @@ class SimUnit {
   std::vector<ReceivedFile> files() const;
 
  private:
+  friend class UnitGroup;
+  friend class ServingThread;
   struct State;
   std::unique_ptr<State> state_;
+  std::unique_ptr<ServingThread> serving_;
+};
+
+// Units served by one thread that waits on all their sockets at once: many
+// busy units cost one wake-up for every datagram that arrived meanwhile
+// instead of a thread switch each, and idle ones cost nothing.
+class UnitGroup {
+ public:
+  explicit UnitGroup(const std::vector<SimConfig>& configs);
+  ~UnitGroup();  // stops
+  UnitGroup(const UnitGroup&) = delete;
+  UnitGroup& operator=(const UnitGroup&) = delete;
+
+  // Binds every unit and starts serving, or serves none: false, the reason,
+  // and which unit could not start.
+  bool start(std::string* error = nullptr, std::size_t* failed_unit = nullptr);
+  void stop();
+
+  std::size_t size() const { return units_.size(); }
+  SimUnit& unit(std::size_t i) { return *units_.at(i); }
+
+ private:
+  std::vector<std::unique_ptr<SimUnit>> units_;
+  std::unique_ptr<ServingThread> serving_;
 };
 
 }  // namespace veltra::sim

@@ -47,11 +47,13 @@ bool BlockExchange::from_unit(const Datagram& d) const {
 // the datagram lands; on loopback or a LAN the reply comes sooner than that,
 // so a short watch saves most of a round trip per block. The watch lasts
 // about twice the replies seen so far in this upload and is skipped for slow
-// links, where it would only burn the CPU.
+// links, where it would only burn the CPU, and while other uploads share the
+// cores.
 std::optional<Datagram> BlockExchange::wait_for_reply(microseconds wait) {
   const auto start = Clock::now();
-  const microseconds watch =
-      typical_reply_ > kSlowLink ? microseconds(0) : std::min(kLongestWatch, 2 * typical_reply_ + microseconds(20));
+  const microseconds watch = typical_reply_ > kSlowLink || !pacing_alone()
+                                 ? microseconds(0)
+                                 : std::min(kLongestWatch, 2 * typical_reply_ + microseconds(20));
   std::optional<Datagram> reply;
   bool decided = false;
   while (!decided && Clock::now() - start < watch) {

@@ -11,6 +11,21 @@ namespace veltra::net {
 
 void pause_at_least(std::chrono::nanoseconds duration);
 
+// Held by each upload for its whole run. The busy wait at the end of a pause
+// keeps one upload's blocks on time but holds a core; while several uploads
+// of this process run at once they share the cores, so their pauses sleep to
+// the end instead, and the socket watch before a reply is left out.
+class SharedPacing {
+ public:
+  SharedPacing();
+  ~SharedPacing();
+  SharedPacing(const SharedPacing&) = delete;
+  SharedPacing& operator=(const SharedPacing&) = delete;
+};
+
+// True while at most one upload of this process runs.
+bool pacing_alone();
+
 // Where the platform's only fine timer is a system-wide setting (Windows
 // without high-resolution waitable timers), holds it while alive: an upload
 // keeps one for its whole run. Elsewhere it does nothing.

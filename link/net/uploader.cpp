@@ -91,6 +91,7 @@ UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link:
 
   const std::size_t size = file.size();
   const FineTimerScope fine_timer;  // the 1 ms pauses stay 1 ms on every platform
+  const SharedPacing pacing;
   BlockExchange exchange(client, target, options, std::move(traffic));
   const auto counts = [&] {
     out.packets_sent = exchange.packets_sent();

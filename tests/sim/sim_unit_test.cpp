@@ -110,6 +110,53 @@ TEST(SimUnit, SecondUnitOnTheSameAddressAndPortFailsToStart) {
   EXPECT_FALSE(bad_address.start(&error));
 }
 
+// Units of a group share one serving thread (127.0.90.x): each still answers
+// from its own address, a late reply of one holds back none of another, and
+// a group that cannot bind every unit serves none.
+TEST(UnitGroup, EachUnitAnswersFromItsOwnAddress) {
+  std::vector<SimConfig> configs{config_at("127.0.90.1"), config_at("127.0.90.2"), config_at("127.0.90.3")};
+  Faults slow;
+  slow.delay_ms = 300;
+  configs[0].faults = slow;
+  UnitGroup group(configs);
+  ASSERT_TRUE(group.start());
+  Peer peer("127.0.90.101");
+  const char* addresses[] = {"127.0.90.1", "127.0.90.2", "127.0.90.3"};
+  for (std::size_t i = 0; i < 3; ++i)
+    peer.send(group.unit(i), addresses[i], link::build_read_request(link::Code::HOSTNAME));
+  std::vector<QHostAddress> senders;
+  for (int i = 0; i < 3; ++i) {
+    const auto reply = peer.receive(2000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(bytes_of(*reply), link::setting_reply(default_settings(), link::Code::HOSTNAME));
+    senders.push_back(reply->senderAddress());
+  }
+  // The delayed unit answers last.
+  EXPECT_EQ(senders.back(), QHostAddress("127.0.90.1"));
+  EXPECT_EQ(std::set<QString>({senders[0].toString(), senders[1].toString()}),
+            std::set<QString>({"127.0.90.2", "127.0.90.3"}));
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(group.unit(i).received().size(), 1u);
+}
+
+TEST(UnitGroup, AUnitThatCannotBindStopsTheWholeGroup) {
+  SimUnit taken(config_at("127.0.90.12"));
+  ASSERT_TRUE(taken.start());
+  std::vector<SimConfig> configs{config_at("127.0.90.11"), config_at("127.0.90.12")};
+  configs[0].port = taken.port();
+  configs[1].port = taken.port();
+  UnitGroup group(configs);
+  std::string error;
+  std::size_t failed = 99;
+  EXPECT_FALSE(group.start(&error, &failed));
+  EXPECT_EQ(failed, 1u);
+  EXPECT_FALSE(error.empty());
+  // The unit that did bind was let go again.
+  auto again = config_at("127.0.90.11");
+  again.port = taken.port();
+  SimUnit free_again(again);
+  EXPECT_TRUE(free_again.start());
+}
+
 TEST(SimUnit, LateReplyDoesNotHoldBackLaterOnes) {
   SimUnit unit(config_at("127.0.10.3"));
   Faults faults;

@@ -17,6 +17,8 @@ bool startsWith(const Bytes& b, std::string_view tag) {
   return b.size() >= tag.size() && std::equal(tag.begin(), tag.end(), b.begin());
 }
 
+bool isBlockPacket(const Bytes& b) { return startsWith(b, link::SYSTEM_BLOCK_TAG) || startsWith(b, link::WEB_BLOCK_TAG); }
+
 }  // namespace
 
 Bytes filePattern(std::size_t size, unsigned seed) {
@@ -32,7 +34,14 @@ Bytes filePattern(std::size_t size, unsigned seed) {
 std::vector<Bytes> blockPackets(const sim::SimUnit& unit) {
   std::vector<Bytes> out;
   for (const auto& d : unit.received())
-    if (startsWith(d.bytes, link::SYSTEM_BLOCK_TAG) || startsWith(d.bytes, link::WEB_BLOCK_TAG)) out.push_back(d.bytes);
+    if (isBlockPacket(d.bytes)) out.push_back(d.bytes);
+  return out;
+}
+
+std::vector<std::chrono::steady_clock::time_point> blockArrivals(const sim::SimUnit& unit) {
+  std::vector<std::chrono::steady_clock::time_point> out;
+  for (const auto& d : unit.received())
+    if (isBlockPacket(d.bytes)) out.push_back(d.at);
   return out;
 }
 

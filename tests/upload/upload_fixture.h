@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ Bytes filePattern(std::size_t size, unsigned seed = 1);
 
 // The block packets the unit received, in order (the announcement left out).
 std::vector<Bytes> blockPackets(const veltra::sim::SimUnit& unit);
+// When each of them reached the unit.
+std::vector<std::chrono::steady_clock::time_point> blockArrivals(const veltra::sim::SimUnit& unit);
 std::vector<Bytes> announcements(const veltra::sim::SimUnit& unit);
 
 class UnitOnLoopback {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "link/core/block_transfer.h"
 #include "link/core/reply.h"
@@ -231,10 +234,57 @@ TEST(Uploader, SocketErrorIsReportedWithItsTextNotAsSuccess) {
 }
 
 TEST(PrecisePause, PauseLastsAtLeastItsTime) {
-  // Correctness only (never shorter); how little longer is the benchmark's business.
-  for (int i = 0; i < 20; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    net::pause_at_least(std::chrono::milliseconds(1));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1));
+  // Correctness only (never shorter); how little longer is the benchmark's
+  // business. Alone the pause ends in a busy wait, beside other uploads in a
+  // sleep: both ways it never ends early.
+  for (const int uploads : {1, 3}) {
+    std::vector<std::unique_ptr<net::SharedPacing>> running;
+    for (int u = 0; u < uploads; ++u) running.push_back(std::make_unique<net::SharedPacing>());
+    EXPECT_EQ(net::pacing_alone(), uploads == 1);
+    for (int i = 0; i < 20; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      net::pause_at_least(std::chrono::milliseconds(1));
+      EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1)) << uploads << " uploads";
+    }
+  }
+}
+
+// Uploads from several threads at once, as the command-line tool runs them,
+// to units that one thread serves (127.0.91.x): each unit holds its file, and
+// every block reached it at least 1 ms after the one before, so the pauses
+// that sleep instead of spinning still last their time.
+TEST(Uploader, UploadsAtOnceEachDeliverTheirFileAndKeepThePause) {
+  constexpr int kUnits = 4;
+  std::vector<sim::SimConfig> configs;
+  for (int i = 0; i < kUnits; ++i) {
+    sim::SimConfig config;
+    config.address = "127.0.91." + std::to_string(1 + i);
+    config.port = link::UNIT_PORT;
+    configs.push_back(config);
+  }
+  sim::UnitGroup group(configs);
+  ASSERT_TRUE(group.start());
+  std::vector<Bytes> files;
+  for (int i = 0; i < kUnits; ++i) files.push_back(filePattern(64 * 256 - 10 * i, 7 + i));
+  std::vector<net::UploadOutcome> outcomes(kUnits);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < kUnits; ++i) {
+    senders.emplace_back([&, i] {
+      net::UdpClient client;
+      client.setLocalAddress(QHostAddress(QStringLiteral("127.0.91.%1").arg(101 + i)));
+      client.setReceiveTimeout(1000);
+      outcomes[i] = net::upload_bytes(client, QString::fromStdString(configs[i].address), WEB_UPLOAD, files[i], {});
+    });
+  }
+  for (auto& t : senders) t.join();
+  for (int i = 0; i < kUnits; ++i) {
+    EXPECT_EQ(outcomes[i].result, UploadResult::None) << i;
+    const auto kept = group.unit(i).files();
+    ASSERT_EQ(kept.size(), 1u) << i;
+    EXPECT_TRUE(kept[0].bytes == files[i]) << i;
+    const auto arrivals = blockArrivals(group.unit(i));
+    ASSERT_EQ(arrivals.size(), 64u) << i;
+    for (std::size_t k = 1; k < arrivals.size(); ++k)
+      EXPECT_GE(arrivals[k] - arrivals[k - 1], std::chrono::milliseconds(1)) << "unit " << i << " block " << k;
   }
 }

@@ -1,0 +1,223 @@
+// Uploads to many units at once, as operators run them: `veltra upload
+// --hosts FILE --jobs N` against one veltra-sim process serving 256 units on
+// the same cores (127.0.90.0 to 127.0.90.255). Prints, from one run, the
+// protocol floor (one 1 ms pause plus one measured round trip per block), one
+// upload in the core loop and through veltra as ratios to the floor, and 16,
+// 64 and 256 uploads at once as ratios to one upload, with the CPU time of
+// veltra and of the simulated units. The rows take turns round by round, so
+// that other work on the machine weighs on all of them alike. Not a test: it
+// asserts nothing.
+//   fleet_upload_bench [--rounds N] [--at-once 16,64,256] [--veltra PATH] [--sim PATH]
+// (--at-once picks the rows beside the yardstick, one upload, which always runs.)
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/process_cpu.h"
+#include "bench/round_trip.h"
+#include "link/core/block_transfer.h"
+#include "link/core/requests.h"
+#include "link/core/upload_kind.h"
+#include "link/net/request_channel.h"
+#include "link/net/uploader.h"
+
+using namespace veltra;
+using bench::Clock;
+using bench::median;
+using bench::ms;
+
+namespace {
+
+constexpr std::size_t kFileSize = 380000;
+constexpr int kUnits = 256;
+const char* const kFirstUnit = "127.0.90.0";
+const char* const kCoreClient = "127.0.91.250";
+
+QString unitAddress(int i) {
+  return QHostAddress(QHostAddress(QString::fromLatin1(kFirstUnit)).toIPv4Address() + static_cast<quint32>(i))
+      .toString();
+}
+
+bool answers(const QString& address) {
+  net::UdpClient client;
+  client.setLocalAddress(QHostAddress(QString::fromLatin1(kCoreClient)));
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    client.send(address, link::UNIT_PORT, net::to_qbytes(link::build_unit_query()));
+    if (net::receive_reply(client, 100, QHostAddress(address))) return true;
+  }
+  return false;
+}
+
+struct Run {
+  double wallMs = 0;
+  double veltraCpuMs = -1;
+  double simCpuMs = -1;
+  double load = -1;
+  bool ok = false;
+  QString said;  // veltra's last line on standard error when it failed
+};
+
+struct Row {
+  int atOnce = 0;
+  std::vector<Run> runs;
+
+  std::vector<double> column(double Run::*field) const {
+    std::vector<double> v;
+    for (const Run& r : runs)
+      if (r.ok && r.*field >= 0) v.push_back(r.*field);
+    return v;
+  }
+  int failed() const {
+    return static_cast<int>(std::count_if(runs.begin(), runs.end(), [](const Run& r) { return !r.ok; }));
+  }
+};
+
+Run uploadAtOnce(const QString& veltra, const QString& hosts, const QString& file, int atOnce, qint64 simPid) {
+  Run run;
+  run.load = one_minute_load();
+  const double childrenBefore = ended_children_cpu_seconds();
+  const double simBefore = process_cpu_seconds(simPid);
+  QProcess process;
+  const auto start = Clock::now();
+  process.start(veltra, {QStringLiteral("upload"), QStringLiteral("--hosts"), hosts, QStringLiteral("--wsf"), file,
+                         QStringLiteral("--jobs"), QString::number(atOnce)});
+  const bool finished = process.waitForFinished(300000);
+  run.wallMs = ms(Clock::now() - start);
+  const double simAfter = process_cpu_seconds(simPid);
+  const double childrenAfter = ended_children_cpu_seconds();
+  if (simBefore >= 0 && simAfter >= 0) run.simCpuMs = (simAfter - simBefore) * 1000.0;
+  if (childrenBefore >= 0 && childrenAfter >= 0) run.veltraCpuMs = (childrenAfter - childrenBefore) * 1000.0;
+  run.ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  if (!run.ok) {
+    const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+    run.said = QString::fromLocal8Bit(lines.isEmpty() ? QByteArray("(nothing)") : lines.back());
+  }
+  return run;
+}
+
+std::string cpuText(const std::vector<double>& cpuMs, double wallMs) {
+  if (cpuMs.empty()) return "      -";
+  char text[32];
+  std::snprintf(text, sizeof text, "%6.0f%%", 100.0 * median(cpuMs) / wallMs);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  int rounds = 3;
+  QString veltra = QStringLiteral(VELTRA_CLI_PATH);
+  QString simPath = QStringLiteral(VELTRA_SIM_PATH);
+  std::vector<int> atOnceRows{1, 16, 64, 256};
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+    else if (a == "--at-once") {
+      atOnceRows = {1};
+      for (const QString& n : QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(',')))
+        if (const int v = std::clamp(n.toInt(), 1, kUnits); v > 1) atOnceRows.push_back(v);
+    }
+    else if (a == "--veltra") veltra = QString::fromLocal8Bit(argv[i + 1]);
+    else if (a == "--sim") simPath = QString::fromLocal8Bit(argv[i + 1]);
+  }
+
+  QTemporaryDir dir;
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("site.wsf"));
+  const link::Bytes bytes = bench::fileBytes(kFileSize, 4242);
+  {
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly)) return 1;
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  }
+  std::vector<QString> hostFiles;
+  for (const int n : atOnceRows) {
+    hostFiles.push_back(QDir(dir.path()).filePath(QStringLiteral("hosts-%1.txt").arg(n)));
+    QFile f(hostFiles.back());
+    if (!f.open(QIODevice::WriteOnly)) return 1;
+    for (int i = 0; i < n; ++i) f.write((unitAddress(i) + QLatin1Char('\n')).toLatin1());
+  }
+
+  const double loadBefore = one_minute_load();
+  QProcess sim;
+  sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  sim.start(simPath, {QStringLiteral("--units"), QString::number(kUnits), QStringLiteral("--first"),
+                      QString::fromLatin1(kFirstUnit)});
+  if (!sim.waitForStarted(5000) || !answers(unitAddress(0)) || !answers(unitAddress(kUnits - 1))) {
+    std::fprintf(stderr, "the simulated units did not answer (%s)\n", qPrintable(simPath));
+    return 1;
+  }
+  const qint64 simPid = sim.processId();
+
+  // The floor and the core loop, from a client in this process, against the
+  // first unit of the same process the uploads go to.
+  net::UdpClient client;
+  client.setLocalAddress(QHostAddress(QString::fromLatin1(kCoreClient)));
+  client.setReceiveTimeout(300);
+  const std::size_t blocks = link::block_count(kFileSize);
+  const double rttUs = bench::medianRoundTripUs(client, unitAddress(0), kFileSize, 2000);
+  const double floorMs = static_cast<double>(blocks) * (1.0 + rttUs / 1000.0);
+  const double idleRttUs = bench::medianRoundTripUs(client, unitAddress(0), kFileSize, 500, true);
+  std::vector<double> core;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    const net::UploadOutcome out = net::upload_bytes(client, unitAddress(0), link::WEB_UPLOAD, bytes, {});
+    if (out.result == net::UploadResult::None) core.push_back(ms(Clock::now() - start));
+  }
+
+  std::vector<Row> rows;
+  for (const int n : atOnceRows) rows.push_back({n, {}});
+  for (int r = 0; r < rounds; ++r)
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      rows[i].runs.push_back(uploadAtOnce(veltra, hostFiles[i], file, rows[i].atOnce, simPid));
+  const double loadAfter = one_minute_load();
+  sim.terminate();
+  sim.waitForFinished(5000);
+
+  std::printf("machine: %u cores, load average %.2f before the run, %.2f after it (its own threads count in it)\n",
+              std::thread::hardware_concurrency(), loadBefore, loadAfter);
+  std::printf("file: %zu bytes, %zu blocks; one veltra-sim process serves %d units on the same cores\n", kFileSize,
+              blocks, kUnits);
+  std::printf("loopback round trip, 271-byte block and its acknowledgement: %.1f us\n", rttUs);
+  std::printf("protocol floor: %zu x (1.000 ms + %.1f us) = %.1f ms\n", blocks, rttUs, floorMs);
+  std::printf("round trip after a 1 ms pause (the units idle meanwhile): %.1f us\n", idleRttUs);
+  const double coreMs = median(core);
+  std::printf("one upload, core loop in this process: %.1f ms, ratio to the floor %.3f (goal <= 1.05)\n\n", coreMs,
+              coreMs / floorMs);
+
+  std::printf("%d rounds of `veltra upload --hosts FILE --jobs N`, medians; CPU as a share of the wall time, where\n"
+              "100%% is one core; load average at the start of each run\n\n",
+              rounds);
+  std::printf("at once   wall ms   x floor   x one upload   veltra CPU   sim CPU   load       failed\n");
+  const double oneMs = median(rows[0].column(&Run::wallMs));
+  for (const Row& row : rows) {
+    const double wall = median(row.column(&Run::wallMs));
+    const auto loads = row.column(&Run::load);
+    std::printf("%7d  %8.0f  %8.3f  %13.3f  %11s  %8s   %4.1f-%-4.1f  %d/%d\n", row.atOnce, wall, wall / floorMs,
+                wall / oneMs, cpuText(row.column(&Run::veltraCpuMs), wall).c_str(),
+                cpuText(row.column(&Run::simCpuMs), wall).c_str(),
+                loads.empty() ? -1.0 : *std::min_element(loads.begin(), loads.end()),
+                loads.empty() ? -1.0 : *std::max_element(loads.begin(), loads.end()), row.failed(),
+                static_cast<int>(row.runs.size()));
+    for (const Run& run : row.runs)
+      if (!run.ok) std::printf("         failed run: %s\n", qPrintable(run.said));
+  }
+  std::printf("\ngoals: one upload through veltra <= 1.05 x floor: %.3f, %s\n", oneMs / floorMs,
+              oneMs / floorMs <= 1.05 ? "met" : "NOT met");
+  for (const Row& row : rows) {
+    if (row.atOnce != 64) continue;
+    const double at64 = median(row.column(&Run::wallMs));
+    std::printf("       64 at once <= 2 x one upload: %.3f, %s\n", at64 / oneMs, at64 / oneMs <= 2.0 ? "met" : "NOT met");
+  }
+  return 0;
+}

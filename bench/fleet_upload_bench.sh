@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds (if needed) and runs the fleet-upload benchmark: veltra uploading to
+# 1, 16, 64 and 256 of the 256 units one veltra-sim serves on 127.0.90.x.
+# As root it runs in a network namespace of its own, so that nothing else on
+# the machine shares those loopback addresses.
+#   bench/fleet_upload_bench.sh [--rounds N] [--at-once 16,64] [--veltra PATH] [--sim PATH]
+# BUILD=DIR picks the build folder (default build); a Release or
+# RelWithDebInfo build gives the figures the README shows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+if [ ! -f "$BUILD/build.ninja" ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$BUILD" --target fleet_upload_bench
+if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+  exec unshare --net sh -c 'ip link set lo up && exec "$0" "$@"' "$BUILD/bench/fleet_upload_bench" "$@"
+fi
+exec "$BUILD/bench/fleet_upload_bench" "$@"
