@@ -3,10 +3,11 @@
 // own name bytes, never through a link that stands in the folder. One
 // implementation per platform (member_file_posix.cpp, member_file_win.cpp).
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "link/core/result.h"
 
 namespace veltra::cli {
 
@@ -28,7 +29,7 @@ EntryKind entry_kind(const std::string& dir, std::string_view name);
 // file made aside, then renamed into place. With `replace` it takes the place
 // of a file or link of that name (the link itself, never what it leads to);
 // without, any entry of that name makes it fail. The reason on failure.
-std::optional<std::string> write_member_file(const std::string& dir, std::string_view name,
-                                             std::span<const std::uint8_t> bytes, bool replace);
+Result<void> write_member_file(const std::string& dir, std::string_view name, std::span<const std::uint8_t> bytes,
+                               bool replace);
 
 }  // namespace veltra::cli

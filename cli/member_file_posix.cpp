@@ -76,10 +76,10 @@ EntryKind entry_kind(const std::string& dir, std::string_view name) {
   return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
 }
 
-std::optional<std::string> write_member_file(const std::string& dir, std::string_view name,
-                                             std::span<const std::uint8_t> bytes, bool replace) {
+Result<void> write_member_file(const std::string& dir, std::string_view name, std::span<const std::uint8_t> bytes,
+                               bool replace) {
   const Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return "cannot open the folder: " + errno_text();
+  if (folder.get() < 0) return fail("cannot open the folder: " + errno_text());
 
   // O_EXCL with O_CREAT never follows a link: whatever is planted under the
   // aside name makes the open fail instead of being written into.
@@ -90,20 +90,20 @@ std::optional<std::string> write_member_file(const std::string& dir, std::string
     fd = ::openat(folder.get(), aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return "cannot create a file in the folder: " + errno_text();
+  if (fd < 0) return fail("cannot create a file in the folder: " + errno_text());
   Fd file(fd);
-  auto fail = [&](const std::string& why) -> std::optional<std::string> {
+  auto discard = [&](const std::string& why) -> Result<void> {
     ::unlinkat(folder.get(), aside.c_str(), 0);
-    return why;
+    return fail(why);
   };
-  if (!write_all(file.get(), bytes) || ::fsync(file.get()) != 0 || !file.close()) return fail(errno_text());
+  if (!write_all(file.get(), bytes) || ::fsync(file.get()) != 0 || !file.close()) return discard(errno_text());
 
   // A rename replaces the entry itself: a link of that name is swapped for
   // the new file, and what it led to is left alone.
   if (::renameat2(folder.get(), aside.c_str(), folder.get(), std::string(name).c_str(),
                   replace ? 0 : RENAME_NOREPLACE) != 0)
-    return fail(errno == EEXIST ? std::string("it exists") : errno_text());
-  return std::nullopt;
+    return discard(errno == EEXIST ? std::string("it exists") : errno_text());
+  return {};
 }
 
 }  // namespace veltra::cli

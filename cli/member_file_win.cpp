@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 #include "cli/member_file.h"
@@ -99,11 +100,11 @@ EntryKind entry_kind(const std::string& dir, std::string_view name) {
   return EntryKind::RegularFile;
 }
 
-std::optional<std::string> write_member_file(const std::string& dir, std::string_view name,
-                                             std::span<const std::uint8_t> bytes, bool replace) {
+Result<void> write_member_file(const std::string& dir, std::string_view name, std::span<const std::uint8_t> bytes,
+                               bool replace) {
   const auto leaf = to_wide(name, true);
   const auto folder = to_wide(dir, false);
-  if (!leaf || !folder) return "the name cannot be written in this system's code page";
+  if (!leaf || !folder) return fail("the name cannot be written in this system's code page");
   const std::wstring target = *folder + L"\\" + *leaf;
 
   // CREATE_NEW fails on any entry of that name, a link included, so nothing
@@ -115,7 +116,7 @@ std::optional<std::string> write_member_file(const std::string& dir, std::string
     file = CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  if (file == INVALID_HANDLE_VALUE) return "cannot create a file in the folder: " + error_text(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return fail("cannot create a file in the folder: " + error_text(GetLastError()));
 
   bool written = true;
   for (std::size_t done = 0; written && done < bytes.size();) {
@@ -132,16 +133,16 @@ std::optional<std::string> write_member_file(const std::string& dir, std::string
   }
   if (!written) {
     DeleteFileW(aside.c_str());
-    return error_text(error);
+    return fail(error_text(error));
   }
   // A rename replaces the entry itself: a link of that name is swapped for
   // the new file, and what it led to is left alone.
   if (!MoveFileExW(aside.c_str(), target.c_str(), (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
     error = GetLastError();
     DeleteFileW(aside.c_str());
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? std::string("it exists") : error_text(error);
+    return fail(error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? std::string("it exists") : error_text(error));
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace veltra::cli

@@ -102,11 +102,11 @@ int run_upload(const Args& args, Console& console) {
 
   // Read once, before any unit is asked anything: a bad file sends nothing.
   auto file = net::read_upload_file(QString::fromStdString(path), kind);
-  if (const auto* problem = std::get_if<net::FileProblem>(&file)) {
-    console.err(problem->text);
+  if (!file) {
+    console.err(file.error().text);
     return kExitBadFile;
   }
-  const link::Bytes bytes = std::get<link::Bytes>(std::move(file));
+  const link::Bytes bytes = *std::move(file);
   const bool single = cmd.hosts.size() == 1;
   const bool bar_shown = single && console.terminal() && !cmd.fleet.json;
 

@@ -183,8 +183,8 @@ int extract(const Args& args, Console& console) {
     const std::string shown = shown_path(dir, m.name);
     // Written aside and renamed into place, so the check above cannot be
     // outrun: a link put there since is replaced or refused, never followed.
-    if (auto error = write_member_file(dir, m.name, m.data, force)) {
-      console.err("cannot write " + shown + ": " + *error);
+    if (auto written = write_member_file(dir, m.name, m.data, force); !written) {
+      console.err("cannot write " + shown + ": " + written.error());
       return kExitFailed;
     }
     if (links.erase(m.name)) console.err(shown + " was a symbolic link: the link is replaced, what it led to is untouched");

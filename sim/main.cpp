@@ -9,14 +9,14 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  auto parsed = veltra::sim::parse_args(args);
-  if (parsed.help) {
+  const auto parsed = veltra::sim::parse_args(args);
+  if (!parsed) {
+    std::fprintf(stderr, "veltra-sim: %s\n\n%s", parsed.error().c_str(), veltra::sim::usage_text().c_str());
+    return 2;
+  }
+  if (parsed->help) {
     std::fputs(veltra::sim::usage_text().c_str(), stdout);
     return 0;
-  }
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "veltra-sim: %s\n\n%s", parsed.error.c_str(), veltra::sim::usage_text().c_str());
-    return 2;
   }
 
   veltra::sim::prepare_stop_wait();
@@ -24,10 +24,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   // One unit per consecutive address, each on a socket of its own, all
   // served from one thread.
-  const QHostAddress first(QString::fromStdString(parsed.config.address));
+  const QHostAddress first(QString::fromStdString(parsed->config.address));
   std::vector<veltra::sim::SimConfig> configs;
-  for (int i = 0; i < parsed.config.units; ++i) {
-    veltra::sim::SimConfig config = parsed.config;
+  for (int i = 0; i < parsed->config.units; ++i) {
+    veltra::sim::SimConfig config = parsed->config;
     if (i > 0) config.address = QHostAddress(first.toIPv4Address() + static_cast<quint32>(i)).toString().toStdString();
     configs.push_back(config);
   }
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "veltra-sim: listening on %s:%u\n", configs[i].address.c_str(),
                    static_cast<unsigned>(units.unit(i).port()));
   }
-  if (parsed.config.units > 1) std::fprintf(stderr, "veltra-sim: %d units\n", parsed.config.units);
+  if (parsed->config.units > 1) std::fprintf(stderr, "veltra-sim: %d units\n", parsed->config.units);
 
   const std::string stopped_by = veltra::sim::wait_for_stop();
   units.stop();

@@ -207,12 +207,12 @@ Result<void> set_option(SimConfig& c, const std::string& flag, const std::string
 
 }  // namespace
 
-ParsedArgs parse_args(const std::vector<std::string>& args) {
+Result<ParsedArgs> parse_args(const std::vector<std::string>& args) {
   ParsedArgs out;
   SimConfig& c = out.config;
-  auto fail = [&](const std::string& text) {
-    out.error = text;
-    return out;
+  auto refuse = [&](const std::string& text) -> Result<ParsedArgs> {
+    if (out.help) return out;
+    return fail(text);
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
@@ -224,12 +224,12 @@ ParsedArgs parse_args(const std::vector<std::string>& args) {
       c.faults.silent = true;
       continue;
     }
-    if (i + 1 >= args.size()) return fail(flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unknown argument " + flag);
-    if (auto set = set_option(c, flag, args[++i]); !set) return fail(set.error());
+    if (i + 1 >= args.size()) return refuse(flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unknown argument " + flag);
+    if (auto set = set_option(c, flag, args[++i]); !set) return refuse(set.error());
   }
   const auto first = link::parse_ipv4(c.address);
   if (c.units > 1 && (!first || (*first)[0] == 0 || (*first)[0] >= 224))
-    return fail("--units: the first address must be a unicast IPv4 address");
+    return refuse("--units: the first address must be a unicast IPv4 address");
   return out;
 }
 

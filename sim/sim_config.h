@@ -58,12 +58,12 @@ Result<void> apply_settings_text(std::string_view text, link::UnitSettings& sett
 struct ParsedArgs {
   SimConfig config;
   bool help = false;
-  std::string error;  // non-empty: the flags were not understood
 };
 
-// The program's flags, without the program name. A --settings file is read
-// here too.
-ParsedArgs parse_args(const std::vector<std::string>& args);
+// The program's flags, without the program name, or why they were not
+// understood. A --settings file is read here too. A --help met before a
+// fault still asks for help.
+Result<ParsedArgs> parse_args(const std::vector<std::string>& args);
 
 std::string usage_text();
 

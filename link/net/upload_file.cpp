@@ -6,14 +6,14 @@
 namespace veltra::net {
 namespace {
 
-FileProblem problem(FileProblem::Kind kind, const QString& path, const std::string& what) {
-  return {kind, "Cannot send the file \"" + path.toStdString() + "\": " + what};
+Failure<FileProblem> problem(FileProblem::Kind kind, const QString& path, const std::string& what) {
+  return fail(FileProblem{kind, "Cannot send the file \"" + path.toStdString() + "\": " + what});
 }
 
 }  // namespace
 
-std::variant<link::Bytes, FileProblem> read_upload_file(const QString& path, const link::UploadKind& kind,
-                                                        const std::function<void()>& before_read) {
+Result<link::Bytes, FileProblem> read_upload_file(const QString& path, const link::UploadKind& kind,
+                                                  const std::function<void()>& before_read) {
   const QFileInfo info(path);
   if (path.isEmpty() || !info.exists()) return problem(FileProblem::Kind::Missing, path, "it does not exist.");
   if (info.isDir()) return problem(FileProblem::Kind::CannotOpen, path, "it is a folder, not a file.");

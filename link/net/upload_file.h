@@ -5,9 +5,9 @@
 #include <QString>
 #include <functional>
 #include <string>
-#include <variant>
 
 #include "link/core/bytes.h"
+#include "link/core/result.h"
 #include "link/core/upload_kind.h"
 
 namespace veltra::net {
@@ -20,7 +20,7 @@ struct FileProblem {
 
 // before_read runs after the size check and before the bytes are read (the
 // web-file upload lets the window handle its messages there).
-std::variant<link::Bytes, FileProblem> read_upload_file(const QString& path, const link::UploadKind& kind,
-                                                        const std::function<void()>& before_read = {});
+Result<link::Bytes, FileProblem> read_upload_file(const QString& path, const link::UploadKind& kind,
+                                                  const std::function<void()>& before_read = {});
 
 }  // namespace veltra::net

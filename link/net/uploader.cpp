@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <variant>
 
 #include "link/core/block_transfer.h"
 #include "link/core/codes.h"
@@ -37,13 +36,13 @@ UploadOutcome upload_file(UdpClient& client, const QString& target, const link::
   std::function<void()> before_read;
   if (kind.pump_before_read) before_read = hooks.pump;
   auto read = read_upload_file(path, kind, before_read);
-  if (auto* problem = std::get_if<FileProblem>(&read)) {
+  if (!read) {
     UploadOutcome out;
     out.result = UploadResult::BadFile;
-    out.detail = problem->text;
+    out.detail = read.error().text;
     return out;
   }
-  return upload_bytes(client, target, kind, std::get<link::Bytes>(read), hooks, options);
+  return upload_bytes(client, target, kind, *read, hooks, options);
 }
 
 UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link::UploadKind& kind,

@@ -190,17 +190,17 @@ TEST(MemberFile, AWriteNeverFollowsWhatAppearedAfterTheCheck) {
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
 
   const auto kept = write_member_file(out.string(), "page.htm", bytes, false);
-  ASSERT_TRUE(kept);
-  EXPECT_NE(kept->find("exists"), std::string::npos) << *kept;
+  ASSERT_FALSE(kept);
+  EXPECT_NE(kept.error().find("exists"), std::string::npos) << kept.error();
   EXPECT_TRUE(fs::is_symlink(out / "page.htm"));
 
   const auto replaced = write_member_file(out.string(), "page.htm", bytes, true);
-  EXPECT_FALSE(replaced) << *replaced;
+  EXPECT_TRUE(replaced) << replaced.error();
   EXPECT_FALSE(fs::is_symlink(out / "page.htm"));
   EXPECT_EQ(read_bytes(out / "page.htm"), "new");
   EXPECT_EQ(read_bytes(victim), "precious");
 
-  EXPECT_TRUE(write_member_file(out.string(), "sub", bytes, true));
+  EXPECT_FALSE(write_member_file(out.string(), "sub", bytes, true));
   EXPECT_TRUE(fs::is_directory(out / "sub"));
   EXPECT_EQ(names_in(out), (std::set<std::string>{"page.htm", "sub"}));  // nothing left aside
 }

@@ -58,8 +58,8 @@ TEST(SimConfig, FlagsFillTheConfig) {
                                   "--drop", "0.25", "--seed", "9", "--wrong-ack-every", "4", "--save-dir", "/tmp/x",
                                   "--log", "-"});
   std::remove(path.c_str());
-  ASSERT_EQ(parsed.error, "");
-  const auto& c = parsed.config;
+  ASSERT_TRUE(parsed) << parsed.error();
+  const auto& c = parsed->config;
   EXPECT_EQ(c.address, "127.0.10.9");
   EXPECT_EQ(c.port, 0);
   EXPECT_EQ(c.settings.hostname, "from-file");
@@ -72,12 +72,13 @@ TEST(SimConfig, FlagsFillTheConfig) {
   EXPECT_EQ(c.faults.wrong_ack_every, 4);
   EXPECT_EQ(c.save_dir, "/tmp/x");
   EXPECT_EQ(c.log_path, "-");
-  EXPECT_FALSE(parsed.help);
-  EXPECT_TRUE(parse_args({"--help"}).help);
+  EXPECT_FALSE(parsed->help);
+  EXPECT_TRUE(parse_args({"--help"})->help);
+  EXPECT_TRUE(parse_args({"--help", "--bogus", "1"})->help);
   const auto fleet = parse_args({"--units", "256", "--first", "127.0.60.1"});
-  ASSERT_EQ(fleet.error, "");
-  EXPECT_EQ(fleet.config.units, 256);
-  EXPECT_EQ(fleet.config.address, "127.0.60.1");
+  ASSERT_TRUE(fleet) << fleet.error();
+  EXPECT_EQ(fleet->config.units, 256);
+  EXPECT_EQ(fleet->config.address, "127.0.60.1");
 }
 
 TEST(SimConfig, BadFlagsAreReported) {
@@ -87,7 +88,7 @@ TEST(SimConfig, BadFlagsAreReported) {
       {"stray"},           {"--settings", "/nonexistent/veltra-sim.txt"},
       {"--units", "0"},    {"--units", "2", "--address", "0.0.0.0"},
   };
-  for (const auto& args : cases) EXPECT_NE(parse_args(args).error, "") << args[0];
+  for (const auto& args : cases) EXPECT_FALSE(parse_args(args)) << args[0];
 }
 
 }  // namespace
