@@ -33,15 +33,6 @@ bool fits(const Setting& setting, QWidget* control) {
   return false;
 }
 
-// The setting whose value a reply carries; null for a reply that carries none.
-const Setting* settingOf(const link::DecodedReply& reply) {
-  if (const auto* flag = std::get_if<link::FlagReply>(&reply)) return link::find_setting(flag->setting);
-  if (const auto* address = std::get_if<link::Ipv4Reply>(&reply)) return link::find_setting(address->setting);
-  if (std::holds_alternative<link::MacReply>(reply)) return link::find_setting(link::Code::MAC);
-  if (const auto* text = std::get_if<link::TextReply>(&reply)) return link::find_setting(text->setting);
-  return nullptr;
-}
-
 std::logic_error layoutFault(const QString& what) {
   return std::logic_error("unit settings dialog layout: " + what.toStdString());
 }
@@ -74,7 +65,7 @@ void UnitSettingsDialog::applyReply(const link::DecodedReply& reply) {
     ackedBlock = ack->block;
     return;
   }
-  const Setting* setting = settingOf(reply);
+  const Setting* setting = link::reply_setting(reply);
   link::UnitSettings values;
   if (setting && link::apply_reply(values, reply)) showValue(*setting, values);
 }

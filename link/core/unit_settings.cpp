@@ -6,17 +6,25 @@
 
 namespace veltra::link {
 
+const Setting* reply_setting(const DecodedReply& reply) {
+  if (const auto* f = std::get_if<FlagReply>(&reply)) return find_setting(f->setting);
+  if (const auto* a = std::get_if<Ipv4Reply>(&reply)) return find_setting(a->setting);
+  if (std::holds_alternative<MacReply>(reply)) return find_setting(Code::MAC);
+  if (const auto* t = std::get_if<TextReply>(&reply)) return find_setting(t->setting);
+  return nullptr;
+}
+
 bool apply_reply(UnitSettings& s, const DecodedReply& reply) {
+  const Setting* setting = reply_setting(reply);
+  if (!setting) return false;
   if (const auto* f = std::get_if<FlagReply>(&reply)) {
-    s.*find_setting(f->setting)->flag = f->on;
+    s.*setting->flag = f->on;
   } else if (const auto* a = std::get_if<Ipv4Reply>(&reply)) {
-    s.*find_setting(a->setting)->address = a->address;
+    s.*setting->address = a->address;
   } else if (const auto* m = std::get_if<MacReply>(&reply)) {
-    s.*find_setting(Code::MAC)->mac = m->mac;
+    s.*setting->mac = m->mac;
   } else if (const auto* t = std::get_if<TextReply>(&reply)) {
-    s.*find_setting(t->setting)->text = t->text;
-  } else {
-    return false;
+    s.*setting->text = t->text;
   }
   return true;
 }

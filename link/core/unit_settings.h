@@ -9,6 +9,9 @@
 
 namespace veltra::link {
 
+// The setting whose value a reply carries; null for a reply that carries none.
+const Setting* reply_setting(const DecodedReply& reply);
+
 // Puts a decoded setting reply into the matching value; false for any reply
 // that carries no setting.
 bool apply_reply(UnitSettings& settings, const DecodedReply& reply);
