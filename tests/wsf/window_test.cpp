@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -95,7 +96,9 @@ TEST_F(WsfWindow, AddFilesAppendsEveryChosenPathAfterTheList) {
   ui::testing::presetNextFileAnswer({"/w/b.htm"});
   form.JvXPButton8->click();
   form.JvXPButton8->click();
-  EXPECT_EQ(form.Memo1->toPlainText(), "C:\\typed\\first.htm\n/w/b.htm\n/w/a.htm\n/w/b.htm");
+  // Chosen paths are listed the way the platform writes them.
+  EXPECT_EQ(form.Memo1->toPlainText(),
+            "C:\\typed\\first.htm\n" + QDir::toNativeSeparators("/w/b.htm\n/w/a.htm\n/w/b.htm"));
   const auto requests = ui::testing::takeFileRequests();
   ASSERT_EQ(requests.size(), 3u);
   for (const Request& r : requests) EXPECT_EQ(r.mode, Request::Mode::OpenMany);
@@ -103,7 +106,7 @@ TEST_F(WsfWindow, AddFilesAppendsEveryChosenPathAfterTheList) {
   form.Memo1->clear();
   ui::testing::presetNextFileAnswer({"/w/only.htm"});
   form.JvXPButton8Click();
-  EXPECT_EQ(form.Memo1->toPlainText(), "/w/only.htm");  // no blank first line
+  EXPECT_EQ(form.Memo1->toPlainText(), QDir::toNativeSeparators("/w/only.htm"));  // no blank first line
 }
 
 TEST_F(WsfWindow, NothingToBuildAsksForFiles) {
