@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "cli/command_line.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/help_text.h"
@@ -157,7 +158,7 @@ int extract(const Args& args, Console& console) {
     }
   }
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::create_directories(native_path(dir), ec);
   if (ec) {
     console.err("cannot create the directory " + dir + ": " + ec.message());
     return kExitFailed;
