@@ -23,4 +23,5 @@ struct Windows {
 Windows createWindows();
 
 // True when Qt has a platform it can open windows on; prints why not otherwise.
+// Called before the application object: it may choose the platform's options.
 bool haveDisplay();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 
+#include "cli/command_line.h"
 #include "cli/member_file.h"
 
 namespace veltra::cli {
@@ -56,6 +57,10 @@ bool is_device_name(std::wstring base) {
          base[3] <= L'9';
 }
 
+// The folder comes from the command line, as UTF-8 like every argument; only
+// member names are code page text.
+std::wstring folder_path(const std::string& dir) { return native_path(dir).wstring(); }
+
 std::wstring aside_name() {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   wchar_t name[40];
@@ -89,7 +94,7 @@ MemberFileName member_file_name(std::string_view name) {
 EntryKind entry_kind(const std::string& dir, std::string_view name) {
   const auto leaf = to_wide(name, true);
   if (!leaf) return EntryKind::Other;
-  const std::wstring path = to_wide(dir, false).value_or(L"") + L"\\" + *leaf;
+  const std::wstring path = folder_path(dir) + L"\\" + *leaf;
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
@@ -103,16 +108,16 @@ EntryKind entry_kind(const std::string& dir, std::string_view name) {
 Result<void> write_member_file(const std::string& dir, std::string_view name, std::span<const std::uint8_t> bytes,
                                bool replace) {
   const auto leaf = to_wide(name, true);
-  const auto folder = to_wide(dir, false);
-  if (!leaf || !folder) return fail("the name cannot be written in this system's code page");
-  const std::wstring target = *folder + L"\\" + *leaf;
+  if (!leaf) return fail("the name cannot be written in this system's code page");
+  const std::wstring folder = folder_path(dir);
+  const std::wstring target = folder + L"\\" + *leaf;
 
   // CREATE_NEW fails on any entry of that name, a link included, so nothing
   // is ever written through one.
   std::wstring aside;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    aside = *folder + L"\\" + aside_name();
+    aside = folder + L"\\" + aside_name();
     file = CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "cli/command_line.h"
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/help_text.h"
@@ -174,7 +175,7 @@ int extract(const Args& args, Console& console) {
   std::set<std::string> links;  // members that take the place of a link
   if (auto code = check_members(*members, source, dir, force, links, console)) return *code;
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::create_directories(native_path(dir), ec);
   if (ec) {
     console.err("cannot create the directory " + dir + ": " + ec.message());
     return kExitFailed;

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "cli_harness.h"
+#include "tests/support/test_platform.h"
 
 namespace veltra::cli {
 namespace {
@@ -40,6 +41,8 @@ TEST(GetCommand, SomeRepliesMissingShowsWhatCameAndNamesTheRest) {
 }
 
 TEST(ExportCommand, SeveralHostsGiveOneFileNamedAfterEachHostAsGiven) {
+  if (veltra::tests::kWindowsBuild)
+    GTEST_SKIP() << "a Windows file name holds no ':', so a host written with colons names no export file there";
   auto a = start_unit("127.0.81.21");
   auto b = start_unit("127.0.81.22");
   QTemporaryDir dir;

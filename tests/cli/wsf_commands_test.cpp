@@ -12,6 +12,7 @@
 #include "cli/member_file.h"
 #include "link/core/log_text.h"
 #include "cli_harness.h"
+#include "tests/support/test_platform.h"
 #include "wsf/format/container.h"
 
 namespace veltra::cli {
@@ -110,7 +111,11 @@ TEST_F(WsfCommand, ExtractRefusesNamesThatLeaveTheDirectory) {
 
 // A link in DIR under a member's name, pointing outside DIR: to a file that
 // exists, or to one that does not yet.
+// wine makes no symbolic links (Windows itself only with developer mode).
+constexpr const char* kNoLinksHere = "no symbolic links to test with under wine";
+
 TEST_F(WsfCommand, ExtractNeverWritesThroughALink) {
+  if (veltra::tests::kWindowsBuild) GTEST_SKIP() << kNoLinksHere;
   write_file(path("site.wsf"), container_of({member("index.htm", "member"), member("logo.gif", "gif")}));
   for (const bool target_exists : {true, false}) {
     SCOPED_TRACE(target_exists ? "link to an existing file" : "dangling link");
@@ -159,7 +164,12 @@ TEST_F(WsfCommand, ExtractWritesMemberNamesAsTheirBytes) {
   write_file(path("latin.wsf"), container_of({member(e_acute, "acute"), member(e_grave, "grave")}));
   const ToolRun r = veltra({"wsf", "extract", spath("latin.wsf"), spath("out")});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(names_in(spath("out")), (std::set<std::string>{e_acute, e_grave}));
+  // Windows names files in UTF-16: there the bytes are read as ANSI code page
+  // text, and the names come back as UTF-8.
+  const std::set<std::string> written = veltra::tests::kWindowsBuild
+                                            ? std::set<std::string>{"\xC3\xA9.htm", "\xC3\xA8.htm"}
+                                            : std::set<std::string>{e_acute, e_grave};
+  EXPECT_EQ(names_in(spath("out")), written);
   EXPECT_EQ(read_bytes(fs::path(spath("out")) / e_acute), "acute");
   EXPECT_EQ(read_bytes(fs::path(spath("out")) / e_grave), "grave");
 
@@ -180,6 +190,7 @@ TEST_F(WsfCommand, ExtractWritesMemberNamesAsTheirBytes) {
 // The write itself, for what appears under a member's name after the check:
 // a link is refused or replaced, never followed; a folder is never replaced.
 TEST(MemberFile, AWriteNeverFollowsWhatAppearedAfterTheCheck) {
+  if (veltra::tests::kWindowsBuild) GTEST_SKIP() << kNoLinksHere;
   QTemporaryDir temp;
   const fs::path out = fs::path(temp.path().toStdString()) / "out";
   const fs::path victim = fs::path(temp.path().toStdString()) / "victim.txt";
@@ -205,8 +216,13 @@ TEST(MemberFile, AWriteNeverFollowsWhatAppearedAfterTheCheck) {
   EXPECT_EQ(names_in(out), (std::set<std::string>{"page.htm", "sub"}));  // nothing left aside
 }
 
+// On Windows a name is code page text, told apart from others without case.
 TEST(MemberFile, ANameIsItsBytesAsTheyAre) {
-  EXPECT_EQ(member_file_name("\xE9\xFF.htm").key, "\xE9\xFF.htm");
+  if (veltra::tests::kWindowsBuild) {
+    EXPECT_EQ(member_file_name("\xE9\xFF.htm").key, member_file_name("\xC9\xFF.HTM").key);
+  } else {
+    EXPECT_EQ(member_file_name("\xE9\xFF.htm").key, "\xE9\xFF.htm");
+  }
   EXPECT_EQ(member_file_name("\xE9\xFF.htm").refusal, "");
   using namespace std::string_literals;
   for (const std::string& name : {""s, "."s, ".."s, "a/b"s, "a\0b"s})

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include "app/instance_limiter.h"
 #include "app/runtime_folder.h"
+#include "tests/support/test_platform.h"
 
 namespace {
 
@@ -30,14 +32,17 @@ struct Copy {
   QProcess process;
   QByteArray out;
 
+  // A whole line, ended as on Linux or as on Windows.
+  bool hasLine(const QByteArray& line) const { return out.contains(line + '\n') || out.contains(line + "\r\n"); }
+
   // Reads what the copy printed until `line` shows up or time runs out.
   bool waitForLine(const QByteArray& line, int ms) {
     QDeadlineTimer deadline(ms);
-    while (!out.contains(line + '\n')) {
+    while (!hasLine(line)) {
       if (deadline.hasExpired()) return false;
       if (process.state() == QProcess::NotRunning) {
         out += process.readAllStandardOutput();
-        return out.contains(line + '\n');
+        return hasLine(line);
       }
       process.waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
       out += process.readAllStandardOutput();
@@ -52,11 +57,18 @@ bool isEmptyDir(const QString& path) {
 
 class InstanceProcesses : public ::testing::Test {
  protected:
+  // The copies' runtime folder is this process's too, so the test finds their
+  // lock where they look for it: the test's own folder on Linux, the user's
+  // one on Windows (which takes no folder from the environment). Stored
+  // placements start empty: the registry is the user's, shared by every copy.
   void SetUp() override {
     ASSERT_TRUE(shared_.isValid());
     ASSERT_TRUE(QDir(shared_.path()).mkdir(QStringLiteral("runtime")));
     QFile::setPermissions(shared_.filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared_.filePath(QStringLiteral("runtime"))));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, shared_.filePath(QStringLiteral("config")));
+    storedPlacement().clear();
   }
 
   void TearDown() override {
@@ -66,22 +78,34 @@ class InstanceProcesses : public ::testing::Test {
         c->process.waitForFinished(5000);
       }
     }
+    storedPlacement().clear();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+    if (savedRuntime_.isNull()) qunsetenv("XDG_RUNTIME_DIR");
   }
 
-  QString runtimePath(const QString& name) const {
-    return QDir(shared_.filePath(QStringLiteral("runtime"))).filePath(name);
+  static QSettings storedPlacement() { return QSettings(QStringLiteral("Ostrel"), QStringLiteral("MIRELL")); }
+
+  static QString runtimePath(const QString& name) { return QDir(veltra::app::perUserRuntimeFolder()).filePath(name); }
+
+  // The running copy listens on a socket file on Linux; a Windows named pipe
+  // leaves no file behind.
+  static void expectServerFile(const QString& name, const char* why) {
+    if (!veltra::tests::kWindowsBuild) {
+      EXPECT_TRUE(QFile::exists(runtimePath(name))) << why;
+    }
   }
 
   // Each copy gets a temporary folder of its own, as if started from shells
   // whose TMPDIR differs.
-  Copy& start() {
+  // A copy may be given its config folder, to find a placement stored there.
+  Copy& start(const QString& config = {}) {
     copies_.push_back(std::make_unique<Copy>());
     Copy& c = *copies_.back();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), c.tmp.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), shared_.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), c.config.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.isEmpty() ? c.config.path() : config);
     env.insert(QStringLiteral("VELTRA_TRACE_INSTANCE"), QStringLiteral("1"));
     c.process.setProcessEnvironment(env);
     c.process.setWorkingDirectory(c.work.path());
@@ -115,24 +139,29 @@ class InstanceProcesses : public ::testing::Test {
   }
 
   QTemporaryDir shared_;
+  const QByteArray savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
   std::vector<std::unique_ptr<Copy>> copies_;
 };
 
 TEST_F(InstanceProcesses, LaterCopyBringsRunningOneForwardAndEnds) {
-  Copy& first = start();
   // The first copy comes up minimized, as it was left at its last exit.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, shared_.filePath(QStringLiteral("first")));
   {
-    QDir(first.config.path()).mkpath(QStringLiteral("Ostrel"));
-    QFile ini(first.config.filePath(QStringLiteral("Ostrel/MIRELL.conf")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Form1]\nShowState=2\nNormalLeft=10\nNormalTop=20\nNormalRight=662\nNormalBottom=383\n"
-              "PixelsPerInch=96\n");
+    QSettings s = storedPlacement();
+    s.beginGroup(QStringLiteral("Form1"));
+    for (const auto& [key, value] : {std::pair{"ShowState", 2}, {"NormalLeft", 10}, {"NormalTop", 20},
+                                     {"NormalRight", 662}, {"NormalBottom", 383}, {"PixelsPerInch", 96}})
+      s.setValue(QString::fromLatin1(key), value);
   }
+  const auto stored = [] {
+    QSettings s = storedPlacement();
+    QVariantMap all;
+    for (const QString& key : s.allKeys()) all[key] = s.value(key);
+    return all;
+  };
+  const QVariantMap storedBefore = stored();
+  Copy& first = start(shared_.filePath(QStringLiteral("first")));
   ASSERT_TRUE(first.waitForLine("running minimized", kStartMs)) << first.out.constData();
-  QFile ini(first.config.filePath(QStringLiteral("Ostrel/MIRELL.conf")));
-  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-  const QByteArray storedBefore = ini.readAll();
-  ini.close();
 
   Copy& second = start();
   expectHandsOver(second);
@@ -140,8 +169,7 @@ TEST_F(InstanceProcesses, LaterCopyBringsRunningOneForwardAndEnds) {
   ASSERT_TRUE(first.waitForLine("came forward", kStartMs)) << first.out.constData();
   EXPECT_FALSE(first.out.contains("still minimized"));
   EXPECT_EQ(first.process.state(), QProcess::Running);
-  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-  EXPECT_EQ(ini.readAll(), storedBefore) << "the running copy's placement was touched";
+  EXPECT_EQ(stored(), storedBefore) << "the running copy's placement was touched";
   EXPECT_FALSE(QFile::exists(first.work.filePath(QStringLiteral("iphist.dat"))));
 }
 
@@ -150,7 +178,7 @@ TEST_F(InstanceProcesses, CrashedCopyDoesNotStopTheNextOne) {
   crashed.process.kill();  // no clean-up: its lock file and socket stay behind
   ASSERT_TRUE(crashed.process.waitForFinished(kStartMs));
   const QString name = InstanceLimiter::serverNameFor(QStringLiteral(VELTRA_SETUP_EXE));
-  ASSERT_TRUE(QFile::exists(runtimePath(name))) << "expected a stale socket";
+  expectServerFile(name, "expected a stale socket");
   ASSERT_TRUE(QFile::exists(runtimePath(name + QStringLiteral(".lock")))) << "expected a stale lock";
 
   Copy& next = start();
@@ -183,7 +211,7 @@ TEST_F(InstanceProcesses, CopiesWithDifferentTemporaryFoldersStillHandOver) {
   EXPECT_TRUE(first.waitForLine("came forward", kStartMs)) << first.out.constData();
 
   const QString name = InstanceLimiter::serverNameFor(QStringLiteral(VELTRA_SETUP_EXE));
-  EXPECT_TRUE(QFile::exists(runtimePath(name)));
+  expectServerFile(name, "expected the running copy's socket");
   EXPECT_TRUE(QFile::exists(runtimePath(name + QStringLiteral(".lock"))));
   EXPECT_TRUE(isEmptyDir(first.tmp.path())) << "the running copy keeps its socket or lock in TMPDIR";
 }
@@ -191,6 +219,8 @@ TEST_F(InstanceProcesses, CopiesWithDifferentTemporaryFoldersStillHandOver) {
 // Without a session runtime folder, every shell of the user must still agree
 // on one folder, whatever its TMPDIR; a session folder is used as it is.
 TEST(RuntimeFolder, DoesNotFollowTmpdir) {
+  if (veltra::tests::kWindowsBuild)
+    GTEST_SKIP() << "Linux folders: Windows uses the user's local application data, which no variable moves";
   const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
   const QByteArray savedTmp = qgetenv("TMPDIR");
   QTemporaryDir a, b;

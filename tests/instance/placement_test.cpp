@@ -24,6 +24,7 @@ class Placement : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid() && cwd_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+    stored().clear();  // the registry, where the path above does not apply, outlives a test
     ASSERT_TRUE(QDir::setCurrent(cwd_.path()));  // the windows leave their IP history here
   }
   void TearDown() override { QDir::setCurrent(oldCwd_); }

@@ -225,9 +225,12 @@ TEST(SimUnit, UploadWithAWrongAcknowledgementIsRepeatedAndSaved) {
   EXPECT_TRUE(files[0].whole_sum_ok);
 
   // The unit saves a finished upload before it acknowledges the last block.
-  std::ifstream saved(dir / "system.bin", std::ios::binary);
-  const Bytes on_disk((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(on_disk, file);
+  {
+    // Closed before the folder goes: Windows removes no file that is still open.
+    std::ifstream saved(dir / "system.bin", std::ios::binary);
+    const Bytes on_disk((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(on_disk, file);
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -7,11 +7,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/settings_sandbox.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir sandbox;
   if (!sandbox.isValid()) return 2;
-  qputenv("XDG_CONFIG_HOME", QDir(sandbox.path()).filePath(QStringLiteral("config")).toLocal8Bit());
+  if (!sandboxUserSettings(QDir(sandbox.path()).filePath(QStringLiteral("config")))) return 2;
   QDir::setCurrent(sandbox.path());
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -40,7 +40,9 @@ unit_heard() {
 BACKGROUND=()
 stop_background() {
   local p
-  for p in "${BACKGROUND[@]}"; do kill "$p" 2>/dev/null || true; done
+  # A function run in the background is a subshell whose program is its
+  # child: both go, or the program outlives the check and holds its output.
+  for p in "${BACKGROUND[@]}"; do kill $(pgrep -P "$p") "$p" 2>/dev/null || true; done
   for p in "${BACKGROUND[@]}"; do wait "$p" 2>/dev/null || true; done
   BACKGROUND=()
 }

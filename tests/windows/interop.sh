@@ -4,7 +4,7 @@
 # datagrams on the wire as the Linux pair. Also wide file names, Ctrl-C
 # through the console handler, and the pause on Windows.
 #   tests/windows/interop.sh WINDOWS_BUILD QT_PREFIX LINUX_BUILD
-# Linux units on 127.0.88.x; a unit under wine on 127.0.0.1.
+# Linux units on 127.0.88.x and 127.0.92.x; a unit under wine on 127.0.0.1.
 set -uo pipefail
 BUILD=$1 QT=$2 LINUX=$3
 source "$(dirname "$0")/common.sh"
@@ -29,6 +29,14 @@ win "$BUILD/cli/veltra.exe" wsf build -o "$work/site-ü€.wsf" "$work/index.htm
 check "veltra.exe builds a .wsf under a wide file name" test -s "$work/site-ü€.wsf"
 lin_veltra wsf build -o "$work/linux.wsf" "$work/index.htm" "$work/logo.gif" >/dev/null 2>&1
 check "the .wsf built on Windows is the one built on Linux" cmp -s "$work/site-ü€.wsf" "$work/linux.wsf"
+
+# Extracted under wide names: the container and the folder named outside
+# every ANSI code page, a member whose name is not ASCII.
+printf 'caf\xc3\xa9\n' >"$work/café.htm"
+win "$BUILD/cli/veltra.exe" wsf build -o "$work/members-ж€.wsf" "$work/café.htm" "$work/index.htm" >/dev/null 2>&1
+win "$BUILD/cli/veltra.exe" wsf extract "$work/members-ж€.wsf" "$work/extracted-ж€" >"$work/extract.out" 2>&1
+extracted_whole() { cmp -s "$work/café.htm" "$1/café.htm" && cmp -s "$work/index.htm" "$1/index.htm"; }
+check "veltra.exe extracts a .wsf under wide names, each member byte for byte" extracted_whole "$work/extracted-ж€"
 
 # The reference: the Linux pair.
 mkdir -p "$work/saved-ref" "$work/saved-win-tool" "$work/saved-win-unit"
@@ -55,6 +63,17 @@ for run in win-tool win-unit; do
   sed 's/127\.0\.[0-9.]*/HOST/g' "$work/ref.out" >"$work/ref.norm"
   check "$run: the tool printed what the Linux pair printed" diff -u "$work/ref.norm" "$work/$run.norm"
 done
+stop_background
+
+# On a console (wine makes one of a terminal), a unit's text shows as the
+# Linux tool shows it, whatever the console's code page.
+lin_sim --address 127.0.92.1 --log "$work/console.log" 2>/dev/null & BACKGROUND+=($!)
+wait_for_line "$work/console.log" "listening" 10
+lin_veltra set 127.0.92.1 HOSTNAME=café-ü --timeout 1000 >/dev/null 2>&1
+lin_veltra get 127.0.92.1 --timeout 1000 >"$work/console-ref.out" 2>&1
+script -qec "$HERE/wine-run.sh $BUILD $QT $BUILD/cli/veltra.exe get 127.0.92.1 --timeout 1000" /dev/null </dev/null |
+  sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g; s/\r//g' >"$work/console-win.out"
+check "veltra.exe on a console shows \"café-ü\" as Linux does" diff -u "$work/console-ref.out" "$work/console-win.out"
 stop_background
 
 # Ctrl-C during a write set: the console handler stops it between two

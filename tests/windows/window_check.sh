@@ -13,6 +13,12 @@ rm -rf "$work" && mkdir -p "$work"
 exe=$(cd "$BUILD/app" && pwd)/veltra-setup.exe
 unit=127.0.88.20
 
+# Wine's desktop process belongs to the wine server and keeps the display it
+# was started with (none, after the offscreen suite): a fresh server starts
+# one on this Xvfb.
+WINEPREFIX=$BUILD/wineprefix wineserver -k 2>/dev/null
+WINEPREFIX=$BUILD/wineprefix wineserver -w 2>/dev/null
+
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 & BACKGROUND+=($!)
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done

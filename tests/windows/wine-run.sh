@@ -41,8 +41,10 @@ ensure_server() {
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
   done
-  # Not holding the lock: the server outlives this script.
-  LD_PRELOAD=$shim /usr/lib/wine/wineserver64 -p30 9>&-
+  # Not holding the lock: the server outlives this script. Nor this
+  # script's output: a caller that reads it to the end (ctest listing a
+  # test program's tests) would wait for the server to end.
+  LD_PRELOAD=$shim /usr/lib/wine/wineserver64 -p30 9>&- </dev/null >/dev/null 2>&1
 }
 (
   flock 9

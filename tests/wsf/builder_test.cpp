@@ -2,6 +2,9 @@
 
 #include <QSaveFile>
 
+#include <vector>
+
+#include "tests/support/test_platform.h"
 #include "tests/wsf/results.h"
 #include "tests/wsf/wsf_files.h"
 #include "wsf/build/wsf_builder.h"
@@ -57,18 +60,20 @@ TEST(WsfBuilder, RefusesFilesThatCannotBeMembers) {
   const QString good = files.make("good.htm", "x");
   files.make("folder/inside.htm", "x");
   const QString tooLarge = files.make("big.bin", QByteArray(static_cast<qsizetype>(kBufferBytes) + 1, 'b'));
-  const QString noName = files.make("ends-with\\", "x");  // a file name that ends in a backslash
   struct Case {
     const char* what;
     QString line;
     QStringList messageHas;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"missing file", files.path("missing.htm"), {files.path("missing.htm"), "does not exist"}},
       {"folder", files.path("folder"), {files.path("folder"), "folder"}},
       {"member over the buffer", tooLarge, {"big.bin", "380005", "380004"}},
-      {"empty name", noName, {"file 2", "empty"}},
   };
+  // A file whose name ends in a backslash exists only on Linux: on Windows the
+  // backslash separates folders.
+  if (!veltra::tests::kWindowsBuild)
+    cases.push_back({"empty name", files.make("ends-with\\", "x"), {"file 2", "empty"}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto plan = planWsf({good, c.line});

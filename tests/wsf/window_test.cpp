@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -99,7 +100,9 @@ TEST_F(WsfWindow, AddFilesAppendsEveryChosenPathAfterTheList) {
   ui::testing::presetNextFileAnswer({"/w/b.htm"});
   addFiles().click();
   addFiles().click();
-  EXPECT_EQ(fileList().toPlainText(), "C:\\typed\\first.htm\n/w/b.htm\n/w/a.htm\n/w/b.htm");
+  // Chosen paths are listed the way the platform writes them.
+  EXPECT_EQ(fileList().toPlainText(),
+            "C:\\typed\\first.htm\n" + QDir::toNativeSeparators("/w/b.htm\n/w/a.htm\n/w/b.htm"));
   const auto requests = ui::testing::takeFileRequests();
   ASSERT_EQ(requests.size(), 3u);
   for (const Request& r : requests) EXPECT_EQ(r.mode, Request::Mode::OpenMany);
@@ -107,7 +110,7 @@ TEST_F(WsfWindow, AddFilesAppendsEveryChosenPathAfterTheList) {
   fileList().clear();
   ui::testing::presetNextFileAnswer({"/w/only.htm"});
   form.onAddFilesClicked();
-  EXPECT_EQ(fileList().toPlainText(), "/w/only.htm");  // no blank first line
+  EXPECT_EQ(fileList().toPlainText(), QDir::toNativeSeparators("/w/only.htm"));  // no blank first line
 }
 
 TEST_F(WsfWindow, NothingToBuildAsksForFiles) {
