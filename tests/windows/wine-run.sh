@@ -44,23 +44,27 @@ ensure_server() {
   # Not holding the lock: the server outlives this script. Nor this
   # script's output: a caller that reads it to the end (ctest listing a
   # test program's tests) would wait for the server to end.
-  LD_PRELOAD=$shim /usr/lib/wine/wineserver64 -p30 9>&- </dev/null >/dev/null 2>&1
+  LD_PRELOAD=$shim /usr/lib/wine/wineserver64 -p"${VELTRA_WINESERVER_PERSIST:-30}" 9>&- </dev/null >/dev/null 2>&1
 }
-(
-  flock 9
-  ensure_server
-) 9>"$build/.wine-server.lock"
-
+# The prefix first, on a server of its own that is waited out here, so that
+# the server started next (with the shim) is the one the program meets.
 if [ ! -f "$WINEPREFIX/.veltra-ready" ]; then
   (
     flock 9
     if [ ! -f "$WINEPREFIX/.veltra-ready" ]; then
       echo "wine-run: creating the wine prefix $WINEPREFIX" >&2
-      wineboot --init >/dev/null 2>&1 9>&-
+      wineserver -k 2>/dev/null || true
+      wineboot --init </dev/null >/dev/null 2>&1 9>&-
       wineserver -w
       touch "$WINEPREFIX/.veltra-ready"
     fi
   ) 9>"$build/.wine-setup.lock"
 fi
+
+(
+  flock 9
+  ensure_server
+) 9>"$build/.wine-server.lock"
+
 
 exec wine "$@"
