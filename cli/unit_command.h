@@ -30,7 +30,4 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
 
 int usage_error(Console& console, const std::string& text, const std::string& command);
 
-// The function the exchanges call between steps.
-bool keep_going();
-
 }  // namespace veltra::cli

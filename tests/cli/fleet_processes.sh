@@ -18,6 +18,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The audit log of these runs stays with them.
+export VELTRA_DATA_DIR=$work/data
 
 units=32
 : >"$work/hosts"
