@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "cli/address_series.h"
 #include "cli/apply_job.h"
 #include "cli/commands.h"
 #include "cli/csv_plan.h"
@@ -41,21 +42,33 @@ std::optional<int> open_audit_log(const ApplyOptions& apply, std::unique_ptr<fle
   return std::nullopt;
 }
 
-// Takes the KEY=VALUE arguments out of the positional ones; the rest are hosts.
-std::optional<std::string> take_assignments(std::vector<std::string>& positional, Changes& changes) {
+// Takes the KEY=VALUE arguments out of the positional ones; the rest are
+// hosts. STATIC_IP=A.B.C.D+ sets series instead of a change.
+std::optional<std::string> take_assignments(std::vector<std::string>& positional, Changes& changes,
+                                            std::optional<std::uint32_t>& series) {
   std::vector<std::string> hosts;
   for (const auto& p : positional) {
     if (p.find('=') == std::string::npos) {
       hosts.push_back(p);
       continue;
     }
+    const auto start = series_start(p);
+    if (!start) return start.error();
+    if (*start) {
+      if (series || std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.info.code == Code::STATIC_IP; }))
+        return std::string("STATIC_IP is given twice");
+      series = *start;
+      continue;
+    }
+    if (series && setting_named(p.substr(0, p.find('='))) == link::find_setting(Code::STATIC_IP))
+      return std::string("STATIC_IP is given twice");
     const auto change = parse_assignment(p);
     if (!change) return change.error().text;
     for (const Change& c : changes)
       if (c.info.code == change->info.code) return std::string(c.info.key) + " is given twice";
     changes.push_back(*change);
   }
-  if (changes.empty()) return std::string("no KEY=VALUE given");
+  if (changes.empty() && !series) return std::string("no KEY=VALUE given");
   positional = hosts;
   return std::nullopt;
 }
@@ -65,13 +78,15 @@ std::optional<std::string> take_assignments(std::vector<std::string>& positional
 int run_set(const Args& args, Console& console) {
   UnitCommand cmd;
   Changes changes;
-  auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes); };
+  std::optional<std::uint32_t> series;
+  auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes, series); };
   if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
   ApplyOptions apply = apply_options(cmd);
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(apply, audit, console)) return *code;
   apply.audit = audit.get();
+  if (series) return run_address_series(cmd, changes, *series, apply, console);
   return run_fleet(
       cmd.hosts, cmd.fleet, [&](fleet::UnitContext& unit) { return apply_job(unit, cmd.fleet, changes, apply); },
       console);

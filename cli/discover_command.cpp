@@ -2,10 +2,8 @@
 #include <QHostAddress>
 #include <QJsonObject>
 
-#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/discovery_options.h"
-#include "cli/help_text.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "fleet/sweep.h"
@@ -33,27 +31,13 @@ void print_responder(const net::Responder& r, bool json, Console& console) {
 }  // namespace
 
 int run_discover(const Args& args, Console& console) {
-  const CommandEntry& entry = command_entry("discover");
-  auto options = parse_options(args, option_specs(entry));
-  if (!options) return usage_error(console, options.error(), "discover");
-  const ParsedOptions& parsed = *options;
-  if (parsed.has("--help")) {
-    console.out(command_help(entry));
-    return kExitOk;
-  }
-  if (!parsed.positional.empty()) return usage_error(console, "unexpected " + parsed.positional.front(), "discover");
+  ParsedOptions parsed;
+  if (auto code = prepare_plain_command("discover", args, console, parsed)) return *code;
   fleet::SweepPlan plan;
   if (auto code = sweep_plan_from(parsed, "discover", console, plan)) return *code;
 
-  net::UdpClient client;
-  client.setBroadcastEnabled(!plan.broadcasts.empty());
   fleet::SweepReport report;
-  try {
-    report = fleet::sweep(client, plan, [] { return !stop_requested(); });
-  } catch (const std::exception& e) {
-    console.err(e.what());
-    return kExitFailed;
-  }
+  if (auto code = run_sweep(plan, console, report)) return *code;
   const auto& found = report.found;
   for (const auto& r : found) print_responder(r, parsed.has("--json"), console);
   report_sweep(plan, report, console);

@@ -1,6 +1,7 @@
 #include "cli/discovery_options.h"
 
 #include "cli/fleet.h"
+#include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "link/core/hex.h"
 #include "link/net/discovery.h"
@@ -105,6 +106,18 @@ std::optional<int> sweep_plan_from(const ParsedOptions& parsed, const std::strin
   if (auto code = add_ranges(parsed, command, console, plan)) return code;
   if (auto code = add_named(parsed, command, console, plan)) return code;
   return add_broadcasts(parsed, command, console, plan);
+}
+
+std::optional<int> run_sweep(const fleet::SweepPlan& plan, Console& console, fleet::SweepReport& report) {
+  net::UdpClient client;
+  client.setBroadcastEnabled(!plan.broadcasts.empty());
+  try {
+    report = fleet::sweep(client, plan, [] { return !stop_requested(); });
+  } catch (const std::exception& e) {
+    console.err(e.what());
+    return kExitFailed;
+  }
+  return std::nullopt;
 }
 
 void report_sweep(const fleet::SweepPlan& plan, const fleet::SweepReport& report, Console& console) {

@@ -15,6 +15,10 @@ namespace veltra::cli {
 std::optional<int> sweep_plan_from(const ParsedOptions& parsed, const std::string& command, Console& console,
                                    fleet::SweepPlan& plan);
 
+// Sweeps as planned from a client of its own until done or stopped by
+// Ctrl-C; an exit code when the socket failed (said on the console).
+std::optional<int> run_sweep(const fleet::SweepPlan& plan, Console& console, fleet::SweepReport& report);
+
 // What the sweep did beyond finding units: the queries of each round, and
 // any the system refused to send.
 void report_sweep(const fleet::SweepPlan& plan, const fleet::SweepReport& report, Console& console);

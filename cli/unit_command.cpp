@@ -12,6 +12,20 @@ int usage_error(Console& console, const std::string& text, const std::string& co
   return kExitUsage;
 }
 
+std::optional<int> prepare_plain_command(const std::string& command, const Args& args, Console& console,
+                                         ParsedOptions& out) {
+  const CommandEntry& entry = command_entry(command);
+  auto parsed = parse_options(args, option_specs(entry));
+  if (!parsed) return usage_error(console, parsed.error(), command);
+  out = std::move(*parsed);
+  if (out.has("--help")) {
+    console.out(command_help(entry));
+    return kExitOk;
+  }
+  if (!out.positional.empty()) return usage_error(console, "unexpected " + out.positional.front(), command);
+  return std::nullopt;
+}
+
 std::optional<int> prepare_unit_command(const std::string& command, const Args& args, Console& console,
                                         UnitCommand& out,
                                         const std::function<std::optional<std::string>(std::vector<std::string>&)>&
