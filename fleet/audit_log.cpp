@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "fleet/data_folder.h"
+#include "fleet/login_name.h"
 #include "fleet/unit_values.h"
 #include "link/core/hex.h"
 #include "link/net/latin1.h"
@@ -14,9 +15,10 @@
 namespace veltra::fleet {
 namespace {
 
-// Whoever is logged in, as the shell or the desktop says.
-std::string login_name() {
-  for (const char* variable : {"USER", "USERNAME", "LOGNAME"}) {
+// The account first; what the session says only when the system does not.
+std::string user_name() {
+  if (std::string name = login_name(); !name.empty()) return name;
+  for (const char* variable : {"USER", "USERNAME"}) {
     const QString name = qEnvironmentVariable(variable);
     if (!name.isEmpty()) return name.toStdString();
   }
@@ -41,7 +43,7 @@ QJsonObject line_for(const std::string& program, const std::string& user, const 
 QString AuditLog::defaultPath() { return data_file(QStringLiteral("audit.jsonl")); }
 
 AuditLog::AuditLog(QString path, std::string program)
-    : path_(std::move(path)), program_(std::move(program)), user_(login_name()), file_(path_) {}
+    : path_(std::move(path)), program_(std::move(program)), user_(user_name()), file_(path_) {}
 
 Result<std::unique_ptr<AuditLog>> AuditLog::open(const QString& path, std::string program) {
   const std::string shown = QDir::toNativeSeparators(path).toStdString();

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace veltra::fleet {
 namespace {
@@ -42,12 +43,16 @@ Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter) 
     return fail("cannot read the audit log " + shown + ": " + file.errorString().toStdString());
   // The latest write of each setting on each unit that has no read-back yet.
   std::map<WriteKey, std::size_t> pending;
+  // One buffer for every line: a line longer than it is not one of ours.
+  std::vector<char> buffer(static_cast<std::size_t>(kLongestLine) + 2);
   while (!file.atEnd()) {
-    QByteArray line = file.readLine(kLongestLine + 1);
-    const bool whole = line.endsWith('\n') || file.atEnd();
-    if (!whole) {
+    const qint64 got = file.readLine(buffer.data(), static_cast<qint64>(buffer.size()));
+    if (got < 0) break;
+    const QByteArray line(buffer.data(), static_cast<qsizetype>(got));
+    if (!line.endsWith('\n') && !file.atEnd()) {
       // Skip the rest of an overlong line.
-      while (!file.atEnd() && !line.endsWith('\n')) line = file.readLine(kLongestLine + 1);
+      for (qint64 more = got; more > 0 && buffer[static_cast<std::size_t>(more) - 1] != '\n';)
+        more = file.readLine(buffer.data(), static_cast<qint64>(buffer.size()));
       ++out.unreadable;
       continue;
     }

@@ -104,8 +104,10 @@ RunTally FleetRun::run(const UnitJob& job) {
       const UnitVerdict verdict = serve(i, client, job);
       // A fresh socket for the next unit: nothing late from this one reaches it.
       client.close();
-      gate_.finished(i, verdict.status);
+      // Reported before the rules hear of it: whoever watches sees a unit
+      // end before a unit it held back starts.
       finish(i, verdict);
+      gate_.finished(i, verdict.status);
     }
   };
   const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options_.jobs)), hosts_.size());

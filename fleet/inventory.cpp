@@ -14,6 +14,13 @@ namespace {
 
 QString key_name(const link::Setting& info) { return net::from_latin1(info.key); }
 
+// Whatever a record holds, a password is never written or kept.
+QJsonObject without_secrets(QJsonObject settings) {
+  for (const auto& info : link::SETTINGS_TABLE)
+    if (info.secret) settings.remove(key_name(info));
+  return settings;
+}
+
 }  // namespace
 
 QString InventoryUnit::setting(const char* name) const {
@@ -74,7 +81,7 @@ QJsonObject unit_json(const InventoryUnit& u) {
   o.insert("address", u.address);
   o.insert("interface", u.interfaceName.isEmpty() ? QJsonValue() : QJsonValue(u.interfaceName));
   o.insert("answer", u.answer);
-  o.insert("settings", u.read ? QJsonValue(u.settings) : QJsonValue());
+  o.insert("settings", u.read ? QJsonValue(without_secrets(u.settings)) : QJsonValue());
   o.insert("missing", QJsonArray::fromStringList(u.missing));
   o.insert("online", u.online);
   o.insert("lastSeen", u.lastSeen.toString(Qt::ISODate));
@@ -89,10 +96,7 @@ std::optional<InventoryUnit> unit_from_json(const QJsonObject& o) {
   u.interfaceName = o.value("interface").toString();
   u.answer = o.value("answer").toString();
   u.read = o.value("settings").isObject();
-  u.settings = o.value("settings").toObject();
-  // Whatever an edited file holds, a password is never kept.
-  for (const auto& info : link::SETTINGS_TABLE)
-    if (info.secret) u.settings.remove(key_name(info));
+  u.settings = without_secrets(o.value("settings").toObject());
   for (const QJsonValue v : o.value("missing").toArray()) u.missing << v.toString();
   u.online = o.value("online").toBool(true);
   u.lastSeen = QDateTime::fromString(o.value("lastSeen").toString(), Qt::ISODate);

@@ -64,10 +64,11 @@ RememberedInventory load_inventory(const QString& path, bool moveAside) {
     read = fail("it is not a file");
   } else if (!file.open(QIODevice::ReadOnly)) {
     read = fail(file.errorString().toStdString());
+  } else if (file.size() > kMostBytes) {
+    read = fail("larger than " + std::to_string(kMostBytes >> 20) + " MiB");
   } else {
-    const QByteArray bytes = file.read(kMostBytes + 1);
-    read = bytes.size() > kMostBytes ? Result<Inventory>(fail("larger than " + std::to_string(kMostBytes >> 20) + " MiB"))
-                                     : parse(bytes);
+    // A regular file no larger than the bound: read what it holds, never more.
+    read = parse(file.readAll());
   }
   file.close();
   if (read) {

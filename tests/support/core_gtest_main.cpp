@@ -1,6 +1,7 @@
-// The tool's tests run inside a QCoreApplication, as the tool itself does,
-// with a data folder of their own: the audit log and the remembered inventory
-// of a test run never touch the user's.
+// A gtest main for the tool's and the fleet library's tests: inside a
+// QCoreApplication, as the tool itself runs, with a data folder of their own,
+// so the audit log and the remembered inventory of a test run never touch the
+// user's.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
