@@ -11,7 +11,7 @@ const OptionEntry kShowSecretsInDifferences{"--show-secrets", "", "", "show the 
 const OptionEntry kVerify{"--verify", "", "",
                           "read every setting back and report each that differs (exit 1)"};
 const OptionEntry kDryRun{"--dry-run", "", "",
-                          "read each unit and print each setting that would change, old and new; write nothing"};
+                          "print each setting that would change, old and new; write nothing"};
 
 // Where discover and inventory send the presence query.
 std::vector<OptionEntry> discovery_options(const char* timeoutHelp) {
@@ -283,7 +283,7 @@ const std::vector<OptionEntry>& unit_options() {
       {"--retries", "", "N", "ask again after a read without reply (default 1)"},
       {"--json", "", "", "one JSON object per unit"},
       {"--failed-hosts", "", "FILE",
-       "write the hosts that failed, were silent or were not reached there, for --hosts FILE (checked first)",
+       "list the hosts that did not succeed there, for a re-run with --hosts FILE",
        C::File},
       {"--max-failures", "", "K", "after K units failed or were silent, start no new unit"},
   };
