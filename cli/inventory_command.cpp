@@ -2,6 +2,7 @@
 // what changed since the last run.
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -187,9 +188,11 @@ Report make_report(const fleet::Inventory& merged, const std::vector<UnitChange>
   for (const auto& f : report.findings)
     for (const auto& key : f.keys) report.findingsOf[key] << f.text;
   report.rows = merged.units;
+  // Online first, then by MAC, then by address as a number (.2 before .10).
   std::stable_sort(report.rows.begin(), report.rows.end(), [](const InventoryUnit& a, const InventoryUnit& b) {
     if (a.online != b.online) return a.online;
-    return std::make_pair(a.mac, a.address) < std::make_pair(b.mac, b.address);
+    return std::make_pair(a.mac, QHostAddress(a.address).toIPv4Address()) <
+           std::make_pair(b.mac, QHostAddress(b.address).toIPv4Address());
   });
   return report;
 }

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> hosts(int n) {
   std::vector<std::string> out;
-  for (int i = 1; i <= n; ++i) out.push_back("127.0.142." + std::to_string(i));
+  for (int i = 1; i <= n; ++i) out.push_back("127.0.162." + std::to_string(i));
   return out;
 }
 
@@ -154,7 +154,7 @@ TEST(RunRelay, ReportsReachTheRelaysThreadAsQueuedSignals) {
   });
   ASSERT_NE(last, seen.end());
   EXPECT_EQ(last->verdict.status, UnitStatus::Silent);
-  EXPECT_EQ(last->host, "127.0.142.3");
+  EXPECT_EQ(last->host, "127.0.162.3");
 }
 
 }  // namespace
