@@ -13,16 +13,13 @@
 #include <thread>
 
 #include "fleet/fleet_run.h"
+#include "tests/fleet/host_names.h"
 #include "fleet/run_relay.h"
 
 namespace veltra::fleet {
 namespace {
 
-std::vector<std::string> hosts(int n) {
-  std::vector<std::string> out;
-  for (int i = 1; i <= n; ++i) out.push_back("127.0.162." + std::to_string(i));
-  return out;
-}
+using testing::hosts;
 
 // A window's rows are updated in its own thread: the relay's signals reach a
 // receiver there, queued, while the run goes on in another thread.

@@ -10,15 +10,12 @@
 #include <thread>
 
 #include "fleet/fleet_run.h"
+#include "tests/fleet/host_names.h"
 
 namespace veltra::fleet {
 namespace {
 
-std::vector<std::string> hosts(int n) {
-  std::vector<std::string> out;
-  for (int i = 1; i <= n; ++i) out.push_back("127.0.162." + std::to_string(i));
-  return out;
-}
+using testing::hosts;
 
 // A run whose job fails the units named, noting which started and what the
 // runner had seen finish by then.
