@@ -5,7 +5,6 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
-#include <mutex>
 
 #include "cli/command_line.h"
 #include "cli/stop.h"
