@@ -73,9 +73,11 @@ std::size_t units_at_once(std::size_t wanted, Console& console) {
   return fit;
 }
 
-class Reporter {
+}  // namespace
+
+class FleetReport::Lines {
  public:
-  Reporter(Console& console, bool json, bool single) : console_(console), json_(json), single_(single) {}
+  Lines(Console& console, bool json, bool single) : console_(console), json_(json), single_(single) {}
 
   void report(const std::string& host, const UnitResult& r) {
     counts_[static_cast<int>(r.status)]++;
@@ -117,7 +119,47 @@ class Reporter {
   std::atomic<int> counts_[4] = {};
 };
 
-}  // namespace
+FleetReport::FleetReport(Console& console, const FleetOptions& options, std::size_t units)
+    : lines_(std::make_unique<Lines>(console, options.json, units == 1)), units_(units) {}
+
+FleetReport::~FleetReport() = default;
+
+void FleetReport::report(const std::string& host, const UnitResult& result) {
+  single_code_ = result.exitCode;
+  lines_->report(host, result);
+}
+
+int FleetReport::finish() {
+  if (units_ == 1) return single_code_.load();
+  lines_->summary(units_);
+  if (lines_->count(UnitStatus::Ok) == static_cast<int>(units_)) return kExitOk;
+  if (stop_requested()) return stop_exit_code();
+  return kExitFailed;
+}
+
+std::vector<std::optional<std::uint32_t>> look_up_hosts(const std::vector<std::string>& hosts, int at_once) {
+  std::vector<std::optional<std::uint32_t>> addresses(hosts.size());
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t i = next++; i < hosts.size(); i = next++) {
+      if (const auto a = net::resolve_ipv4(QString::fromStdString(hosts[i])))
+        addresses[i] = std::uint32_t{(*a)[0]} << 24 | std::uint32_t{(*a)[1]} << 16 | std::uint32_t{(*a)[2]} << 8 |
+                       std::uint32_t{(*a)[3]};
+    }
+  };
+  // Addresses written as such need no lookup and no thread.
+  const bool names = std::any_of(hosts.begin(), hosts.end(),
+                                 [](const std::string& h) { return QHostAddress(QString::fromStdString(h)).isNull(); });
+  if (!names) {
+    worker();
+    return addresses;
+  }
+  std::vector<std::thread> threads;
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, at_once)), hosts.size());
+  for (std::size_t t = 0; t < count; ++t) threads.emplace_back(worker);
+  for (auto& t : threads) t.join();
+  return addresses;
+}
 
 UnitResult failed(std::string text, int exitCode) {
   UnitResult r;
@@ -145,9 +187,8 @@ UnitResult interrupted(std::string text) {
 
 int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const HostJob& job,
               Console& console) {
-  Reporter reporter(console, options.json, hosts.size() == 1);
+  FleetReport report(console, options, hosts.size());
   std::atomic<std::size_t> next{0};
-  std::atomic<int> single_code{kExitOk};
   auto worker = [&] {
     // Created in this thread: its socket lives and dies here.
     net::UdpClient client;
@@ -170,8 +211,7 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
       }
       // A fresh socket for the next unit: nothing late from this one reaches it.
       client.close();
-      single_code = result.exitCode;
-      reporter.report(hosts[i], result);
+      report.report(hosts[i], result);
     }
   };
   const std::size_t workers = units_at_once(
@@ -180,11 +220,7 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
   for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);
   for (auto& t : threads) t.join();
 
-  if (hosts.size() == 1) return single_code.load();
-  reporter.summary(hosts.size());
-  if (reporter.count(UnitStatus::Ok) == static_cast<int>(hosts.size())) return kExitOk;
-  if (stop_requested()) return stop_exit_code();
-  return kExitFailed;
+  return report.finish();
 }
 
 int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,

@@ -4,7 +4,10 @@
 // finishes, a summary, and one exit code for the whole run.
 #include <QJsonObject>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +44,34 @@ struct FleetOptions {
   int attempts = 2;  // a read without a reply is asked this often in all
   bool json = false;
 };
+
+// The reporting half of a run: each unit's line (or JSON object) as it
+// finishes, then the summary and the run's exit code. run_fleet reports
+// through it; a run that serves its units otherwise (uploads, all from one
+// engine) uses it directly. report() may be called from several threads.
+class FleetReport {
+ public:
+  FleetReport(Console& console, const FleetOptions& options, std::size_t units);
+  ~FleetReport();
+  FleetReport(const FleetReport&) = delete;
+  FleetReport& operator=(const FleetReport&) = delete;
+
+  void report(const std::string& host, const UnitResult& result);
+  // Ends the run: the summary when there were several units, and the exit
+  // code (the unit's own with one; with several 0 when all succeeded, the
+  // stop's code when stopped, else 1).
+  int finish();
+
+ private:
+  class Lines;
+  std::unique_ptr<Lines> lines_;
+  std::size_t units_;
+  std::atomic<int> single_code_{kExitOk};
+};
+
+// Every host's IPv4 address (host byte order), nothing where the lookup
+// found none; up to `at_once` names are looked up at the same time.
+std::vector<std::optional<std::uint32_t>> look_up_hosts(const std::vector<std::string>& hosts, int at_once);
 
 // The job runs on a worker thread with that thread's own client, given the
 // unit's address as dotted text. It must look at stop_requested() between

@@ -1,12 +1,15 @@
 // upload: a system file or a web server file to one unit or many.
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
-#include "link/core/codes.h"
+#include "fleet/upload_engine.h"
 #include "link/core/upload_kind.h"
 #include "link/net/upload_file.h"
 #include "link/net/uploader.h"
@@ -17,9 +20,6 @@ namespace {
 // With the resend wait at its floor of a few milliseconds, even the largest
 // count adds well under a second to the verdict on a unit that is gone.
 constexpr int kMaxResend = 100;
-
-// Thrown from the packet hook to end an upload between two blocks.
-struct UploadStopped {};
 
 // "[####    ]  57% host", always the same length for one width, so that a
 // carriage return redraws it in place. It leaves the last column free: a
@@ -107,40 +107,59 @@ int run_upload(const Args& args, Console& console) {
     return kExitBadFile;
   }
   const link::Bytes bytes = *std::move(file);
-  const bool single = cmd.hosts.size() == 1;
+  const std::vector<std::string>& hosts = cmd.hosts;
+  const bool single = hosts.size() == 1;
   const bool bar_shown = single && console.terminal() && !cmd.fleet.json;
 
-  return run_fleet(
-      cmd.hosts, cmd.fleet,
-      [&](const std::string& host, const QString& address, net::UdpClient& client) {
-        int shown = -1;
-        std::size_t packets = 0;
-        net::UploadHooks hooks;
-        hooks.progress = [&](int percent) {
-          if (bar_shown) {
-            if (percent != shown) console.outRaw("\r" + progress_line(percent, host, console.columns()));
-          } else if (single && !cmd.fleet.json && percent / 25 != shown / 25 && percent < 100) {
-            console.out(host + ": " + std::to_string(percent) + "%");
-          }
-          shown = percent;
-        };
-        hooks.send_packet = [&](const QByteArray& packet) {
-          if (stop_requested()) throw UploadStopped{};
-          client.send(address, link::UNIT_PORT, packet);
-          ++packets;
-        };
-        net::UploadOutcome outcome;
-        try {
-          outcome = net::upload_bytes(client, address, kind, bytes, hooks, options);
-        } catch (const UploadStopped&) {
-          if (bar_shown) console.outRaw("\n");
-          return interrupted("stopped after " + std::to_string(packets) +
-                             (packets == 1 ? " block packet" : " block packets") + "; the unit has an incomplete file");
-        }
-        if (bar_shown) console.outRaw("\n");
-        return upload_result(outcome, bytes.size());
-      },
-      console);
+  // Every upload of the run is served from this thread by one engine, so
+  // names are looked up before the first starts: a lookup would hold up
+  // every upload in flight.
+  const std::vector<std::optional<std::uint32_t>> addresses = look_up_hosts(hosts, cmd.fleet.jobs);
+  fleet::UploadEngineOptions engine_options;
+  engine_options.max_at_once = static_cast<std::size_t>(std::max(1, cmd.fleet.jobs));
+  engine_options.receive_timeout = std::chrono::milliseconds(cmd.fleet.timeoutMs);
+  engine_options.upload = options;
+  fleet::UploadEngine engine(kind, bytes, engine_options);
+
+  FleetReport report(console, cmd.fleet, hosts.size());
+  std::size_t next = 0;
+  std::vector<int> shown(hosts.size(), -1);
+  fleet::UploadRun run;
+  run.admit = [&]() -> fleet::Admission {
+    while (next < hosts.size()) {
+      const std::size_t i = next++;
+      if (stop_requested()) {
+        report.report(hosts[i], interrupted("stopped before it started"));
+      } else if (!addresses[i]) {
+        report.report(hosts[i], failed("cannot resolve the host name"));
+      } else {
+        return fleet::Admission::start(i, *addresses[i]);
+      }
+    }
+    return fleet::Admission::no_more();
+  };
+  run.progress = [&](std::size_t i, int percent) {
+    if (bar_shown) {
+      if (percent != shown[i]) console.outRaw("\r" + progress_line(percent, hosts[i], console.columns()));
+    } else if (single && !cmd.fleet.json && percent / 25 != shown[i] / 25 && percent < 100) {
+      console.out(hosts[i] + ": " + std::to_string(percent) + "%");
+    }
+    shown[i] = percent;
+  };
+  run.finished = [&](std::size_t i, const fleet::UnitEnd& end) {
+    if (bar_shown) console.outRaw("\n");
+    if (end.stopped) {
+      const std::size_t packets = end.outcome.packets_sent;
+      report.report(hosts[i], interrupted("stopped after " + std::to_string(packets) +
+                                          (packets == 1 ? " block packet" : " block packets") +
+                                          "; the unit has an incomplete file"));
+      return;
+    }
+    report.report(hosts[i], upload_result(end.outcome, bytes.size()));
+  };
+  run.stop_requested = [] { return stop_requested(); };
+  engine.run(run);
+  return report.finish();
 }
 
 }  // namespace veltra::cli
