@@ -66,7 +66,6 @@ TEST(UploadEngineThroughRelay, LossesAndLateDuplicatesCostNoFile) {
     SCOPED_TRACE(std::string(cases[i].what) + ", unit " + std::to_string(i));
     const net::UploadOutcome& out = ends[i].outcome;
     EXPECT_EQ(out.result, net::UploadResult::None) << out.message();
-    EXPECT_EQ(out.retry_count, 0);
     const auto files = links[i]->unit().files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].bytes == file);
@@ -75,6 +74,10 @@ TEST(UploadEngineThroughRelay, LossesAndLateDuplicatesCostNoFile) {
       lossyResends += out.resends;
       EXPECT_GT(stats.to_unit.dropped + stats.from_unit.dropped, 0u);
     } else {
+      // With nothing lost, a late duplicate is never taken for a refusal. (A
+      // lossy link may lose a block's own acknowledgement right after a late
+      // copy of the one before, and then the block rightly goes again.)
+      EXPECT_EQ(out.retry_count, 0);
       EXPECT_GT(stats.from_unit.duplicated, 0u);
     }
   }
