@@ -1,5 +1,5 @@
 // The fleet's upload engine with every unit behind the seeded relay (relays on
-// 127.0.142.x, units on 127.0.143.x, the engine on 127.0.144.1): lost
+// 127.0.203.x, units on 127.0.204.x, the engine on 127.0.205.1): lost
 // datagrams are sent again and late duplicate acknowledgements cost no
 // repeat, for many units at once as for one.
 #include <gtest/gtest.h>
@@ -40,14 +40,14 @@ TEST(UploadEngineThroughRelay, LossesAndLateDuplicatesCostNoFile) {
 
   std::vector<std::unique_ptr<relayed::RelayedUnit>> links;
   for (std::size_t i = 0; i < cases.size(); ++i)
-    links.push_back(std::make_unique<relayed::RelayedUnit>("127.0.142." + std::to_string(1 + i),
-                                                           "127.0.143." + std::to_string(1 + i), cases[i].faults));
+    links.push_back(std::make_unique<relayed::RelayedUnit>("127.0.203." + std::to_string(1 + i),
+                                                           "127.0.204." + std::to_string(1 + i), cases[i].faults));
   const link::Bytes file = upload_test::filePattern(60 * 256 + 9, 26);
   fleet::UploadEngineOptions options;
   options.max_at_once = cases.size();
   options.receive_timeout = std::chrono::milliseconds(300);
   options.upload.resends = 15;
-  options.local_address = ipv4("127.0.144.1");
+  options.local_address = ipv4("127.0.205.1");
   fleet::UploadEngine engine(link::WEB_UPLOAD, file, options);
 
   std::size_t next = 0;
@@ -56,7 +56,7 @@ TEST(UploadEngineThroughRelay, LossesAndLateDuplicatesCostNoFile) {
   run.admit = [&] {
     if (next == cases.size()) return fleet::Admission::no_more();
     const std::size_t i = next++;
-    return fleet::Admission::start(i, ipv4("127.0.142." + std::to_string(1 + i)));
+    return fleet::Admission::start(i, ipv4("127.0.203." + std::to_string(1 + i)));
   };
   run.finished = [&](std::size_t id, const fleet::UnitEnd& end) { ends[id] = end; };
   engine.run(run);

@@ -1,6 +1,6 @@
 // The upload engine against simulated units that one thread serves (each
-// test on a network of its own, 127.0.140.x and 127.0.145-148.x; the
-// engine's sockets on 127.0.141.1): every unit keeps the
+// test on a network of its own, 127.0.200.x and 127.0.202.x, 127.0.206-208.x;
+// the engine's sockets on 127.0.201.1): every unit keeps the
 // rules of an upload while many run at once, and the runner's hooks decide
 // what starts and when everything stops.
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ fleet::UploadEngineOptions engineOptions(std::size_t atOnce, int timeoutMs = 100
   fleet::UploadEngineOptions o;
   o.max_at_once = atOnce;
   o.receive_timeout = std::chrono::milliseconds(timeoutMs);
-  o.local_address = ipv4("127.0.141.1");
+  o.local_address = ipv4("127.0.201.1");
   return o;
 }
 
@@ -102,7 +102,7 @@ struct Recorder {
 
 TEST(UploadEngine, ManyUnitsAtOnceEachHoldTheFileAndKeepThePause) {
   constexpr int kUnits = 40;
-  Units units(140, kUnits);
+  Units units(200, kUnits);
   const Bytes file = filePattern(48 * 256 + 77, 21);
   Recorder r;
   r.addresses = units.first(kUnits);
@@ -139,7 +139,7 @@ TEST(UploadEngine, OnePacketOutstandingPerUnit) {
   constexpr int kUnits = 6;
   sim::Faults late;
   late.delay_ms = 4;
-  Units units(145, kUnits, late);
+  Units units(202, kUnits, late);
   const Bytes file = filePattern(12 * 256, 22);
   Recorder r;
   r.addresses = units.first(kUnits);
@@ -163,7 +163,7 @@ TEST(UploadEngine, EachUnitEndsWithItsOwnOutcome) {
   silent.silent = true;
   sim::Faults refusing;
   refusing.wrong_ack_every = 1;
-  Units units(146, 4, {}, {{1, silent}, {2, refusing}});
+  Units units(206, 4, {}, {{1, silent}, {2, refusing}});
   const Bytes file = filePattern(20 * 256, 23);
   Recorder r;
   r.addresses = {units.address(0), units.address(1), units.address(2), "255.255.255.255", units.address(3)};
@@ -211,7 +211,7 @@ TEST(UploadEngine, AdmissionDecidesWhatStartsAndWhen) {
   silent.silent = true;
   for (const bool canaryFails : {false, true}) {
     SCOPED_TRACE(canaryFails ? "a canary fails" : "the canaries succeed");
-    Units units(147, 9, {}, canaryFails ? std::map<int, sim::Faults>{{1, silent}} : std::map<int, sim::Faults>{});
+    Units units(207, 9, {}, canaryFails ? std::map<int, sim::Faults>{{1, silent}} : std::map<int, sim::Faults>{});
     CanaryFirst r;
     r.addresses = units.first(9);
     const Bytes file = filePattern(6 * 256, 24);
@@ -250,7 +250,7 @@ struct StopAtAThird : Recorder {
 
 TEST(UploadEngine, StopEndsEveryUnitBeforeItsNextBlockPacket) {
   constexpr int kUnits = 8;
-  Units units(148, kUnits);
+  Units units(208, kUnits);
   StopAtAThird r;
   r.addresses = units.first(kUnits);
   const Bytes file = filePattern(60 * 256, 25);
