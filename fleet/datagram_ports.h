@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct Outgoing {
 struct Incoming {
   Endpoint from;
   std::span<const std::uint8_t> bytes;  // valid until the next receive()
+  // When the system took the datagram in, where it says so (Linux); never
+  // later than the receive. Nothing where it does not.
+  std::optional<std::chrono::steady_clock::time_point> arrived;
 };
 
 // Where a send stopped: how many datagrams went, in order, and for the one

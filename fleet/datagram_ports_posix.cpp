@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "fleet/datagram_ports.h"
@@ -23,6 +24,18 @@ bool only_for_now(int error) { return error == EAGAIN || error == EWOULDBLOCK ||
 // caps it.
 constexpr int kReceiveBufferBytes = 1 << 20;
 
+std::int64_t clock_ns(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// The system stamps each datagram on arrival on the wall clock only; the
+// engine's clock is the monotonic one. Their distance is taken at every
+// receive, and stamps are trusted only while it holds still: a wall clock
+// set meanwhile would move arrivals.
+constexpr std::int64_t kClockDrift = 20'000;  // ns
+
 }  // namespace
 
 // epoll: the sockets are registered once and one wait covers them all;
@@ -39,6 +52,9 @@ struct DatagramPorts::Impl {
   std::array<sockaddr_in, kReceiveBatch> senders{};
   std::array<iovec, kReceiveBatch> received_parts{};
   std::array<mmsghdr, kReceiveBatch> received{};
+  using Control = std::array<char, CMSG_SPACE(sizeof(timespec))>;
+  std::array<Control, kReceiveBatch> stamps{};
+  std::int64_t wall_minus_steady = clock_ns(CLOCK_REALTIME) - clock_ns(CLOCK_MONOTONIC);
 
   std::vector<sockaddr_in> targets;
   std::vector<iovec> sent_parts;
@@ -62,6 +78,8 @@ Result<std::size_t> DatagramPorts::open(std::uint32_t local_address) {
   const int s = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (s < 0) return fail(net::last_socket_error_text());
   setsockopt(s, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
+  const int stamp = 1;
+  setsockopt(s, SOL_SOCKET, SO_TIMESTAMPNS, &stamp, sizeof stamp);  // best effort: without it, arrivals are unknown
   const sockaddr_in local = socket_address({local_address, 0});
   const std::size_t index = impl_->sockets.size();
   epoll_event e{};
@@ -147,6 +165,8 @@ Result<std::size_t> DatagramPorts::receive(std::size_t port, std::span<Incoming,
     m.received[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
     m.received[i].msg_hdr.msg_iov = &m.received_parts[i];
     m.received[i].msg_hdr.msg_iovlen = 1;
+    m.received[i].msg_hdr.msg_control = m.stamps[i].data();
+    m.received[i].msg_hdr.msg_controllen = m.stamps[i].size();
   }
   int n = -1;
   do {
@@ -156,9 +176,23 @@ Result<std::size_t> DatagramPorts::receive(std::size_t port, std::span<Incoming,
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};
     return fail(net::last_socket_error_text());
   }
+  const std::int64_t steady = clock_ns(CLOCK_MONOTONIC);
+  const std::int64_t wall_minus_steady = clock_ns(CLOCK_REALTIME) - steady;
+  const std::int64_t moved = wall_minus_steady - m.wall_minus_steady;
+  const bool clocks_held = moved < kClockDrift && moved > -kClockDrift;
+  m.wall_minus_steady = wall_minus_steady;
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
     into[i].from = endpoint_of(m.senders[i]);
     into[i].bytes = std::span<const std::uint8_t>(m.buffers[i].data(), m.received[i].msg_len);
+    into[i].arrived.reset();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m.received[i].msg_hdr); c && clocks_held;
+         c = CMSG_NXTHDR(&m.received[i].msg_hdr, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+      timespec t{};
+      std::memcpy(&t, CMSG_DATA(c), sizeof t);
+      const std::int64_t at = std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec - wall_minus_steady;
+      into[i].arrived = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(std::min(at, steady)));
+    }
   }
   return static_cast<std::size_t>(n);
 }

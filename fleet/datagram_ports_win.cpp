@@ -147,6 +147,7 @@ Result<std::size_t> DatagramPorts::receive(std::size_t port, std::span<Incoming,
     }
     into[count].from = endpoint_of(from);
     into[count].bytes = std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n));
+    into[count].arrived.reset();  // Winsock stamps no arrivals here: the engine takes the time it reads them
     ++count;
   }
   return count;

@@ -10,6 +10,7 @@
 #include "fleet/datagram_ports.h"
 #include "fleet/deadline_queue.h"
 #include "link/core/codes.h"
+#include "link/net/pause_clock.h"
 #include "link/net/precise_pause.h"
 #include "link/net/upload_session.h"
 
@@ -34,6 +35,14 @@ constexpr microseconds kSendAgainAfter{100};
 // The watch for the answer of a unit served alone; see watch_alone.
 constexpr microseconds kLongestWatch{250};
 constexpr microseconds kSlowLink{150};
+// Beside other units, the engine wakes at most this often: one wake-up then
+// serves every unit whose answer came or whose pause ended meanwhile, and a
+// wake-up is what costs (tens of microseconds of system time each on a
+// virtual machine, against a few for a datagram). A unit's answer waits at
+// most this long to be read, which costs nothing, since its pause runs from
+// the moment the system took the answer in; its block packet leaves on
+// average half this late.
+constexpr microseconds kWakeGap{250};
 // A wait with nothing to wait for (never while a unit runs) still ends.
 constexpr std::chrono::milliseconds kIdleWait{100};
 
@@ -68,6 +77,7 @@ class UploadEngine::Loop {
     std::size_t acknowledged = 0;
     bool send_queued = false;
     Time sent_at{};
+    Time last_event{};  // the latest moment the session was told of
     microseconds typical_answer{100};
   };
   struct Socket {
@@ -225,6 +235,7 @@ class UploadEngine::Loop {
       alone_block_sent = u.session->phase() == Phase::SendBlock;
       u.session->sent(now);
       u.sent_at = now;
+      u.last_event = now;
       settle(batch_slots_[i]);
     }
     if (progress.sent < batch_slots_.size()) {
@@ -263,6 +274,10 @@ class UploadEngine::Loop {
 
   void wait_and_read() {
     Time now = Clock::now();
+    if (running_ > 1 && now < last_wake_ + kWakeGap) {
+      net::pause_clock::sleep_until_ns(net::pause_clock::now_ns() + (last_wake_ + kWakeGap - now).count());
+      now = Clock::now();
+    }
     std::chrono::nanoseconds timeout = kIdleWait;
     if (!deadlines_.empty()) timeout = std::max(std::chrono::nanoseconds(0), deadlines_.earliest() - now);
     if (retry_sends_) timeout = std::min<std::chrono::nanoseconds>(timeout, kSendAgainAfter);
@@ -277,7 +292,9 @@ class UploadEngine::Loop {
       }
     }
     std::string error;
-    if (!ports_.wait(timeout, ready_, error)) {
+    const bool waited = ports_.wait(timeout, ready_, error);
+    last_wake_ = Clock::now();
+    if (!waited) {
       fail_all(error);
       return;
     }
@@ -307,9 +324,11 @@ class UploadEngine::Loop {
     if (it == on_socket.end()) return;
     const std::size_t slot = it->second;
     Unit& u = units_[slot];
+    const Time at = d.arrived ? std::clamp(*d.arrived, u.last_event, now) : now;
     if (u.session->phase() == Phase::AwaitBlock && !d.bytes.empty())
-      u.typical_answer += (std::chrono::duration_cast<microseconds>(now - u.sent_at) - u.typical_answer) / 8;
-    u.session->received(d.bytes, now);
+      u.typical_answer += (std::chrono::duration_cast<microseconds>(at - u.sent_at) - u.typical_answer) / 8;
+    u.last_event = at;
+    u.session->received(d.bytes, at);
     settle(slot);
   }
 
@@ -318,6 +337,7 @@ class UploadEngine::Loop {
     while (!deadlines_.empty() && deadlines_.earliest() <= now) {
       const std::size_t slot = deadlines_.earliest_slot();
       deadlines_.erase(slot);
+      units_[slot].last_event = now;
       units_[slot].session->deadline_reached(now);
       settle(slot);
     }
@@ -346,6 +366,7 @@ class UploadEngine::Loop {
   bool no_more_ = false;
   bool waiting_for_an_end_ = false;
   bool retry_sends_ = false;
+  Time last_wake_{};
 
   std::vector<Outgoing> batch_;
   std::vector<std::size_t> batch_slots_;
