@@ -14,8 +14,10 @@
 // unit's time and the network's and none of the sender's. The round trip of
 // back-to-back packets (the unit kept busy, which no upload does) gives the
 // lower figure that earlier runs used; both ratios are printed.
-//   fleet_upload_bench [--rounds N] [--at-once 16,64,256] [--veltra PATH] [--sim PATH]
-// (--at-once picks the rows beside the yardstick, one upload, which always runs.)
+//   fleet_upload_bench [--rounds N] [--at-once 16,64,256] [--veltra PATH] [--sim PATH] [--baseline PATH]
+// (--at-once picks the rows beside the yardstick, one upload, which always runs;
+// --baseline runs another veltra's rows too, each right after the same row of
+// the first, and prints them as a second table.)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -119,6 +121,31 @@ std::string cpuText(const std::vector<double>& cpuMs, double wallMs) {
   return text;
 }
 
+// Prints the rows' table; returns veltra's CPU per block of each row (-1
+// where it could not be read).
+std::vector<std::pair<int, double>> printTable(const std::vector<Row>& rows, double floorMs, std::size_t blocks) {
+  std::printf("at once   wall ms   x floor   x one upload   veltra CPU   per block   sim CPU   load        failed\n");
+  const double oneMs = median(rows[0].column(&Run::wallMs));
+  std::vector<std::pair<int, double>> perBlock;
+  for (const Row& row : rows) {
+    const double wall = median(row.column(&Run::wallMs));
+    const auto loads = row.column(&Run::load);
+    const auto veltraCpu = row.column(&Run::veltraCpuMs);
+    const double usPerBlock =
+        veltraCpu.empty() ? -1.0 : median(veltraCpu) * 1000.0 / (static_cast<double>(blocks) * row.atOnce);
+    perBlock.emplace_back(row.atOnce, usPerBlock);
+    std::printf("%7d  %8.0f  %8.3f  %13.3f  %11s  %7.1f us  %8s   %4.1f-%-4.1f  %d/%d\n", row.atOnce, wall,
+                wall / floorMs, wall / oneMs, cpuText(veltraCpu, wall).c_str(), usPerBlock,
+                cpuText(row.column(&Run::simCpuMs), wall).c_str(),
+                loads.empty() ? -1.0 : *std::min_element(loads.begin(), loads.end()),
+                loads.empty() ? -1.0 : *std::max_element(loads.begin(), loads.end()), row.failed(),
+                static_cast<int>(row.runs.size()));
+    for (const Run& run : row.runs)
+      if (!run.ok) std::printf("         failed run: %s\n", qPrintable(run.said));
+  }
+  return perBlock;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +153,7 @@ int main(int argc, char** argv) {
   int rounds = 3;
   QString veltra = QStringLiteral(VELTRA_CLI_PATH);
   QString simPath = QStringLiteral(VELTRA_SIM_PATH);
+  QString baseline;
   std::vector<int> atOnceRows{1, 16, 64, 256};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
@@ -137,6 +165,7 @@ int main(int argc, char** argv) {
     }
     else if (a == "--veltra") veltra = QString::fromLocal8Bit(argv[i + 1]);
     else if (a == "--sim") simPath = QString::fromLocal8Bit(argv[i + 1]);
+    else if (a == "--baseline") baseline = QString::fromLocal8Bit(argv[i + 1]);
   }
 
   QTemporaryDir dir;
@@ -191,10 +220,18 @@ int main(int argc, char** argv) {
   (void)uploadAtOnce(veltra, hostFiles[largest], file, atOnceRows[largest], simPid);
 
   std::vector<Row> rows;
-  for (const int n : atOnceRows) rows.push_back({n, {}});
-  for (int r = 0; r < rounds; ++r)
-    for (std::size_t i = 0; i < rows.size(); ++i)
+  std::vector<Row> baseRows;
+  for (const int n : atOnceRows) {
+    rows.push_back({n, {}});
+    baseRows.push_back({n, {}});
+  }
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
       rows[i].runs.push_back(uploadAtOnce(veltra, hostFiles[i], file, rows[i].atOnce, simPid));
+      if (!baseline.isEmpty())
+        baseRows[i].runs.push_back(uploadAtOnce(baseline, hostFiles[i], file, rows[i].atOnce, simPid));
+    }
+  }
   const double loadAfter = one_minute_load();
   sim.terminate();
   sim.waitForFinished(5000);
@@ -215,24 +252,11 @@ int main(int argc, char** argv) {
   std::printf("%d rounds of `veltra upload --hosts FILE --jobs N`, medians; CPU as a share of the wall time, where\n"
               "100%% is one core, and veltra's per block; load average at the start of each run\n\n",
               rounds);
-  std::printf("at once   wall ms   x floor   x one upload   veltra CPU   per block   sim CPU   load        failed\n");
   const double oneMs = median(rows[0].column(&Run::wallMs));
-  std::vector<std::pair<int, double>> perBlock;
-  for (const Row& row : rows) {
-    const double wall = median(row.column(&Run::wallMs));
-    const auto loads = row.column(&Run::load);
-    const auto veltraCpu = row.column(&Run::veltraCpuMs);
-    const double usPerBlock =
-        veltraCpu.empty() ? -1.0 : median(veltraCpu) * 1000.0 / (static_cast<double>(blocks) * row.atOnce);
-    perBlock.emplace_back(row.atOnce, usPerBlock);
-    std::printf("%7d  %8.0f  %8.3f  %13.3f  %11s  %7.1f us  %8s   %4.1f-%-4.1f  %d/%d\n", row.atOnce, wall,
-                wall / floorMs, wall / oneMs, cpuText(veltraCpu, wall).c_str(), usPerBlock,
-                cpuText(row.column(&Run::simCpuMs), wall).c_str(),
-                loads.empty() ? -1.0 : *std::min_element(loads.begin(), loads.end()),
-                loads.empty() ? -1.0 : *std::max_element(loads.begin(), loads.end()), row.failed(),
-                static_cast<int>(row.runs.size()));
-    for (const Run& run : row.runs)
-      if (!run.ok) std::printf("         failed run: %s\n", qPrintable(run.said));
+  const std::vector<std::pair<int, double>> perBlock = printTable(rows, floorMs, blocks);
+  if (!baseline.isEmpty()) {
+    std::printf("\nthe same rows with %s, each run right after the one above\n\n", qPrintable(baseline));
+    (void)printTable(baseRows, floorMs, blocks);
   }
   const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
   std::printf("\ngoals: one upload through veltra <= 1.05 x floor: %.3f, %s (back to back %.3f)\n", oneMs / floorMs,
