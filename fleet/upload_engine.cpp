@@ -79,7 +79,6 @@ class UploadEngine::Loop {
     Time sent_at{};
     Time last_event{};  // the latest moment the session was told of
     microseconds typical_answer{100};
-    bool answers_stamped = false;  // the last answer came with the system's arrival stamp
   };
   struct Socket {
     std::vector<std::pair<std::uint32_t, std::size_t>> units;  // address and slot of each unit it serves now
@@ -256,16 +255,15 @@ class UploadEngine::Loop {
     return true;
   }
 
-  // A unit served alone is paced as the blocking upload paces it. Where the
-  // system stamps each answer's arrival, the pause runs from that stamp and
-  // reading the answer a little late costs nothing. Elsewhere a thread
-  // blocked in a wait wakes tens of microseconds after the answer lands, and
-  // on loopback or a LAN the answer comes sooner than that, so the socket is
-  // watched without sleeping for about twice the answers seen so far. Slow
-  // links, where that would only burn the CPU, skip it.
+  // A unit served alone is paced as the blocking upload paces it: a thread
+  // blocked in a wait wakes tens of microseconds after the answer lands (far
+  // later on a busy machine, where it must win a core back), and on loopback
+  // or a LAN the answer comes sooner than that, so the socket is watched
+  // without sleeping for about twice the answers seen so far. Slow links,
+  // where that would only burn the CPU, skip it.
   void watch_alone(std::size_t slot) {
     const Unit& u = units_[slot];
-    if (u.answers_stamped || u.typical_answer > kSlowLink) return;
+    if (u.typical_answer > kSlowLink) return;
     const microseconds watch = std::min(kLongestWatch, 2 * u.typical_answer + microseconds(20));
     const Time start = u.sent_at;
     const std::size_t socket = u.socket;
@@ -327,7 +325,6 @@ class UploadEngine::Loop {
     const std::size_t slot = it->second;
     Unit& u = units_[slot];
     const Time at = d.arrived ? std::clamp(*d.arrived, u.last_event, now) : now;
-    u.answers_stamped = d.arrived.has_value();
     if (u.session->phase() == Phase::AwaitBlock && !d.bytes.empty())
       u.typical_answer += (std::chrono::duration_cast<microseconds>(at - u.sent_at) - u.typical_answer) / 8;
     u.last_event = at;
