@@ -16,8 +16,8 @@
 // lower figure that earlier runs used; both ratios are printed.
 //   fleet_upload_bench [--rounds N] [--at-once 16,64,256] [--veltra PATH] [--sim PATH] [--baseline PATH]
 // (--at-once picks the rows beside the yardstick, one upload, which always runs;
-// --baseline runs another veltra's rows too, each right after the same row of
-// the first, and prints them as a second table.)
+// --baseline runs another veltra's rows too, each right before or after the
+// same row of the first, in turns, and prints them as a second table.)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -227,8 +227,12 @@ int main(int argc, char** argv) {
   }
   for (int r = 0; r < rounds; ++r) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
+      // The two take turns at going first, so that neither always follows
+      // the other's heaviest row.
+      const bool baseFirst = !baseline.isEmpty() && r % 2 == 1;
+      if (baseFirst) baseRows[i].runs.push_back(uploadAtOnce(baseline, hostFiles[i], file, rows[i].atOnce, simPid));
       rows[i].runs.push_back(uploadAtOnce(veltra, hostFiles[i], file, rows[i].atOnce, simPid));
-      if (!baseline.isEmpty())
+      if (!baseline.isEmpty() && !baseFirst)
         baseRows[i].runs.push_back(uploadAtOnce(baseline, hostFiles[i], file, rows[i].atOnce, simPid));
     }
   }
@@ -255,7 +259,8 @@ int main(int argc, char** argv) {
   const double oneMs = median(rows[0].column(&Run::wallMs));
   const std::vector<std::pair<int, double>> perBlock = printTable(rows, floorMs, blocks);
   if (!baseline.isEmpty()) {
-    std::printf("\nthe same rows with %s, each run right after the one above\n\n", qPrintable(baseline));
+    std::printf("\nthe same rows with %s, each run right before or after the one above, in turns\n\n",
+                qPrintable(baseline));
     (void)printTable(baseRows, floorMs, blocks);
   }
   const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };

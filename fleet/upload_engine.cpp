@@ -325,8 +325,9 @@ class UploadEngine::Loop {
     const std::size_t slot = it->second;
     Unit& u = units_[slot];
     const Time at = d.arrived ? std::clamp(*d.arrived, u.last_event, now) : now;
+    // The watch follows when answers are seen here, as the blocking upload's does.
     if (u.session->phase() == Phase::AwaitBlock && !d.bytes.empty())
-      u.typical_answer += (std::chrono::duration_cast<microseconds>(at - u.sent_at) - u.typical_answer) / 8;
+      u.typical_answer += (std::chrono::duration_cast<microseconds>(now - u.sent_at) - u.typical_answer) / 8;
     u.last_event = at;
     u.session->received(d.bytes, at);
     settle(slot);
