@@ -43,6 +43,9 @@ constexpr microseconds kSlowLink{150};
 // the moment the system took the answer in; its block packet leaves on
 // average half this late.
 constexpr microseconds kWakeGap{250};
+// Where answers carry arrival stamps, the engine may sleep this long without
+// looking at the sockets (far less than a pause; see wait_and_read).
+constexpr microseconds kLongestBlindSleep{500};
 // A wait with nothing to wait for (never while a unit runs) still ends.
 constexpr std::chrono::milliseconds kIdleWait{100};
 
@@ -274,13 +277,23 @@ class UploadEngine::Loop {
 
   void wait_and_read() {
     Time now = Clock::now();
-    if (running_ > 1 && now < last_wake_ + kWakeGap) {
-      net::pause_clock::sleep_until_ns(net::pause_clock::now_ns() + (last_wake_ + kWakeGap - now).count());
-      now = Clock::now();
-    }
     std::chrono::nanoseconds timeout = kIdleWait;
     if (!deadlines_.empty()) timeout = std::max(std::chrono::nanoseconds(0), deadlines_.earliest() - now);
     if (retry_sends_) timeout = std::min<std::chrono::nanoseconds>(timeout, kSendAgainAfter);
+    if (running_ > 1) {
+      const Time gap_end = last_wake_ + kWakeGap;
+      const Time due = std::max(gap_end, now + timeout);
+      if (answers_stamped_ && due <= now + kLongestBlindSleep) {
+        // Something falls due soon: sleep straight to it, deaf to the
+        // sockets. An answer that comes meanwhile is read at most that long
+        // after its arrival, well within the pause that runs from its stamp.
+        sleep_until(due);
+        timeout = std::chrono::nanoseconds(0);
+      } else if (now < gap_end) {
+        sleep_until(gap_end);
+        timeout = std::max(std::chrono::nanoseconds(0), timeout - (Clock::now() - now));
+      }
+    }
     // Alone, the pause ends as precisely as the blocking upload's: a sleep
     // to shortly before its end and a busy wait for the rest. What arrived
     // meanwhile is read before the packet goes.
@@ -301,6 +314,11 @@ class UploadEngine::Loop {
     for (const std::size_t p : ready_)
       for (int batch = 0; batch < kBatchesPerTurn; ++batch)
         if (!read_socket(p)) break;
+  }
+
+  static void sleep_until(Time when) {
+    const auto left = when - Clock::now();
+    if (left > std::chrono::nanoseconds(0)) net::pause_clock::sleep_until_ns(net::pause_clock::now_ns() + left.count());
   }
 
   // Reads one batch from socket p and hands each datagram to its unit; false
@@ -325,6 +343,7 @@ class UploadEngine::Loop {
     const std::size_t slot = it->second;
     Unit& u = units_[slot];
     const Time at = d.arrived ? std::clamp(*d.arrived, u.last_event, now) : now;
+    answers_stamped_ = d.arrived.has_value();
     // The watch follows when answers are seen here, as the blocking upload's does.
     if (u.session->phase() == Phase::AwaitBlock && !d.bytes.empty())
       u.typical_answer += (std::chrono::duration_cast<microseconds>(now - u.sent_at) - u.typical_answer) / 8;
@@ -368,6 +387,7 @@ class UploadEngine::Loop {
   bool waiting_for_an_end_ = false;
   bool retry_sends_ = false;
   Time last_wake_{};
+  bool answers_stamped_ = false;  // the latest answer came with the system's arrival stamp
 
   std::vector<Outgoing> batch_;
   std::vector<std::size_t> batch_slots_;
