@@ -212,10 +212,9 @@ int main(int argc, char** argv) {
     if (out.result == net::UploadResult::None) core.push_back(ms(Clock::now() - start));
   }
 
-  // Each simulated unit makes room for the whole file when an upload is
-  // announced, and its first takes the memory from the system: for 256 at
-  // once that stalls the units for longer than a receive timeout. One
-  // untimed upload to every unit the rows use comes first.
+  // A simulated unit's first upload also takes the memory of its histories
+  // from the system, which the rows should not count: one untimed upload to
+  // every unit the rows use comes first.
   const auto largest = static_cast<std::size_t>(std::max_element(atOnceRows.begin(), atOnceRows.end()) - atOnceRows.begin());
   (void)uploadAtOnce(veltra, hostFiles[largest], file, atOnceRows[largest], simPid);
 
