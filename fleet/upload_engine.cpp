@@ -38,10 +38,9 @@ constexpr microseconds kSlowLink{150};
 // Beside other units, the engine wakes at most this often: one wake-up then
 // serves every unit whose answer came or whose pause ended meanwhile, and a
 // wake-up is what costs (tens of microseconds of system time each on a
-// virtual machine, against a few for a datagram). A unit's answer waits at
-// most this long to be read, which costs nothing, since its pause runs from
-// the moment the system took the answer in; its block packet leaves on
-// average half this late.
+// virtual machine, against a few for a datagram). An answer read late loses
+// nothing where the system stamps arrivals, since its unit's pause runs from
+// the stamp; a block packet leaves on average half this late.
 constexpr microseconds kWakeGap{250};
 // Where answers carry arrival stamps, the engine may sleep this long without
 // looking at the sockets (far less than a pause; see wait_and_read).

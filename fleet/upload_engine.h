@@ -9,9 +9,9 @@
 //
 // Alone, a unit is paced as the blocking upload paces it (the pause's last
 // stretch and the first moments of the wait for the answer are busy-waited,
-// which keeps it near the protocol's floor); beside others every wait sleeps,
-// and a wait may end up to the system's timer slack late, so units whose
-// pauses end close together share one wake-up.
+// which keeps it near the protocol's floor); beside others every wait
+// sleeps, at least 250 us between wake-ups, and each wake-up serves every
+// unit whose answer came or whose pause ended meanwhile.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
