@@ -130,11 +130,14 @@ TEST_F(FleetOps, AFailedCanaryUploadStartsNoOtherUnit) {
   auto second = start_unit(address(32));
   auto third = start_unit(address(33));
   const std::string file = write("site.wsf", std::string(3000, 'w'));
-  const ToolRun r = veltra({"upload", address(31), address(32), address(33), "--wsf", file, "--canary", "1", "--json"});
+  const ToolRun r = veltra({"upload", address(31), address(32), address(33), "--wsf", file, "--canary", "1", "--json",
+                            "--failed-hosts", path("upload-failed.txt")});
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_TRUE(second->received().empty());
   EXPECT_TRUE(third->received().empty());
   EXPECT_EQ(count_lines(r.out, "\"status\":\"skipped\""), 2u) << r.out;
+  // The canary and the units it held back, to be run again.
+  EXPECT_EQ(count_lines(read(path("upload-failed.txt")), "127.0.163."), 3u);
   EXPECT_NE(r.err.find("the canary failed: 1 of the first 1 unit did not succeed, so no other unit was started"),
             std::string::npos)
       << r.err;
