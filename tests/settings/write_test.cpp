@@ -10,6 +10,7 @@
 
 #include "link/core/requests.h"
 #include "tests/settings/dialog_fixture.h"
+#include "tests/support/pacing.h"
 #include "ui/field_colour.h"
 #include "ui/message_box.h"
 
@@ -163,12 +164,12 @@ TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
   };
   const auto received = unit.received();
   ASSERT_EQ(received.size(), expected.size());
+  std::vector<std::chrono::steady_clock::time_point> times;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(received[i].bytes, expected[i]) << "command " << i + 1;
-    if (i > 0) {
-      EXPECT_GE(received[i].at - received[i - 1].at, 95ms) << "command " << i + 1;
-    }
+    times.push_back(received[i].at);
   }
+  veltra::tests::expect_paced(times, 100ms);
   EXPECT_EQ(received[3].bytes.size(), 16u);
   EXPECT_EQ(received[9].bytes.size(), 4u);
 
