@@ -7,7 +7,6 @@
 
 #include "app/unit_list_cell.h"
 #include "link/core/hex.h"
-#include "link/core/log_text.h"
 #include "link/core/requests.h"
 #include "link/net/host_lookup.h"
 #include "link/net/latin1.h"
@@ -103,7 +102,7 @@ void MainWindow::decodeReply(const QByteArray& reply, const QString& senderPort,
   const QString address = selectMode == SelectMode::OneUnit ? selectedAddress : senderAddress;
   QString message;
   if (const auto* query = std::get_if<link::UnitQueryReply>(&decoded)) {
-    message = net::from_latin1(link::escape_control_bytes(query->payload));
+    message = net::shown_unit_text(query->payload);
     listUnit(senderAddress, address, senderPort);
   }
   addLog(address, senderPort, message);

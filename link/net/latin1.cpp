@@ -10,21 +10,6 @@ std::optional<char32_t> first_unfit_character(const QString& text) {
   return std::nullopt;
 }
 
-QString shown_unit_text(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
-  for (const QChar c : from_latin1(bytes)) {
-    const char16_t code = c.unicode();
-    if (is_control_character(code)) {
-      out += QLatin1String("\\x");
-      out += QLatin1Char(kHex[(code >> 4) & 0x0F]);
-      out += QLatin1Char(kHex[code & 0x0F]);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+QString shown_unit_text(std::string_view bytes) { return from_latin1(link::escape_control_bytes(bytes)); }
 
 }  // namespace veltra::net

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/core/log_text.h"
+
 namespace veltra::net {
 
 inline QString from_latin1(std::string_view bytes) {
@@ -23,14 +25,14 @@ inline std::string to_latin1(const QString& text) {
 
 // C0 controls, DEL and C1 controls: a unit's text takes none of them from a
 // person, and shown raw they could move a terminal's cursor or split a line.
-inline bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+inline bool is_control_character(char32_t c) { return c <= 0xFF && link::is_control_byte(static_cast<unsigned char>(c)); }
 
 // The first character of text that a unit's text cannot hold (no 8-bit form,
 // or a control character), or nothing when to_latin1 carries it exactly.
 std::optional<char32_t> first_unfit_character(const QString& text);
 
 // A unit's bytes as a person reads them: each byte as its character, control
-// characters as \xNN.
+// characters as \xNN (link/core/log_text.h).
 QString shown_unit_text(std::string_view bytes);
 
 }  // namespace veltra::net
