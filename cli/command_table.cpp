@@ -178,8 +178,9 @@ const ToolEntry& tool() {
                     {3, "no response"},
                     {4, "checksum error"},
                     {5, "bad file"},
+                    {74, "an output could not be written (a full disk, an I/O error)"},
                     {130, "stopped by Ctrl-C"},
-                    {141, "stopped because the output could no longer be written"}},
+                    {141, "stopped because the reader of an output went away"}},
       .options = {{"--version", "", "", "the tool's version"}},
   };
   return entry;

@@ -7,12 +7,17 @@
 namespace veltra::cli {
 namespace {
 
-std::atomic<bool> g_stop{false};
-std::atomic<bool> g_output_lost{false};
+enum Cause : int { kNone, kInterrupt, kOutputLost, kOutputFailed };
+
+std::atomic<int> g_cause{kNone};
 std::atomic<int> g_signals{0};
 std::atomic<unsigned long> g_writes{0};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
-              std::atomic<unsigned long>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned long>::is_always_lock_free);
+
+void first_cause(Cause cause) {
+  int none = kNone;
+  g_cause.compare_exchange_strong(none, cause);
+}
 
 // Plain copying only: this runs inside a signal handler.
 std::size_t append(char* out, std::size_t at, std::size_t room, const char* text) {
@@ -22,27 +27,32 @@ std::size_t append(char* out, std::size_t at, std::size_t room, const char* text
 
 }  // namespace
 
-bool stop_requested() { return g_stop.load(); }
-void request_stop() { g_stop.store(true); }
-
-void request_stop_for_lost_output() {
-  if (!g_stop.exchange(true)) g_output_lost.store(true);
-}
+bool stop_requested() { return g_cause.load() != kNone; }
+void request_stop() { first_cause(kInterrupt); }
+void request_stop_for_lost_output() { first_cause(kOutputLost); }
+void request_stop_for_output_error() { first_cause(kOutputFailed); }
 
 void clear_stop() {
-  g_stop.store(false);
-  g_output_lost.store(false);
+  g_cause.store(kNone);
   g_signals.store(0);
   g_writes.store(0);
 }
 
+bool stopped_by_signal() { return g_cause.load() == kInterrupt; }
+
 bool request_stop_again() {
   const bool again = g_signals.fetch_add(1) > 0;
-  g_stop.store(true);
+  first_cause(kInterrupt);
   return again;
 }
 
-int stop_exit_code() { return g_output_lost.load() ? kExitOutputLost : kExitInterrupted; }
+int stop_exit_code() {
+  switch (g_cause.load()) {
+    case kOutputLost: return kExitOutputLost;
+    case kOutputFailed: return kExitOutputFailed;
+    default: return kExitInterrupted;
+  }
+}
 
 void count_write_command() { g_writes.fetch_add(1); }
 
