@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/csv_plan.h"
 #include "cli/settings_reading.h"
+#include "cli/stop.h"
 #include "cli/text_file.h"
 #include "cli/unit_command.h"
 
@@ -52,6 +53,7 @@ int run_set(const Args& args, Console& console) {
   auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes); };
   if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
+  note_command_writes();
   const ApplyOptions apply = apply_options(cmd);
   return run_fleet(
       cmd.hosts, cmd.fleet,
@@ -171,6 +173,7 @@ int run_import(const Args& args, Console& console) {
   };
   if (auto code = prepare_unit_command("import", args, console, cmd, take, !csv))
     return *code;
+  note_command_writes();
   const bool writeIdentity = cmd.parsed.has("--identity");
   if (writeIdentity && csv)
     return usage_error(console, "--identity is for a JSON document; a CSV plan writes its columns as given", "import");

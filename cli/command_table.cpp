@@ -180,7 +180,8 @@ const ToolEntry& tool() {
                     {5, "bad file"},
                     {74, "an output could not be written (a full disk, an I/O error)"},
                     {130, "stopped by Ctrl-C"},
-                    {141, "stopped because the reader of an output went away"}},
+                    {141, "stopped because the reader of an output went away"},
+                    {143, "ended by SIGTERM (on Windows: its console was closed)"}},
       .options = {{"--version", "", "", "the tool's version"}},
   };
   return entry;

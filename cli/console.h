@@ -22,6 +22,7 @@ enum ExitCode : int {
   kExitBadFile = 5,      // an input file is missing, unreadable or malformed
   kExitOutputFailed = 74,  // an output could not be written (a full disk, an I/O error)
   kExitInterrupted = 130,  // stopped by Ctrl-C
+  kExitTerminated = 143,   // ended by SIGTERM (on Windows: its console closed)
   kExitOutputLost = 141,   // stopped because the reader of an output went away
 };
 

@@ -108,6 +108,7 @@ int run_discover(const Args& args, Console& console) {
   net::UdpClient client;
   client.setBroadcastEnabled(destinations.broadcast);
   std::vector<net::Responder> found;
+  const ExchangesRunning exchanges;
   try {
     found = net::discover_units(client, destinations.addresses, *timeout, keep_going);
   } catch (const std::exception& e) {

@@ -176,6 +176,7 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
   };
   const std::size_t workers = units_at_once(
       std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options.jobs)), hosts.size()), console);
+  const ExchangesRunning exchanges;
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);
   for (auto& t : threads) t.join();

@@ -7,12 +7,15 @@
 namespace veltra::cli {
 namespace {
 
-enum Cause : int { kNone, kInterrupt, kOutputLost, kOutputFailed };
+enum Cause : int { kNone, kInterrupt, kTerminate, kOutputLost, kOutputFailed };
 
 std::atomic<int> g_cause{kNone};
 std::atomic<int> g_signals{0};
+std::atomic<int> g_exchanges{0};
+std::atomic<bool> g_writing{false};
 std::atomic<unsigned long> g_writes{0};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned long>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<unsigned long>::is_always_lock_free);
 
 void first_cause(Cause cause) {
   int none = kNone;
@@ -35,10 +38,14 @@ void request_stop_for_output_error() { first_cause(kOutputFailed); }
 void clear_stop() {
   g_cause.store(kNone);
   g_signals.store(0);
+  g_writing.store(false);
   g_writes.store(0);
 }
 
-bool stopped_by_signal() { return g_cause.load() == kInterrupt; }
+bool stopped_by_signal() {
+  const int cause = g_cause.load();
+  return cause == kInterrupt || cause == kTerminate;
+}
 
 bool request_stop_again() {
   const bool again = g_signals.fetch_add(1) > 0;
@@ -46,19 +53,32 @@ bool request_stop_again() {
   return again;
 }
 
+bool request_termination() {
+  const bool again = g_signals.fetch_add(1) > 0;
+  g_cause.store(kTerminate);
+  return again || g_exchanges.load() == 0;
+}
+
+ExchangesRunning::ExchangesRunning() { g_exchanges.fetch_add(1); }
+ExchangesRunning::~ExchangesRunning() { g_exchanges.fetch_sub(1); }
+
 int stop_exit_code() {
   switch (g_cause.load()) {
+    case kTerminate: return kExitTerminated;
     case kOutputLost: return kExitOutputLost;
     case kOutputFailed: return kExitOutputFailed;
     default: return kExitInterrupted;
   }
 }
 
+void note_command_writes() { g_writing.store(true); }
 void count_write_command() { g_writes.fetch_add(1); }
 
 const char kStopNote[] = "\nveltra: stopping: no new exchange starts; press Ctrl-C again to quit at once\n";
 
-std::size_t quit_note(char* out, std::size_t room) {
+std::size_t quit_note(char* out, std::size_t room, bool afterCtrlC) {
+  std::size_t at = append(out, 0, room, afterCtrlC ? "\nveltra: quit at once" : "veltra: quit at once");
+  if (!g_writing.load()) return append(out, at, room, "\n");
   const unsigned long writes = g_writes.load();
   char digits[24];
   std::size_t first = sizeof digits - 1;
@@ -68,7 +88,7 @@ std::size_t quit_note(char* out, std::size_t room) {
     digits[--first] = static_cast<char>('0' + rest % 10);
     rest /= 10;
   } while (rest > 0);
-  std::size_t at = append(out, 0, room, "\nveltra: quit at once; ");
+  at = append(out, at, room, "; ");
   at = append(out, at, room, digits + first);
   return append(out, at, room, writes == 1 ? " write command had gone out\n" : " write commands had gone out\n");
 }
