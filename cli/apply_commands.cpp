@@ -11,7 +11,7 @@
 #include "cli/csv_plan.h"
 #include "cli/settings_reading.h"
 #include "cli/stop.h"
-#include "cli/text_file.h"
+#include "cli/input_file.h"
 #include "cli/unit_command.h"
 
 namespace veltra::cli {
@@ -74,7 +74,7 @@ struct SettingsDocument {
 };
 
 Result<QJsonObject, Refusal> parse_document(const std::string& path) {
-  const auto text = read_text_file(path);
+  const auto text = read_input_file(path, kSettingsDocument);
   if (!text) return fail(Refusal{text.error()});
   QJsonParseError parse{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*text), &parse);

@@ -4,7 +4,7 @@
 
 #include "cli/csv.h"
 #include "cli/fleet.h"
-#include "cli/text_file.h"
+#include "cli/input_file.h"
 
 namespace veltra::cli {
 namespace {
@@ -56,7 +56,7 @@ Result<Changes, Refusal> row_changes(const CsvRow& row, const std::vector<const 
 }  // namespace
 
 Result<CsvPlan, Refusal> plan_from_csv(const std::string& path) {
-  const auto text = read_text_file(path);
+  const auto text = read_input_file(path, kCsvPlan);
   if (!text) return fail(Refusal{text.error()});
   const auto parsed = parse_csv(*text);
   if (!parsed) return fail(Refusal{path + ": " + parsed.error()});

@@ -4,12 +4,11 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "cli/input_file.h"
 #include "cli/open_files.h"
-#include "cli/command_line.h"
 #include "cli/stop.h"
 #include "link/core/hex.h"
 #include "link/net/host_lookup.h"
@@ -39,7 +38,8 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-void read_host_lines(std::istream& in, std::vector<std::string>& hosts) {
+void read_host_lines(const std::string& text, std::vector<std::string>& hosts) {
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -257,13 +257,10 @@ Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& n
                                                Console& console) {
   std::vector<std::string> hosts = named;
   for (const std::string& file : parsed.all("--hosts")) {
-    if (file == "-") {
-      read_host_lines(console.in(), hosts);
-      continue;
-    }
-    std::ifstream in(native_path(file));
-    if (!in) return fail("cannot read the host list " + file);
-    read_host_lines(in, hosts);
+    const auto text = file == "-" ? read_input(console.in(), "standard input", kHostList)
+                                  : read_input_file(file, kHostList);
+    if (!text) return fail(text.error());
+    read_host_lines(*text, hosts);
   }
   if (hosts.empty()) return fail("no host given");
   for (const auto& h : hosts)

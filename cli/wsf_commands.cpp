@@ -1,6 +1,5 @@
 // wsf build / list / extract: the web server file container on disk.
 #include <QByteArray>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/help_text.h"
+#include "cli/input_file.h"
 #include "cli/member_file.h"
 #include "cli/options.h"
 #include "cli/unit_command.h"
@@ -25,17 +25,11 @@ std::vector<OptionSpec> part_options(std::string_view part) {
   return option_specs(part_entry(command_entry("wsf"), part));
 }
 
-// A .wsf addresses at most 16 MiB with its 24-bit numbers; anything much
-// larger is not one.
-constexpr qint64 kLargestContainer = 32 * 1024 * 1024;
-
 Result<std::vector<wsf::Member>> read_container_file(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return fail("cannot open " + path + ": " + file.errorString().toStdString());
-  if (file.size() > kLargestContainer) return fail(path + ": too large for a web server file");
-  const QByteArray bytes = file.readAll();
+  const auto bytes = read_input_file(path, kWebServerFile);
+  if (!bytes) return fail(bytes.error());
   auto members = wsf::read_container(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!members) return fail(path + ": not a web server file: " + members.error().reason);
   return std::move(*members);
 }
