@@ -79,8 +79,8 @@ std::vector<CommandEntry> make_commands() {
                      "given (an import then keeps the unit's password).\n"
                      "With several hosts, -o names a directory that receives HOST.json per unit,\n"
                      "named after the host as given.",
-      .options = {{"--output", "-o", "PATH", "file (one host) or directory (several); default standard output",
-                   C::File},
+      .options = {{"--output", "-o", "PATH",
+                   "file (one host) or directory (several); default or -: standard output", C::File},
                   {"--show-secrets", "", "", "include the mail password"}},
       .unitCommand = true,
       .operands = {C::Host},
@@ -136,7 +136,7 @@ std::vector<CommandEntry> make_commands() {
                  .usage = {"wsf build -o OUT.wsf FILE..."},
                  .description = "makes a web server file of the files in this order; each member is\n"
                                 "named after its file name without the folder",
-                 .options = {{"--output", "-o", "OUT.wsf", "the web server file to write", C::File}},
+                 .options = {{"--output", "-o", "OUT.wsf", "the web server file to write (-: standard output)", C::File}},
                  .operands = {C::File}},
                 {.name = "list",
                  .summary = "show each member's size and name",

@@ -35,6 +35,11 @@ void Console::outRaw(const std::string& text) {
   write(out_, text, "standard output");
 }
 
+void Console::errRaw(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  write(err_, text, "standard error");
+}
+
 std::optional<Console::Failure> Console::failure() const {
   std::lock_guard lock(mutex_);
   return failure_;

@@ -41,8 +41,10 @@ class Console {
   // disk is full) requests a stop and is kept as the console's failure.
   void out(const std::string& line);
   void err(const std::string& line);  // prefixed "veltra: "
-  // Raw text without a line end, for a progress bar redrawn in place.
+  // Raw text without a line end, for a progress bar redrawn in place, or
+  // an output file's bytes when that file is a standard stream.
   void outRaw(const std::string& text);
+  void errRaw(const std::string& text);
   // The terminal's width in columns now.
   int columns() const;
 

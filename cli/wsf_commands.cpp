@@ -11,6 +11,7 @@
 #include "cli/help_text.h"
 #include "cli/input_file.h"
 #include "cli/member_file.h"
+#include "cli/output_file.h"
 #include "cli/options.h"
 #include "cli/unit_command.h"
 #include "link/core/log_text.h"
@@ -45,6 +46,20 @@ std::optional<std::string> unsafe_name(const std::string& name) {
   return std::nullopt;
 }
 
+// A regular file (or a new name) is replaced once the container is whole, as
+// the window's builder does; any other output gets the bytes built in memory.
+Result<void> write_container(const std::string& out, const wsf::BuildPlan& plan, QByteArray& buffer,
+                             Console& console) {
+  if (output_kind(out) == OutputKind::Replaced) {
+    const auto written = wsf::writeWsf(QString::fromStdString(out), plan, buffer);
+    if (!written) return fail(written.error().toStdString());
+    return {};
+  }
+  const auto bytes = wsf::buildWsf(plan, buffer);
+  if (!bytes) return fail(bytes.error().toStdString());
+  return write_output(out, *bytes, console);
+}
+
 int build(const Args& args, Console& console) {
   auto options = parse_options(args, part_options("build"));
   if (!options) return usage_error(console, options.error(), "wsf");
@@ -59,15 +74,22 @@ int build(const Args& args, Console& console) {
     return kExitBadFile;
   }
   QByteArray buffer(static_cast<qsizetype>(wsf::kBufferBytes), '\0');
-  const QString out = QString::fromStdString(parsed.value("--output"));
-  if (const auto written = wsf::writeWsf(out, *plan, buffer); !written) {
-    console.err(written.error().toStdString());
+  const std::string out = parsed.value("--output");
+  if (const auto written = write_container(out, *plan, buffer, console); !written) {
+    console.err(written.error());
     return kExitFailed;
   }
   qint64 total = static_cast<qint64>(plan->header.size());
   for (const auto& f : plan->files) total += f.size;
-  console.out("wrote " + out.toStdString() + ": " + std::to_string(plan->files.size()) + " members, " +
-              std::to_string(total) + " bytes");
+  const std::string said = "wrote " + out + ": " + std::to_string(plan->files.size()) + " members, " +
+                           std::to_string(total) + " bytes";
+  // Beside a container on standard output, the line goes where it does not
+  // mix with its bytes.
+  if (output_kind(out) == OutputKind::StandardOutput) {
+    console.err(said);
+  } else {
+    console.out(said);
+  }
   return kExitOk;
 }
 

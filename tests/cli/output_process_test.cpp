@@ -1,7 +1,7 @@
 // Whether what a command prints reached its destination, seen from the tool
 // as a real process against simulated units on 127.0.122.1 to .39: a full
-// disk, a reader that went away with one unit, and progress that cannot be
-// shown.
+// disk, a reader that went away with one unit, progress that cannot be
+// shown, and -o naming standard output by a link.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -80,6 +80,30 @@ TEST(OutputNotWritten, AnUploadWhoseProgressCannotBeShownStillDeliversTheFile) {
   ASSERT_EQ(unit->files().size(), 1u) << f.err;
   EXPECT_EQ(unit->files().front().bytes.size(), 20000u);
   EXPECT_TRUE(unit->files().front().whole_sum_ok);
+}
+
+// -o /dev/stdout is where standard output goes: after what a `>>` file held,
+// or into a pipe, never in place of the file behind the link.
+TEST(OutputFileByLink, DevStdoutIsWrittenWhereStandardOutputGoes) {
+  auto unit = start_unit(address(4));
+  {
+    QTemporaryDir scratch;
+    write_file(scratch, "out.txt", "kept\n");
+    ToolProcess tool(scratch.path().toStdString(), {"export", address(4), "-o", "/dev/stdout"},
+                     {ToolProcess::Stream::Appended, ToolProcess::Stream::Captured, {}});
+    const Finished f = tool.wait(20000);
+    EXPECT_EQ(f.code, 0) << f.err;
+    EXPECT_EQ(f.out.rfind("kept\n{", 0), 0u) << f.out;
+    EXPECT_NE(f.out.find("\"format\": \"veltra-settings\""), std::string::npos) << f.out;
+  }
+  {
+    QTemporaryDir scratch;
+    ToolProcess tool(scratch.path().toStdString(), {"export", address(4), "-o", "/dev/stdout"},
+                     {ToolProcess::Stream::Piped, ToolProcess::Stream::Captured, {}});
+    const Finished f = tool.wait(20000);
+    EXPECT_EQ(f.code, 0) << f.err;
+    EXPECT_NE(f.out.find("\"format\": \"veltra-settings\""), std::string::npos) << f.out;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -58,14 +59,13 @@ Result<BuildPlan, QString> planWsf(const QStringList& paths) {
   return plan;
 }
 
-Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer) {
-  // QSaveFile writes beside the target and renames only on commit(); leaving
-  // this function early discards the partial output.
-  QSaveFile out(outputPath);
-  if (!out.open(QIODevice::WriteOnly))
-    return fail(QStringLiteral("Cannot create %1: %2").arg(quoted(outputPath), out.errorString()));
+namespace {
+
+// The header and then each file's bytes, read again through buffer, into out.
+Result<void, QString> writeMembers(QIODevice& out, const QString& outputName, const BuildPlan& plan,
+                                   QByteArray& buffer) {
   const auto writeFailed = [&] {
-    return fail(QStringLiteral("Cannot write %1: %2").arg(quoted(outputPath), out.errorString()));
+    return fail(QStringLiteral("Cannot write %1: %2").arg(quoted(outputName), out.errorString()));
   };
 
   const auto headerSize = static_cast<qint64>(plan.header.size());
@@ -87,8 +87,29 @@ Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan,
                       .arg(QFileInfo(planned.path).size()));
     if (out.write(buffer.constData(), got) != got) return writeFailed();
   }
-  if (!out.commit()) return writeFailed();
   return {};
+}
+
+}  // namespace
+
+Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer) {
+  // QSaveFile writes beside the target and renames only on commit(); leaving
+  // this function early discards the partial output.
+  QSaveFile out(outputPath);
+  if (!out.open(QIODevice::WriteOnly))
+    return fail(QStringLiteral("Cannot create %1: %2").arg(quoted(outputPath), out.errorString()));
+  if (auto written = writeMembers(out, outputPath, plan, buffer); !written) return written;
+  if (!out.commit()) return fail(QStringLiteral("Cannot write %1: %2").arg(quoted(outputPath), out.errorString()));
+  return {};
+}
+
+Result<QByteArray, QString> buildWsf(const BuildPlan& plan, QByteArray& buffer) {
+  QByteArray bytes;
+  QBuffer out(&bytes);
+  out.open(QIODevice::WriteOnly);
+  if (auto written = writeMembers(out, QStringLiteral("the web server file"), plan, buffer); !written)
+    return fail(written.error());
+  return bytes;
 }
 
 }  // namespace veltra::wsf

@@ -39,4 +39,8 @@ Result<BuildPlan, QString> planWsf(const QStringList& paths);
 // was measured, nothing at outputPath changes.
 Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer);
 
+// The same bytes in memory, for an output that is not a file to replace (a
+// container is at most some 16 MiB).
+Result<QByteArray, QString> buildWsf(const BuildPlan& plan, QByteArray& buffer);
+
 }  // namespace veltra::wsf

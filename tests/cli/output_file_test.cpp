@@ -1,0 +1,55 @@
+// What an option naming an output file does with what stands at the path:
+// "-" is standard output, a folder is no file to write. Units on
+// 127.0.121.10 to .19.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "cli_harness.h"
+#include "tests/support/test_platform.h"
+
+namespace veltra::cli {
+namespace {
+
+using namespace harness;
+
+TEST(OutputFile, DashIsStandardOutput) {
+  auto unit = start_unit("127.0.121.10");
+  QTemporaryDir dir;
+  const std::string page = dir.filePath("index.htm").toStdString();
+  std::ofstream(page, std::ios::binary) << "<p>";
+  const bool dash_existed = QFile::exists(QStringLiteral("-"));
+
+  const ToolRun exported = veltra({"export", "127.0.121.10", "-o", "-"});
+  EXPECT_EQ(exported.code, 0) << exported.err;
+  EXPECT_EQ(exported.out.rfind("{\n    \"format\": \"veltra-settings\"", 0), 0u) << exported.out;
+
+  const ToolRun built = veltra({"wsf", "build", "-o", "-", page});
+  EXPECT_EQ(built.code, 0) << built.err;
+  EXPECT_EQ(built.out.rfind(std::string("\x5A\x09index.htm", 11), 0), 0u) << built.out;
+  // What was done is said where it does not mix with the bytes.
+  EXPECT_NE(built.err.find("1 member"), std::string::npos) << built.err;
+
+  EXPECT_EQ(QFile::exists(QStringLiteral("-")), dash_existed) << "a file named '-' was made";
+  if (!dash_existed) QFile::remove(QStringLiteral("-"));
+}
+
+TEST(OutputFile, AFolderIsNoFileToWrite) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("backups"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // wsf build has one output file: a folder there is refused and left alone.
+  const std::string page = dir.filePath(QStringLiteral("index.htm")).toStdString();
+  std::ofstream(page) << "<p>";
+  const ToolRun built = veltra({"wsf", "build", "-o", folder.toStdString(), page});
+  EXPECT_NE(built.code, 0);
+  EXPECT_NE(built.err.find("is a directory"), std::string::npos) << built.err;
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+}  // namespace
+}  // namespace veltra::cli
