@@ -78,9 +78,10 @@ std::vector<CommandEntry> make_commands() {
                      "stand for the unit's bytes. MAIL_PASS is left out unless --show-secrets is\n"
                      "given (an import then keeps the unit's password).\n"
                      "With several hosts, -o names a directory that receives HOST.json per unit,\n"
-                     "named after the host as given.",
+                     "named after the host as given; so does an existing directory with one host.",
       .options = {{"--output", "-o", "PATH",
-                   "file (one host) or directory (several); default or -: standard output", C::File},
+                   "file (one host) or directory (several, or one that exists); default or -: standard output",
+                   C::File},
                   {"--show-secrets", "", "", "include the mail password"}},
       .unitCommand = true,
       .operands = {C::Host},

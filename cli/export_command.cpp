@@ -39,7 +39,9 @@ int run_export(const Args& args, Console& console) {
     return *code;
   const bool showSecrets = cmd.parsed.has("--show-secrets");
   const std::string output = cmd.parsed.value("--output");
-  const bool several = cmd.hosts.size() > 1;
+  // An existing folder receives HOST.json whatever the number of hosts, so
+  // that a host list of one line works as one of many.
+  const bool several = cmd.hosts.size() > 1 || (!output.empty() && output_kind(output) == OutputKind::Directory);
   if (several && (output.empty() || output_kind(output) == OutputKind::StandardOutput))
     return usage_error(console, "several hosts need -o DIR", "export");
   if (several) {

@@ -1,6 +1,6 @@
 // What an option naming an output file does with what stands at the path:
-// "-" is standard output, a folder is no file to write. Units on
-// 127.0.121.10 to .19.
+// "-" is standard output, a folder is no file to write, except for export,
+// which writes HOST.json into it. Units on 127.0.121.10 to .19.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -49,6 +49,23 @@ TEST(OutputFile, AFolderIsNoFileToWrite) {
   EXPECT_NE(built.code, 0);
   EXPECT_NE(built.err.find("is a directory"), std::string::npos) << built.err;
   EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST(OutputFile, AFolderReceivesHostJsonWhateverTheNumberOfHosts) {
+  auto unit = start_unit("127.0.121.11");
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("backups"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const std::string list = dir.filePath(QStringLiteral("one.txt")).toStdString();
+  std::ofstream(list) << "127.0.121.11\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"export", "127.0.121.11", "-o", folder.toStdString()},
+        std::vector<std::string>{"export", "--hosts", list, "-o", folder.toStdString()}}) {
+    QFile::remove(folder + QStringLiteral("/127.0.121.11.json"));
+    const ToolRun r = veltra(args);
+    EXPECT_EQ(r.code, 0) << args[1] << "\n" << r.err;
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/127.0.121.11.json")).isFile()) << args[1];
+  }
 }
 
 }  // namespace
