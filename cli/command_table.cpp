@@ -82,7 +82,8 @@ std::vector<CommandEntry> make_commands() {
       .options = {{"--output", "-o", "PATH",
                    "file (one host) or directory (several, or one that exists); default or -: standard output",
                    C::File},
-                  {"--show-secrets", "", "", "include the mail password"}},
+                  {"--show-secrets", "", "",
+                   "include the mail password; a file written is then readable by its owner only (mode 0600)"}},
       .unitCommand = true,
       .operands = {C::Host},
   });

@@ -71,7 +71,8 @@ int run_export(const Args& args, Console& console) {
         // Joined by hand: QDir::filePath would take a name starting with ':'
         // (as "::ffff:10.0.0.1" does) for a resource path outside the directory.
         const std::string path = several ? output + "/" + host + ".json" : output;
-        if (auto written = write_output(path, doc, console); !written) return failed(written.error());
+        // The password is for its owner's eyes only, in the file as on screen.
+        if (auto written = write_output(path, doc, console, showSecrets); !written) return failed(written.error());
         // Written to standard output, the document is all there is to say.
         if (output_kind(path) == OutputKind::StandardOutput) return r;
         r.lines.push_back("exported to " + path);

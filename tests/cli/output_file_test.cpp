@@ -1,6 +1,7 @@
 // What an option naming an output file does with what stands at the path:
 // "-" is standard output, a folder is no file to write, except for export,
-// which writes HOST.json into it. Units on 127.0.121.10 to .19.
+// which writes HOST.json into it, and an export holding the mail password is
+// readable by its owner only. Units on 127.0.121.10 to .19.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -66,6 +67,31 @@ TEST(OutputFile, AFolderReceivesHostJsonWhateverTheNumberOfHosts) {
     EXPECT_EQ(r.code, 0) << args[1] << "\n" << r.err;
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/127.0.121.11.json")).isFile()) << args[1];
   }
+}
+
+TEST(OutputFile, AnExportWithThePasswordIsReadableByItsOwnerOnly) {
+  if (veltra::tests::kWindowsBuild) GTEST_SKIP() << "Windows files have no owner, group and other permissions";
+  auto unit = start_unit("127.0.121.12");
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("unit.json"));
+  const QString folder = dir.filePath(QStringLiteral("fleet"));
+  constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  constexpr auto kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+  // A new file, a file that was readable by all before, and a file in a folder.
+  for (int round = 0; round < 2; ++round) {
+    const ToolRun r = veltra({"export", "127.0.121.12", "-o", file.toStdString(), "--show-secrets"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(QFile::permissions(file) & kOthers, QFileDevice::Permissions()) << round;
+    EXPECT_TRUE(QFile::permissions(file).testFlags(kOwnerOnly)) << round;
+    QFile::setPermissions(file, kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  }
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_EQ(veltra({"export", "127.0.121.12", "-o", folder.toStdString(), "--show-secrets"}).code, 0);
+  EXPECT_EQ(QFile::permissions(folder + QStringLiteral("/127.0.121.12.json")) & kOthers, QFileDevice::Permissions());
+
+  EXPECT_NE(veltra({"export", "--help"}).out.find("0600"), std::string::npos);
 }
 
 }  // namespace
