@@ -11,6 +11,7 @@
 #include "cli/csv_plan.h"
 #include "cli/settings_reading.h"
 #include "cli/stop.h"
+#include "cli/strict_json.h"
 #include "cli/input_file.h"
 #include "cli/unit_command.h"
 
@@ -81,6 +82,9 @@ Result<QJsonObject, Refusal> parse_document(const std::string& path) {
   if (parse.error != QJsonParseError::NoError)
     return fail(Refusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
                         std::to_string(parse.offset) + ")"});
+  if (const auto fault = strict_json_fault(*text); fault && fault->kind == JsonFault::Kind::RawControl)
+    return fail(Refusal{path + ": not JSON: the control character " + fault->text +
+                        " stands unescaped in a string (JSON writes it as \\u00NN)"});
   if (!doc.isObject()) return fail(Refusal{path + ": expected a JSON object"});
   return doc.object();
 }
@@ -122,11 +126,11 @@ Result<SettingsDocument, Refusal> document_from_file(const std::string& path) {
   return document;
 }
 
-// A refused character is a mistake in what was typed, as on the command line;
-// anything else wrong with the file makes it a bad file.
+// Whatever a file holds that cannot be written makes it a bad file, a
+// character no unit's text can hold as much as a malformed line.
 int refused(Console& console, const Refusal& refusal) {
   console.err(refusal.text);
-  return refusal.unfitCharacter ? kExitUsage : kExitBadFile;
+  return kExitBadFile;
 }
 
 std::string kept_note(const std::vector<Code>& kept) { return "kept the unit's own " + names_text(kept); }

@@ -82,12 +82,12 @@ Result<Change, Refusal> typed_change(const link::Setting& info, const QString& t
   std::string value;
   if (info.kind == ValueKind::Text) {
     if (const auto c = net::first_unfit_character(typed)) {
-      if (net::is_control_character(*c))
-        return fail(Refusal{name + ": holds the control character " + code_point(*c), true});
+      if (net::is_control_character(*c)) return fail(Refusal{name + ": holds the control character " + code_point(*c)});
+      // Half of a pair that stands for one character: no character at all.
+      if (*c >= 0xD800 && *c <= 0xDFFF) return fail(Refusal{name + ": holds a lone surrogate, " + code_point(*c)});
       const char32_t unfit = *c;
       return fail(Refusal{name + ": " + code_point(unfit) + " (" + QString::fromUcs4(&unfit, 1).toStdString() +
-                              ") has no place in the unit's 8-bit text",
-                          true});
+                          ") has no place in the unit's 8-bit text"});
     }
     value = net::to_latin1(typed);
   } else {
@@ -100,7 +100,7 @@ Result<Change, Refusal> typed_change(const link::Setting& info, const QString& t
 Result<Change, Refusal> typed_change(const link::Setting& info, std::string_view utf8) {
   QStringDecoder decoder(QStringDecoder::Utf8);
   const QString typed = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
-  if (decoder.hasError()) return fail(Refusal{std::string(info.key) + ": not UTF-8 text", true});
+  if (decoder.hasError()) return fail(Refusal{std::string(info.key) + ": not UTF-8 text"});
   return typed_change(info, typed);
 }
 

@@ -21,12 +21,10 @@ struct Change {
 };
 using Changes = std::vector<Change>;
 
-// Why a value is refused; the text names the setting.
+// Why a value is refused; the text names the setting. On the command line it
+// is a usage error, in a file a bad file.
 struct Refusal {
   std::string text;
-  // A character that a unit's text cannot hold, or bytes that are not UTF-8:
-  // a mistake in what was typed, wherever it was typed.
-  bool unfitCharacter = false;
 };
 
 // A setting by its name, in any case ("hostname", "MAIL_PASS").

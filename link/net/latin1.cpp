@@ -1,12 +1,17 @@
 #include "link/net/latin1.h"
 
-#include <QList>
 
 namespace veltra::net {
 
 std::optional<char32_t> first_unfit_character(const QString& text) {
-  for (const uint c : text.toUcs4())
-    if (c > 0xFF || is_control_character(c)) return static_cast<char32_t>(c);
+  // By UTF-16 units: toUcs4() would turn a lone surrogate into U+FFFD and
+  // name a character the text does not hold.
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      return QChar::surrogateToUcs4(c, text[i + 1]);
+    if (c.unicode() > 0xFF || is_control_character(c.unicode())) return static_cast<char32_t>(c.unicode());
+  }
   return std::nullopt;
 }
 

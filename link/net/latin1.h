@@ -28,7 +28,9 @@ inline std::string to_latin1(const QString& text) {
 inline bool is_control_character(char32_t c) { return c <= 0xFF && link::is_control_byte(static_cast<unsigned char>(c)); }
 
 // The first character of text that a unit's text cannot hold (no 8-bit form,
-// or a control character), or nothing when to_latin1 carries it exactly.
+// or a control character), or nothing when to_latin1 carries it exactly. A
+// lone surrogate (half a pair, which stands for no character) is given as
+// itself, U+D800 to U+DFFF.
 std::optional<char32_t> first_unfit_character(const QString& text);
 
 // A unit's bytes as a person reads them: each byte as its character, control

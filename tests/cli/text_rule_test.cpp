@@ -56,6 +56,7 @@ TEST(TextRule, WhatAUnitsTextCannotHoldIsRefusedNamingTheSetting) {
   const std::string host = "127.0.81.11";
   std::string thirteen;
   for (int i = 0; i < 13; ++i) thirteen += "\u00e9";
+  // On the command line a usage error; in a file, a bad file.
   const struct {
     Input input;
     const char* setting;
@@ -72,7 +73,7 @@ TEST(TextRule, WhatAUnitsTextCannotHoldIsRefusedNamingTheSetting) {
   QTemporaryDir dir;
   for (const auto& c : cases) {
     const ToolRun r = run_with_file(c.input, dir);
-    EXPECT_EQ(r.code, kExitUsage) << c.input.how << r.err;
+    EXPECT_EQ(r.code, c.input.args[0] == "set" ? kExitUsage : kExitBadFile) << c.input.how << r.err;
     EXPECT_NE(r.err.find(std::string(c.setting) + ": "), std::string::npos) << c.input.how << r.err;
   }
   EXPECT_TRUE(unit->received().empty());
