@@ -82,11 +82,27 @@ Result<QJsonObject, Refusal> parse_document(const std::string& path) {
   if (parse.error != QJsonParseError::NoError)
     return fail(Refusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
                         std::to_string(parse.offset) + ")"});
-  if (const auto fault = strict_json_fault(*text); fault && fault->kind == JsonFault::Kind::RawControl)
-    return fail(Refusal{path + ": not JSON: the control character " + fault->text +
-                        " stands unescaped in a string (JSON writes it as \\u00NN)"});
+  if (const auto fault = strict_json_fault(*text)) {
+    if (fault->kind == JsonFault::Kind::RawControl)
+      return fail(Refusal{path + ": not JSON: the control character " + fault->text +
+                          " stands unescaped in a string (JSON writes it as \\u00NN)"});
+    // The reader keeps the last of two; the writer may have meant the first.
+    const link::Setting* setting = setting_named(fault->text);
+    return fail(Refusal{path + ": " + (setting ? std::string(setting->key) : "\"" + fault->text + "\"") +
+                        " is given twice"});
+  }
   if (!doc.isObject()) return fail(Refusal{path + ": expected a JSON object"});
   return doc.object();
+}
+
+// A document that says it is another kind, or a later version of ours, is not
+// read as if it were this one.
+Result<void, Refusal> check_format(const std::string& path, const QJsonObject& top) {
+  if (top.contains("format") && top.value("format") != QJsonValue(QStringLiteral("veltra-settings")))
+    return fail(Refusal{path + ": \"format\" is not \"veltra-settings\": not a veltra settings document"});
+  if (top.contains("version") && top.value("version") != QJsonValue(1))
+    return fail(Refusal{path + ": \"version\" is not 1, the only version this veltra reads"});
+  return {};
 }
 
 // The unit the document came from: its "mac", or else the MAC among its settings.
@@ -113,6 +129,7 @@ Result<void, Refusal> document_source(const std::string& path, const QJsonObject
 Result<SettingsDocument, Refusal> document_from_file(const std::string& path) {
   const auto top = parse_document(path);
   if (!top) return fail(top.error());
+  if (auto format = check_format(path, *top); !format) return fail(format.error());
   QJsonObject settings = *top;
   if (top->contains("settings")) {
     if (!top->value("settings").isObject()) return fail(Refusal{path + ": \"settings\" is not an object"});

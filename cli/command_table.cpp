@@ -100,7 +100,9 @@ std::vector<CommandEntry> make_commands() {
                      "A CSV file holds one unit a row: a 'host' column and a column per setting\n"
                      "(named as in set); an empty cell keeps the unit's value. Its columns are\n"
                      "written as given, MAC, STATIC_IP and HOSTNAME too. The whole file is checked\n"
-                     "before anything is sent.",
+                     "before anything is sent: a key or column given twice (in any case), a\n"
+                     "read-only column, a flag that is not true or false in JSON, or a \"format\"\n"
+                     "or \"version\" not this tool's is refused (exit 5).",
       .options = {{"--csv", "", "FILE", "the roll-out plan", C::File},
                   {"--identity", "", "", "write MAC, STATIC_IP and HOSTNAME from the document (one host only)"},
                   kVerify,

@@ -1,5 +1,6 @@
 #include "cli/csv_plan.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "cli/csv.h"
@@ -15,23 +16,29 @@ std::string trimmed(std::string name) {
   return name;
 }
 
-// The header: which column holds the host, and the writable setting of every
-// other column (null for the host's and a read-only setting's, which are
-// not written).
+// The header: which column holds the host, and the setting of every other
+// column (null for the host's). Every column is written, so a read-only
+// setting is refused as set refuses it, and a column given twice (in any
+// case) would leave which cell counts to chance.
 Result<void, Refusal> read_header(const std::string& path, const CsvRow& header, int& host_column,
                                   std::vector<const link::Setting*>& columns) {
   for (std::size_t i = 0; i < header.size(); ++i) {
     const std::string name = trimmed(header[i]);
+    const std::string where = path + ": column " + std::to_string(i + 1) + ": ";
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "host") {
+      if (host_column >= 0) return fail(Refusal{where + "a second 'host' column"});
       host_column = static_cast<int>(i);
       columns.push_back(nullptr);
       continue;
     }
     const auto info = setting_named(name);
-    if (!info) return fail(Refusal{path + ": column " + std::to_string(i + 1) + ": unknown setting '" + name + "'"});
-    columns.push_back(info->writable() ? info : nullptr);
+    if (!info) return fail(Refusal{where + "unknown setting '" + name + "'"});
+    if (!info->writable()) return fail(Refusal{where + std::string(info->key) + " is read-only"});
+    if (std::find(columns.begin(), columns.end(), info) != columns.end())
+      return fail(Refusal{where + std::string(info->key) + " is given twice"});
+    columns.push_back(info);
   }
   if (host_column < 0) return fail(Refusal{path + ": no 'host' column"});
   return {};

@@ -73,6 +73,20 @@ Result<void> check_change(const link::Setting& info, std::string_view value) {
   return {};
 }
 
+// What a JSON value is, for a refusal: "the string \"on\"", "the number 1".
+std::string json_kind(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::String: return "the string \"" + v.toString().toStdString() + "\"";
+    case QJsonValue::Double: return "the number " + QString::number(v.toDouble()).toStdString();
+    case QJsonValue::Bool: return v.toBool() ? "true" : "false";
+    case QJsonValue::Null: return "null";
+    case QJsonValue::Array: return "an array";
+    case QJsonValue::Object: return "an object";
+    case QJsonValue::Undefined: break;
+  }
+  return "nothing";
+}
+
 }  // namespace
 
 const link::Setting* setting_named(std::string_view name) { return link::find_setting_by_key(upper(name)); }
@@ -157,19 +171,27 @@ QJsonObject settings_json(const link::UnitSettings& settings, bool withPassword)
 
 Result<Changes, Refusal> changes_from_json(const QJsonObject& object) {
   Changes out;
+  std::vector<link::Code> seen;
   for (auto it = object.begin(); it != object.end(); ++it) {
     const std::string key = it.key().toStdString();
     const auto info = setting_named(key);
     if (!info) return fail(Refusal{"unknown setting '" + key + "'"});
-    if (!info->writable()) continue;
+    // Keys in two cases name one setting: which one counts would be a guess.
+    if (std::find(seen.begin(), seen.end(), info->code) != seen.end())
+      return fail(Refusal{std::string(info->key) + " is given twice"});
+    seen.push_back(info->code);
+    if (!info->writable()) continue;  // DYNAMIC_IP, which an export holds too
     QString typed;
     const QJsonValue v = it.value();
+    // Flags as export writes them; anything else would be read one way here
+    // and perhaps another way by whoever wrote it.
     if (info->kind == ValueKind::Flag && v.isBool()) {
       typed = v.toBool() ? QStringLiteral("on") : QStringLiteral("off");
-    } else if (v.isString()) {
+    } else if (info->kind != ValueKind::Flag && v.isString()) {
       typed = v.toString();
     } else {
-      return fail(Refusal{key + (info->kind == ValueKind::Flag ? ": expected true or false" : ": expected a string")});
+      const std::string expected = info->kind == ValueKind::Flag ? "true or false" : "a string";
+      return fail(Refusal{std::string(info->key) + ": expected " + expected + ", not " + json_kind(v)});
     }
     auto change = typed_change(*info, typed);
     if (!change) return fail(change.error());

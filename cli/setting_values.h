@@ -60,7 +60,9 @@ QJsonValue value_json(const link::UnitSettings& settings, link::Code setting);
 
 // Changes from a JSON object of settings (an export's "settings" member, or a
 // bare object): every key present is written; DYNAMIC_IP, being read-only, is
-// skipped. Refused with the reason for the first key or value that does not fit.
+// skipped. Flags are true or false, as export writes them. Refused with the
+// reason for the first key or value that does not fit, or a setting given
+// twice (in two cases of its key).
 Result<Changes, Refusal> changes_from_json(const QJsonObject& object);
 
 inline constexpr const char* kMaskedPassword = "********";
