@@ -72,6 +72,7 @@ Refusal about(const std::string& path, Refusal refusal) {
 struct SettingsDocument {
   Changes changes;
   std::optional<link::Mac> sourceMac;  // its "mac", or else the MAC among its settings
+  std::vector<UnfitValue> unfitIdentity;  // refused only where they would be written
 };
 
 Result<QJsonObject, Refusal> parse_document(const std::string& path) {
@@ -136,8 +137,9 @@ Result<SettingsDocument, Refusal> document_from_file(const std::string& path) {
     settings = top->value("settings").toObject();
   }
   SettingsDocument document;
-  auto changes = changes_from_json(settings);
+  auto changes = changes_from_json(settings, &document.unfitIdentity);
   if (!changes) return fail(about(path, changes.error()));
+  for (UnfitValue& unfit : document.unfitIdentity) unfit.refusal = about(path, unfit.refusal);
   document.changes = std::move(*changes);
   if (auto source = document_source(path, *top, document); !source) return fail(source.error());
   return document;
@@ -206,7 +208,13 @@ int run_import(const Args& args, Console& console) {
   if (auto code = read_import_source(csv, file, cmd, console, document, plan)) return *code;
   // A plan is made per unit; a document belongs to the unit it came from.
   ApplyOptions apply = apply_options(cmd);
-  if (!csv && !writeIdentity) apply.identity = IdentityRule{false, document.sourceMac};
+  if (writeIdentity && !document.unfitIdentity.empty())
+    return refused(console, document.unfitIdentity.front().refusal);
+  if (!csv && !writeIdentity) {
+    apply.identity = IdentityRule{false, document.sourceMac, {}, {}};
+    for (const UnfitValue& unfit : document.unfitIdentity) apply.identity.unfit.push_back(unfit.setting);
+    if (!document.unfitIdentity.empty()) apply.identity.unfitReason = document.unfitIdentity.front().refusal.text;
+  }
   const bool single = cmd.hosts.size() == 1;
   std::once_flag kept_said;
   return run_fleet(

@@ -93,7 +93,9 @@ std::vector<CommandEntry> make_commands() {
       .usage = {"import HOST... FILE [--verify] [--identity]", "import --csv FLEET.csv [--verify]"},
       .description = "Applies settings from a JSON document (as written by export, or a bare\n"
                      "object of KEY: value) to every host, like set: keys left out keep the unit's\n"
-                     "values; DYNAMIC_IP is read-only and skipped.\n"
+                     "values; DYNAMIC_IP is read-only and skipped. A document's texts may hold what\n"
+                     "a unit holds (control characters, a thirteenth HOSTNAME character), so an\n"
+                     "export restores its unit byte for byte.\n"
                      "MAC, STATIC_IP and HOSTNAME tell units apart, so a document writes them only\n"
                      "to the unit it came from (the same MAC); every other unit keeps its own, and\n"
                      "the output says so. --identity writes them to the one host given.\n"

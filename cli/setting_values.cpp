@@ -49,7 +49,7 @@ std::string code_point(char32_t c) {
 }
 
 // Checks a value as it would be written (a text as the unit's bytes).
-Result<void> check_change(const link::Setting& info, std::string_view value) {
+Result<void> check_change(const link::Setting& info, std::string_view value, TextSource source) {
   if (!info.writable()) return fail(std::string(info.key) + " is read-only");
   switch (info.kind) {
     case ValueKind::Flag:
@@ -62,13 +62,17 @@ Result<void> check_change(const link::Setting& info, std::string_view value) {
       if (!parse_mac_value(value))
         return fail(std::string(info.key) + ": expected a MAC address like 00-1A-2B-3C-4D-5E");
       break;
-    case ValueKind::Text:
+    case ValueKind::Text: {
       // The unit is meant to hold no more than the settings dialog lets an
-      // operator type; a longer text would not read back the same.
-      if (value.size() > info.typing_limit)
-        return fail(std::string(info.key) + ": at most " + std::to_string(info.typing_limit) + " characters");
+      // operator type; a longer text would not read back the same. What a
+      // unit answered with, it holds, and may have back.
+      const std::size_t limit = source == TextSource::Typed ? info.typing_limit : info.text_capacity();
+      if (value.size() > limit)
+        return fail(std::string(info.key) + ": at most " + std::to_string(limit) + " characters" +
+                    (source == TextSource::Typed ? "" : ", as many as a unit holds"));
       if (value.find('\0') != std::string_view::npos) return fail(std::string(info.key) + ": holds a 0x00 byte");
       break;
+    }
   }
   return {};
 }
@@ -91,11 +95,13 @@ std::string json_kind(const QJsonValue& v) {
 
 const link::Setting* setting_named(std::string_view name) { return link::find_setting_by_key(upper(name)); }
 
-Result<Change, Refusal> typed_change(const link::Setting& info, const QString& typed) {
+Result<Change, Refusal> typed_change(const link::Setting& info, const QString& typed, TextSource source) {
   const std::string name(info.key);
   std::string value;
   if (info.kind == ValueKind::Text) {
-    if (const auto c = net::first_unfit_character(typed)) {
+    const auto unfit_character = source == TextSource::Typed ? net::first_unfit_character(typed)
+                                                             : net::first_character_without_byte(typed);
+    if (const auto c = unfit_character) {
       if (net::is_control_character(*c)) return fail(Refusal{name + ": holds the control character " + code_point(*c)});
       // Half of a pair that stands for one character: no character at all.
       if (*c >= 0xD800 && *c <= 0xDFFF) return fail(Refusal{name + ": holds a lone surrogate, " + code_point(*c)});
@@ -107,7 +113,7 @@ Result<Change, Refusal> typed_change(const link::Setting& info, const QString& t
   } else {
     value = typed.toStdString();
   }
-  if (auto checked = check_change(info, value); !checked) return fail(Refusal{checked.error()});
+  if (auto checked = check_change(info, value, source); !checked) return fail(Refusal{checked.error()});
   return Change{info, value};
 }
 
@@ -169,7 +175,7 @@ QJsonObject settings_json(const link::UnitSettings& settings, bool withPassword)
   return out;
 }
 
-Result<Changes, Refusal> changes_from_json(const QJsonObject& object) {
+Result<Changes, Refusal> changes_from_json(const QJsonObject& object, std::vector<UnfitValue>* unfitIdentity) {
   Changes out;
   std::vector<link::Code> seen;
   for (auto it = object.begin(); it != object.end(); ++it) {
@@ -193,9 +199,14 @@ Result<Changes, Refusal> changes_from_json(const QJsonObject& object) {
       const std::string expected = info->kind == ValueKind::Flag ? "true or false" : "a string";
       return fail(Refusal{std::string(info->key) + ": expected " + expected + ", not " + json_kind(v)});
     }
-    auto change = typed_change(*info, typed);
-    if (!change) return fail(change.error());
-    out.push_back(*change);
+    auto change = typed_change(*info, typed, TextSource::Held);
+    if (change) {
+      out.push_back(*change);
+    } else if (unfitIdentity && info->identity_rank != 0) {
+      unfitIdentity->push_back({info->code, change.error()});
+    } else {
+      return fail(change.error());
+    }
   }
   return out;
 }

@@ -67,7 +67,8 @@ TEST(TextRule, WhatAUnitsTextCannotHoldIsRefusedNamingTheSetting) {
       {{"not UTF-8", {"set", host, "HOSTNAME=\xE9t\xE9"}, {}}, "HOSTNAME"},
       {{"thirteen accented letters", {"set", host, "HOSTNAME=" + thirteen}, {}}, "HOSTNAME"},
       {{"JSON, beyond U+00FF", {"import", host, "{FILE}"}, R"({"MAIL_SMTP": "\u0142\u00f3d\u017a"})"}, "MAIL_SMTP"},
-      {{"JSON, control", {"import", host, "{FILE}"}, R"({"MAIL_RCPT": "ops\u0007@example.com"})"}, "MAIL_RCPT"},
+      // A document may give back a control character a unit held, never a 0x00.
+      {{"JSON, 0x00", {"import", host, "{FILE}"}, R"({"MAIL_RCPT": "ops\u0000@example.com"})"}, "MAIL_RCPT"},
       {{"CSV, beyond U+00FF", {"import", "--csv", "{FILE}"}, "host,MAIL_NAME\n" + host + ",\u0142\n"}, "MAIL_NAME"},
   };
   QTemporaryDir dir;
