@@ -6,6 +6,8 @@
 #include "cli/csv.h"
 #include "cli/fleet.h"
 #include "cli/input_file.h"
+#include "cli/unit_addresses.h"
+#include "link/core/hex.h"
 
 namespace veltra::cli {
 namespace {
@@ -60,6 +62,22 @@ Result<Changes, Refusal> row_changes(const CsvRow& row, const std::vector<const 
   return changes;
 }
 
+// Two rows that reach one unit (127.0.9.8 and ::ffff:127.0.9.8, or a name
+// and its address) would write it twice at once, their commands interleaved.
+Result<void, Refusal> one_row_per_unit(const std::string& path, const std::vector<std::string>& hosts,
+                                       const std::vector<std::size_t>& rows) {
+  constexpr std::size_t kLookupsAtOnce = 32;
+  const auto addresses = resolve_hosts(hosts, kLookupsAtOnce);
+  const auto earlier = earlier_same_unit(addresses);
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    if (!earlier[i]) continue;
+    return fail(Refusal{path + ": row " + std::to_string(rows[i]) + ": host " + hosts[i] + " names the unit of row " +
+                        std::to_string(rows[*earlier[i]]) + " (" + link::format_ipv4(*addresses[i]) +
+                        "): the unit is planned twice"});
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<CsvPlan, Refusal> plan_from_csv(const std::string& path) {
@@ -74,6 +92,7 @@ Result<CsvPlan, Refusal> plan_from_csv(const std::string& path) {
   std::vector<const link::Setting*> columns;
   if (auto read = read_header(path, header, host_column, columns); !read) return fail(read.error());
   CsvPlan plan;
+  std::vector<std::size_t> row_numbers;  // of each host
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     const std::string where = path + ": row " + std::to_string(r + 1) + ": ";
@@ -84,9 +103,11 @@ Result<CsvPlan, Refusal> plan_from_csv(const std::string& path) {
     if (plan.changes.count(host)) return fail(Refusal{where + "host " + host + " is planned twice"});
     auto changes = row_changes(row, columns, where);
     if (!changes) return fail(changes.error());
+    row_numbers.push_back(r + 1);
     plan.hosts.push_back(host);
     plan.changes[host] = std::move(*changes);
   }
+  if (auto once = one_row_per_unit(path, plan.hosts, row_numbers); !once) return fail(once.error());
   return plan;
 }
 
