@@ -46,6 +46,18 @@ std::optional<std::string> take_assignments(std::vector<std::string>& positional
   return std::nullopt;
 }
 
+// MAC, STATIC_IP and HOSTNAME tell units apart: one value of them for
+// several units would give them one identity.
+std::optional<std::string> shared_identity(const Changes& changes, std::size_t units) {
+  if (units < 2) return std::nullopt;
+  for (const Change& c : changes)
+    if (c.info.identity_rank != 0)
+      return std::string(c.info.key) +
+             " would give several units one identity: set MAC, STATIC_IP and HOSTNAME one unit at a time, "
+             "or give each unit its own in a CSV plan (import --csv)";
+  return std::nullopt;
+}
+
 }  // namespace
 
 int run_set(const Args& args, Console& console) {
@@ -54,6 +66,7 @@ int run_set(const Args& args, Console& console) {
   auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes); };
   if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
+  if (auto shared = shared_identity(changes, cmd.hosts.size())) return usage_error(console, *shared, "set");
   note_command_writes();
   const ApplyOptions apply = apply_options(cmd);
   return run_fleet(

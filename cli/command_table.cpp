@@ -61,7 +61,9 @@ std::vector<CommandEntry> make_commands() {
                      "GATEWAY NETMASK STATIC_IP NTP_SERVER (dotted IPv4), MAIL_NAME (30), MAIL_PASS (15),\n"
                      "MAIL_SMTP (20), MAIL_RCPT (30); in any case. DYNAMIC_IP is read-only.\n"
                      "Texts may hold the characters U+0020..U+007E and U+00A0..U+00FF (one byte each\n"
-                     "on the unit); others and control characters are refused.",
+                     "on the unit); others and control characters are refused.\n"
+                     "MAC, STATIC_IP and HOSTNAME tell units apart: with several units they are\n"
+                     "refused (a CSV plan for import --csv gives each unit its own).",
       .options = {kVerify, kShowSecretsInDifferences},
       .unitCommand = true,
       .operands = {C::Host, C::Setting},

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "cli/csv.h"
 #include "cli/fleet.h"
 #include "cli/input_file.h"
 #include "cli/unit_addresses.h"
 #include "link/core/hex.h"
+#include "link/net/latin1.h"
 
 namespace veltra::cli {
 namespace {
@@ -78,6 +80,34 @@ Result<void, Refusal> one_row_per_unit(const std::string& path, const std::vecto
   return {};
 }
 
+// A value as units tell it apart: an address or MAC in its one written form
+// (02:00:... and 02-00-... are one MAC), a host name without case.
+std::string identity_key(const Change& change) {
+  link::UnitSettings scratch;
+  apply_changes(scratch, {change});
+  std::string key = value_text(scratch, change.info.code);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+// MAC, STATIC_IP and HOSTNAME tell units apart: a value of these that two rows
+// share would give two units one identity.
+Result<void, Refusal> own_identities(const std::string& path, const CsvPlan& plan,
+                                     const std::vector<std::size_t>& rows) {
+  std::map<std::pair<link::Code, std::string>, std::size_t> first;  // (setting, value) -> row
+  for (std::size_t i = 0; i < plan.hosts.size(); ++i) {
+    for (const Change& c : plan.changes.at(plan.hosts[i])) {
+      if (c.info.identity_rank == 0) continue;
+      const auto [it, added] = first.emplace(std::make_pair(c.info.code, identity_key(c)), rows[i]);
+      if (!added)
+        return fail(Refusal{path + ": row " + std::to_string(rows[i]) + ": " + std::string(c.info.key) + " " +
+                            net::shown_unit_text(c.value).toStdString() + " is planned for row " +
+                            std::to_string(it->second) + " too; MAC, STATIC_IP and HOSTNAME tell units apart"});
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<CsvPlan, Refusal> plan_from_csv(const std::string& path) {
@@ -108,6 +138,7 @@ Result<CsvPlan, Refusal> plan_from_csv(const std::string& path) {
     plan.changes[host] = std::move(*changes);
   }
   if (auto once = one_row_per_unit(path, plan.hosts, row_numbers); !once) return fail(once.error());
+  if (auto own = own_identities(path, plan, row_numbers); !own) return fail(own.error());
   return plan;
 }
 

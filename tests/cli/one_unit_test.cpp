@@ -1,4 +1,5 @@
-// One unit is one unit however it is written. Units on 127.0.121.40 to .59.
+// One unit is one unit however it is written, and no two units are given one
+// identity. Units on 127.0.121.40 to .59.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -35,6 +36,41 @@ TEST(OneUnit, TwoSpellingsOfOneAddressAreServedOnce) {
   EXPECT_EQ(planned.code, kExitBadFile) << planned.err;
   EXPECT_NE(planned.err.find("planned twice"), std::string::npos) << planned.err;
   EXPECT_TRUE(unit->received().empty());
+}
+
+TEST(OneIdentity, IdentitySettingsAreNeverGivenToSeveralUnits) {
+  auto a = start_unit("127.0.121.41");
+  auto b = start_unit("127.0.121.42");
+  for (const char* identity : {"STATIC_IP=10.0.0.99", "MAC=02-00-00-00-00-99", "HOSTNAME=twin"}) {
+    const ToolRun r = veltra({"set", "127.0.121.41", "127.0.121.42", identity, "NTP=on"});
+    EXPECT_EQ(r.code, kExitUsage) << identity << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string(identity).substr(0, std::string(identity).find('='))), std::string::npos)
+        << r.err;
+  }
+  EXPECT_TRUE(a->received().empty());
+  EXPECT_TRUE(b->received().empty());
+  // The rest may go to many, and an identity setting to one.
+  EXPECT_EQ(veltra({"set", "127.0.121.41", "127.0.121.42", "NTP=on"}).code, 0);
+  EXPECT_EQ(veltra({"set", "127.0.121.41", "HOSTNAME=single"}).code, 0);
+
+  QTemporaryDir dir;
+  const struct {
+    const char* what;
+    std::string plan;
+  } shared[] = {
+      {"one static address", "host,STATIC_IP\n127.0.121.41,10.0.0.99\n127.0.121.42,10.0.0.99\n"},
+      {"one MAC, written two ways", "host,MAC\n127.0.121.41,02-00-00-00-00-99\n127.0.121.42,02:00:00:00:00:99\n"},
+      {"one host name", "host,HOSTNAME\n127.0.121.41,twin\n127.0.121.42,twin\n"},
+  };
+  a->clearReceived();
+  b->clearReceived();
+  for (const auto& c : shared) {
+    const ToolRun r = veltra({"import", "--csv", write_file(dir, "plan.csv", c.plan)});
+    EXPECT_EQ(r.code, kExitBadFile) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find("row 3"), std::string::npos) << c.what << "\n" << r.err;
+  }
+  EXPECT_TRUE(a->received().empty());
+  EXPECT_TRUE(b->received().empty());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(ClosedOutput, StopsTheRunAsAStopRequestAndEndsWith141) {
     auto third = start_unit(address(c.first + 2));
     QTemporaryDir scratch;
     ToolProcess tool(scratch.path().toStdString(),
-                     {"set", address(c.first), address(c.first + 1), address(c.first + 2), "HOSTNAME=piped", "--jobs",
+                     {"set", address(c.first), address(c.first + 1), address(c.first + 2), "MAIL_SMTP=piped", "--jobs",
                       "1", "--timeout", "150", "--retries", "0"},
                      c.options);
     const Finished f = tool.wait(20000);
@@ -92,7 +92,7 @@ TEST(SecondCtrlC, QuitsAtOnceSayingHowManyWriteCommandsHadGoneOut) {
   auto waiting = start_unit(address(211), sim::default_settings(), silent);
   QTemporaryDir scratch;
   ToolProcess tool(scratch.path().toStdString(),
-                   {"set", address(210), address(211), "HOSTNAME=halted", "--jobs", "2", "--timeout", "8000",
+                   {"set", address(210), address(211), "MAIL_SMTP=halted", "--jobs", "2", "--timeout", "8000",
                     "--retries", "0"},
                    {});
   ASSERT_TRUE(eventually([&] { return writes_to(*written).size() >= 3; }, 10000));
