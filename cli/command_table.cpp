@@ -143,13 +143,15 @@ std::vector<CommandEntry> make_commands() {
                  .summary = "make a web server file of files",
                  .usage = {"wsf build -o OUT.wsf FILE..."},
                  .description = "makes a web server file of the files in this order; each member is\n"
-                                "named after its file name without the folder",
+                                "named after its file name without the folder. A file over the 380000\n"
+                                "bytes that upload takes is made, with a warning",
                  .options = {{"--output", "-o", "OUT.wsf", "the web server file to write (-: standard output)", C::File}},
                  .operands = {C::File}},
                 {.name = "list",
                  .summary = "show each member's size and name",
                  .usage = {"wsf list FILE.wsf [--json]"},
-                 .description = "shows each member's size and name (control bytes as \\xNN)",
+                 .description = "shows each member's size and name: its text as the builder wrote it,\n"
+                                "control characters and bytes that are no text as \\xNN",
                  .options = {{"--json", "", "", "one JSON object per member: name, size"}},
                  .operands = {C::File}},
                 {.name = "extract",

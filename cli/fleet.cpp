@@ -10,6 +10,7 @@
 #include "cli/input_file.h"
 #include "cli/open_files.h"
 #include "cli/stop.h"
+#include "cli/unit_addresses.h"
 #include "link/core/hex.h"
 #include "link/net/host_lookup.h"
 
@@ -160,7 +161,7 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
       if (stop_requested()) {
         result = interrupted("stopped before it started");
       } else if (const auto address = net::resolve_ipv4(QString::fromStdString(hosts[i])); !address) {
-        result = failed("cannot resolve the host name");
+        result = failed(unresolved_reason(hosts[i]));
       } else {
         try {
           result = job(hosts[i], QString::fromStdString(link::format_ipv4(*address)), client);

@@ -48,6 +48,21 @@ std::string code_point(char32_t c) {
   return text;
 }
 
+// Four dotted numbers, one of them written with a leading zero ("010").
+bool leading_zeros(std::string_view value) {
+  int parts = 0;
+  bool zero_led = false;
+  for (std::size_t start = 0; start <= value.size(); ++parts) {
+    const std::size_t end = std::min(value.find('.', start), value.size());
+    const std::string_view part = value.substr(start, end - start);
+    if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    zero_led = zero_led || (part.size() > 1 && part.front() == '0');
+    start = end + 1;
+  }
+  return parts == 4 && zero_led;
+}
+
 // Checks a value as it would be written (a text as the unit's bytes).
 Result<void> check_change(const link::Setting& info, std::string_view value, TextSource source) {
   if (!info.writable()) return fail(std::string(info.key) + " is read-only");
@@ -56,8 +71,11 @@ Result<void> check_change(const link::Setting& info, std::string_view value, Tex
       if (!parse_flag(value)) return fail(std::string(info.key) + ": expected on or off");
       break;
     case ValueKind::Address:
-      if (!link::parse_ipv4(value)) return fail(std::string(info.key) + ": expected a dotted IPv4 address");
-      break;
+      if (link::parse_ipv4(value)) break;
+      if (leading_zeros(value))
+        return fail(std::string(info.key) + ": leading zeros are refused (resolvers read 010 as octal 8): " +
+                    std::string(value));
+      return fail(std::string(info.key) + ": expected a dotted IPv4 address");
     case ValueKind::MacAddress:
       if (!parse_mac_value(value))
         return fail(std::string(info.key) + ": expected a MAC address like 00-1A-2B-3C-4D-5E");

@@ -48,4 +48,9 @@ std::vector<std::optional<std::size_t>> earlier_same_unit(const std::vector<std:
   return out;
 }
 
+std::string unresolved_reason(const std::string& host) {
+  if (written_address(host)) return "an IPv6 address; units are reached over IPv4";
+  return "cannot resolve the host name";
+}
+
 }  // namespace veltra::cli

@@ -18,4 +18,7 @@ std::vector<std::optional<link::Ipv4>> resolve_hosts(const std::vector<std::stri
 // For each host, the first host before it that reaches the same unit.
 std::vector<std::optional<std::size_t>> earlier_same_unit(const std::vector<std::optional<link::Ipv4>>& addresses);
 
+// Why a host reaches no unit: an IPv6 address, or a name without an IPv4 one.
+std::string unresolved_reason(const std::string& host);
+
 }  // namespace veltra::cli

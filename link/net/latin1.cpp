@@ -26,4 +26,17 @@ std::optional<char32_t> first_character_without_byte(const QString& text) { retu
 
 QString shown_unit_text(std::string_view bytes) { return from_latin1(link::escape_control_bytes(bytes)); }
 
+QString shown_text(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (is_control_character(c.unicode())) {
+      out += from_latin1(link::escape_control_bytes(std::string(1, static_cast<char>(c.unicode()))));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace veltra::net

@@ -39,5 +39,7 @@ std::optional<char32_t> first_character_without_byte(const QString& text);
 // A unit's bytes as a person reads them: each byte as its character, control
 // characters as \xNN (link/core/log_text.h).
 QString shown_unit_text(std::string_view bytes);
+// Any text by the same rule: control characters (C0, DEL, C1) as \xNN.
+QString shown_text(const QString& text);
 
 }  // namespace veltra::net

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace veltra::wsf {
 namespace {
@@ -30,6 +31,29 @@ QString openMember(QFile& file) {
 QString memberName(const QString& line) {
   const qsizetype cut = std::max(line.lastIndexOf(QLatin1Char('\\')), line.lastIndexOf(QLatin1Char('/')));
   return line.mid(cut + 1);
+}
+
+QString memberNameText(std::string_view bytes) {
+  QString out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    // The shortest run of bytes from here that reads as text on its own.
+    std::size_t taken = 0;
+    for (std::size_t n = 1; n <= 4 && at + n <= bytes.size() && taken == 0; ++n) {
+      QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+      const QString part = decoder(QByteArrayView(bytes.data() + at, static_cast<qsizetype>(n)));
+      if (!decoder.hasError() && !part.isEmpty() && !part.contains(QChar::ReplacementCharacter)) {
+        out += part;
+        taken = n;
+      }
+    }
+    if (taken == 0) {
+      out += QStringLiteral("\\x") +
+             QStringLiteral("%1").arg(static_cast<unsigned char>(bytes[at]), 2, 16, QLatin1Char('0')).toUpper();
+      taken = 1;
+    }
+    at += taken;
+  }
+  return out;
 }
 
 QStringList listedFiles(const QString& listText) {
