@@ -13,12 +13,6 @@ namespace {
 
 using namespace harness;
 
-std::string write_file(const QTemporaryDir& dir, const char* name, const std::string& bytes) {
-  const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
-
 // Texts a unit may hold that no one could type: a control character, DEL, and
 // a host name of the thirteen bytes a unit answers with (one more than the
 // window lets an operator type).

@@ -19,12 +19,6 @@ using namespace harness;
 
 std::string address(int last) { return "127.0.122." + std::to_string(last); }
 
-std::string write_file(const QTemporaryDir& dir, const char* name, const std::string& bytes) {
-  const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
-
 // Standard output on a full disk: every command that prints its result
 // fails, says why on standard error, and does not report success.
 TEST(OutputNotWritten, AFullDiskFailsEveryCommandWithAnIoErrorExit) {

@@ -15,12 +15,6 @@ namespace {
 
 using namespace harness;
 
-std::string write_file(const QTemporaryDir& dir, const char* name, const std::string& bytes) {
-  const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
-}
-
 TEST(Texts, WhatIsWrongIsNamedAsItIs) {
   auto unit = start_unit("127.0.121.60");
   QTemporaryDir dir;
