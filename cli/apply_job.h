@@ -3,6 +3,7 @@
 // it holds, write all thirteen settings and, if asked, read them back.
 #include <QString>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/fleet.h"
@@ -14,6 +15,11 @@ namespace veltra::cli {
 struct IdentityRule {
   bool always = true;               // set, a CSV plan, import --identity
   std::optional<link::Mac> source;  // otherwise only to the unit with this MAC
+  // Identity settings of the document whose values no unit holds: the unit
+  // they would be written to is refused (nothing written), every other one
+  // keeps its own.
+  std::vector<link::Code> unfit;
+  std::string unfitReason;
 };
 
 struct ApplyOptions {

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/help_text.h"
 #include "cli/stop.h"
+#include "cli/unit_addresses.h"
 #include "cli/unit_command.h"
 #include "link/core/hex.h"
 #include "link/net/discovery.h"
@@ -36,7 +37,7 @@ std::optional<int> add_named_hosts(const ParsedOptions& parsed, Console& console
   for (const auto& name : names) {
     const auto a = net::resolve_ipv4(QString::fromStdString(name));
     if (!a) {
-      console.err(name + ": cannot resolve the host name");
+      console.err(name + ": " + unresolved_reason(name));
       return kExitFailed;
     }
     out.addresses.emplace_back(QString::fromStdString(link::format_ipv4(*a)));
@@ -108,6 +109,7 @@ int run_discover(const Args& args, Console& console) {
   net::UdpClient client;
   client.setBroadcastEnabled(destinations.broadcast);
   std::vector<net::Responder> found;
+  const ExchangesRunning exchanges;
   try {
     found = net::discover_units(client, destinations.addresses, *timeout, keep_going);
   } catch (const std::exception& e) {

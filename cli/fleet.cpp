@@ -4,13 +4,13 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "cli/input_file.h"
 #include "cli/open_files.h"
-#include "cli/command_line.h"
 #include "cli/stop.h"
+#include "cli/unit_addresses.h"
 #include "link/core/hex.h"
 #include "link/net/host_lookup.h"
 
@@ -39,7 +39,8 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-void read_host_lines(std::istream& in, std::vector<std::string>& hosts) {
+void read_host_lines(const std::string& text, std::vector<std::string>& hosts) {
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -160,7 +161,7 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
       if (stop_requested()) {
         result = interrupted("stopped before it started");
       } else if (const auto address = net::resolve_ipv4(QString::fromStdString(hosts[i])); !address) {
-        result = failed("cannot resolve the host name");
+        result = failed(unresolved_reason(hosts[i]));
       } else {
         try {
           result = job(hosts[i], QString::fromStdString(link::format_ipv4(*address)), client);
@@ -176,6 +177,7 @@ int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options
   };
   const std::size_t workers = units_at_once(
       std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options.jobs)), hosts.size()), console);
+  const ExchangesRunning exchanges;
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);
   for (auto& t : threads) t.join();
@@ -256,13 +258,10 @@ Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& n
                                                Console& console) {
   std::vector<std::string> hosts = named;
   for (const std::string& file : parsed.all("--hosts")) {
-    if (file == "-") {
-      read_host_lines(console.in(), hosts);
-      continue;
-    }
-    std::ifstream in(native_path(file));
-    if (!in) return fail("cannot read the host list " + file);
-    read_host_lines(in, hosts);
+    const auto text = file == "-" ? read_input(console.in(), "standard input", kHostList)
+                                  : read_input_file(file, kHostList);
+    if (!text) return fail(text.error());
+    read_host_lines(*text, hosts);
   }
   if (hosts.empty()) return fail("no host given");
   for (const auto& h : hosts)

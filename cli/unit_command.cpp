@@ -3,10 +3,35 @@
 #include "cli/command_table.h"
 #include "cli/help_text.h"
 #include "cli/stop.h"
+#include "cli/unit_addresses.h"
+#include "link/core/hex.h"
 
 namespace veltra::cli {
 
 bool keep_going() { return !stop_requested(); }
+
+namespace {
+
+// A unit named twice, in two spellings of its address or by a name and its
+// address, is served once, under the first: two exchanges with one unit at
+// once would interleave their datagrams.
+std::vector<std::string> one_host_per_unit(std::vector<std::string> hosts, int jobs, Console& console) {
+  if (hosts.size() < 2) return hosts;
+  const auto addresses = resolve_hosts(hosts, static_cast<std::size_t>(std::max(1, jobs)));
+  const auto earlier = earlier_same_unit(addresses);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    if (!earlier[i]) {
+      out.push_back(hosts[i]);
+      continue;
+    }
+    console.err(hosts[i] + " names the same unit as " + hosts[*earlier[i]] + " (" + link::format_ipv4(*addresses[i]) +
+                "): served once");
+  }
+  return out;
+}
+
+}  // namespace
 
 int usage_error(Console& console, const std::string& text, const std::string& command) {
   console.err(text);
@@ -43,7 +68,7 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
     console.err(hosts.error());
     return kExitBadFile;
   }
-  out.hosts = std::move(*hosts);
+  out.hosts = one_host_per_unit(std::move(*hosts), out.fleet.jobs, console);
   return std::nullopt;
 }
 

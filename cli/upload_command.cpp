@@ -125,7 +125,9 @@ int run_upload(const Args& args, Console& console) {
           shown = percent;
         };
         hooks.send_packet = [&](const QByteArray& packet) {
-          if (stop_requested()) throw UploadStopped{};
+          // Only Ctrl-C ends a transfer: progress that cannot be shown is a
+          // courtesy lost, and the unit would be left with part of a file.
+          if (stopped_by_signal()) throw UploadStopped{};
           client.send(address, link::UNIT_PORT, packet);
           ++packets;
         };

@@ -245,7 +245,7 @@ TEST(StopRequest, HalfSentWriteSetsAreReportedAsStoppedNotDone) {
   std::istringstream in;
   std::ostringstream out, err;
   Console console(in, out, err);
-  const int code = run_main({"set", "127.0.50.12", "127.0.50.13", "127.0.50.14", "HOSTNAME=new", "--jobs", "2"},
+  const int code = run_main({"set", "127.0.50.12", "127.0.50.13", "127.0.50.14", "MAIL_SMTP=new", "--jobs", "2"},
                             console);
   stopper.join();
   clear_stop();
