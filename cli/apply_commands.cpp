@@ -12,7 +12,9 @@
 #include "cli/commands.h"
 #include "cli/csv_plan.h"
 #include "cli/settings_reading.h"
-#include "cli/text_file.h"
+#include "cli/stop.h"
+#include "cli/strict_json.h"
+#include "cli/input_file.h"
 #include "cli/unit_command.h"
 
 namespace veltra::cli {
@@ -73,6 +75,19 @@ std::optional<std::string> take_assignments(std::vector<std::string>& positional
   return std::nullopt;
 }
 
+// MAC, STATIC_IP and HOSTNAME tell units apart: one value of them for
+// several units would give them one identity.
+std::optional<std::string> shared_identity(const Changes& changes, std::size_t units) {
+  if (units < 2) return std::nullopt;
+  for (const Change& c : changes)
+    if (c.info.identity_rank != 0)
+      return std::string(c.info.key) +
+             " would give several units one identity: set MAC, STATIC_IP and HOSTNAME one unit at a time, "
+             "or give each unit its own in a CSV plan (import --csv)" +
+             (c.info.code == Code::STATIC_IP ? " or successive addresses with STATIC_IP=A.B.C.D+" : "");
+  return std::nullopt;
+}
+
 }  // namespace
 
 int run_set(const Args& args, Console& console) {
@@ -82,6 +97,8 @@ int run_set(const Args& args, Console& console) {
   auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes, series); };
   if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
+  if (auto shared = shared_identity(changes, cmd.hosts.size())) return usage_error(console, *shared, "set");
+  note_command_writes();
   ApplyOptions apply = apply_options(cmd);
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(apply, audit, console)) return *code;
@@ -103,18 +120,38 @@ Refusal about(const std::string& path, Refusal refusal) {
 struct SettingsDocument {
   Changes changes;
   std::optional<link::Mac> sourceMac;  // its "mac", or else the MAC among its settings
+  std::vector<UnfitValue> unfitIdentity;  // refused only where they would be written
 };
 
 Result<QJsonObject, Refusal> parse_document(const std::string& path) {
-  const auto text = read_text_file(path);
+  const auto text = read_input_file(path, kSettingsDocument);
   if (!text) return fail(Refusal{text.error()});
   QJsonParseError parse{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*text), &parse);
   if (parse.error != QJsonParseError::NoError)
     return fail(Refusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
                         std::to_string(parse.offset) + ")"});
+  if (const auto fault = strict_json_fault(*text)) {
+    if (fault->kind == JsonFault::Kind::RawControl)
+      return fail(Refusal{path + ": not JSON: the control character " + fault->text +
+                          " stands unescaped in a string (JSON writes it as \\u00NN)"});
+    // The reader keeps the last of two; the writer may have meant the first.
+    const link::Setting* setting = setting_named(fault->text);
+    return fail(Refusal{path + ": " + (setting ? std::string(setting->key) : "\"" + fault->text + "\"") +
+                        " is given twice"});
+  }
   if (!doc.isObject()) return fail(Refusal{path + ": expected a JSON object"});
   return doc.object();
+}
+
+// A document that says it is another kind, or a later version of ours, is not
+// read as if it were this one.
+Result<void, Refusal> check_format(const std::string& path, const QJsonObject& top) {
+  if (top.contains("format") && top.value("format") != QJsonValue(QStringLiteral("veltra-settings")))
+    return fail(Refusal{path + ": \"format\" is not \"veltra-settings\": not a veltra settings document"});
+  if (top.contains("version") && top.value("version") != QJsonValue(1))
+    return fail(Refusal{path + ": \"version\" is not 1, the only version this veltra reads"});
+  return {};
 }
 
 // The unit the document came from: its "mac", or else the MAC among its settings.
@@ -141,24 +178,26 @@ Result<void, Refusal> document_source(const std::string& path, const QJsonObject
 Result<SettingsDocument, Refusal> document_from_file(const std::string& path) {
   const auto top = parse_document(path);
   if (!top) return fail(top.error());
+  if (auto format = check_format(path, *top); !format) return fail(format.error());
   QJsonObject settings = *top;
   if (top->contains("settings")) {
     if (!top->value("settings").isObject()) return fail(Refusal{path + ": \"settings\" is not an object"});
     settings = top->value("settings").toObject();
   }
   SettingsDocument document;
-  auto changes = changes_from_json(settings);
+  auto changes = changes_from_json(settings, &document.unfitIdentity);
   if (!changes) return fail(about(path, changes.error()));
+  for (UnfitValue& unfit : document.unfitIdentity) unfit.refusal = about(path, unfit.refusal);
   document.changes = std::move(*changes);
   if (auto source = document_source(path, *top, document); !source) return fail(source.error());
   return document;
 }
 
-// A refused character is a mistake in what was typed, as on the command line;
-// anything else wrong with the file makes it a bad file.
+// Whatever a file holds that cannot be written makes it a bad file, a
+// character no unit's text can hold as much as a malformed line.
 int refused(Console& console, const Refusal& refusal) {
   console.err(refusal.text);
-  return refusal.unfitCharacter ? kExitUsage : kExitBadFile;
+  return kExitBadFile;
 }
 
 std::string kept_note(const std::vector<Code>& kept) { return "kept the unit's own " + names_text(kept); }
@@ -205,6 +244,7 @@ int run_import(const Args& args, Console& console) {
   };
   if (auto code = prepare_unit_command("import", args, console, cmd, take, !csv))
     return *code;
+  note_command_writes();
   const bool writeIdentity = cmd.parsed.has("--identity");
   if (writeIdentity && csv)
     return usage_error(console, "--identity is for a JSON document; a CSV plan writes its columns as given", "import");
@@ -216,7 +256,13 @@ int run_import(const Args& args, Console& console) {
   if (auto code = read_import_source(csv, file, cmd, console, document, plan)) return *code;
   // A plan is made per unit; a document belongs to the unit it came from.
   ApplyOptions apply = apply_options(cmd);
-  if (!csv && !writeIdentity) apply.identity = IdentityRule{false, document.sourceMac};
+  if (writeIdentity && !document.unfitIdentity.empty())
+    return refused(console, document.unfitIdentity.front().refusal);
+  if (!csv && !writeIdentity) {
+    apply.identity = IdentityRule{false, document.sourceMac, {}, {}};
+    for (const UnfitValue& unfit : document.unfitIdentity) apply.identity.unfit.push_back(unfit.setting);
+    if (!document.unfitIdentity.empty()) apply.identity.unfitReason = document.unfitIdentity.front().refusal.text;
+  }
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(apply, audit, console)) return *code;
   apply.audit = audit.get();

@@ -86,6 +86,11 @@ UnitResult reported(const Outcome& o, const ApplyOptions& apply) {
   switch (o.end) {
     case Outcome::End::Silent: return silent();
     case Outcome::End::StoppedReading: return interrupted("stopped while reading; nothing written");
+    case Outcome::End::UnfitIdentity: {
+      UnitResult r = failed(apply.identity.unfitReason + "; nothing written", kExitBadFile);
+      r.json.insert("written", 0);
+      return r;
+    }
     case Outcome::End::UnknownValues: {
       UnitResult r = failed("no reply for " + names_text(o.unknown) + "; nothing written");
       r.json.insert("missing", names_json(o.unknown));

@@ -3,6 +3,7 @@
 #include "cli/fleet.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
+#include "fleet/unit_addresses.h"
 #include "link/core/hex.h"
 #include "link/net/discovery.h"
 #include "link/net/host_lookup.h"
@@ -13,15 +14,13 @@ namespace {
 constexpr int kMaxRate = 100000;
 constexpr int kMaxRounds = 10;
 
-std::uint32_t host_order(const link::Ipv4& a) { return QHostAddress(QString::fromStdString(link::format_ipv4(a))).toIPv4Address(); }
-
 // The named units: --address, --host and the --hosts list, resolved.
 std::optional<int> add_named(const ParsedOptions& parsed, const std::string& command, Console& console,
                              fleet::SweepPlan& plan) {
   for (const auto& text : parsed.all("--address")) {
     const auto a = link::parse_ipv4(text);
     if (!a) return usage_error(console, "--address: not a dotted IPv4 address (no leading zeros): " + text, command);
-    plan.named.push_back(host_order(*a));
+    plan.named.push_back(fleet::host_order(*a));
   }
   for (const auto& name : parsed.all("--host"))
     if (auto checked = check_host(name); !checked) return usage_error(console, checked.error(), command);
@@ -37,10 +36,10 @@ std::optional<int> add_named(const ParsedOptions& parsed, const std::string& com
   for (const auto& name : names) {
     const auto a = net::resolve_ipv4(QString::fromStdString(name));
     if (!a) {
-      console.err(name + ": cannot resolve the host name");
+      console.err(name + ": " + fleet::unresolved_reason(name));
       return kExitFailed;
     }
-    plan.named.push_back(host_order(*a));
+    plan.named.push_back(fleet::host_order(*a));
   }
   return std::nullopt;
 }
@@ -111,6 +110,7 @@ std::optional<int> sweep_plan_from(const ParsedOptions& parsed, const std::strin
 std::optional<int> run_sweep(const fleet::SweepPlan& plan, Console& console, fleet::SweepReport& report) {
   net::UdpClient client;
   client.setBroadcastEnabled(!plan.broadcasts.empty());
+  const ExchangesRunning exchanges;
   try {
     report = fleet::sweep(client, plan, [] { return !stop_requested(); });
   } catch (const std::exception& e) {

@@ -3,10 +3,10 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <memory>
 
-#include "cli/command_line.h"
+#include "cli/input_file.h"
+#include "cli/output_file.h"
 #include "cli/stop.h"
 
 namespace veltra::cli {
@@ -86,7 +86,7 @@ std::optional<int> write_failed_hosts(const std::string& path, const std::string
     if (statuses[i] != static_cast<int>(UnitStatus::Ok)) failed_hosts.push_back(hosts[i]);
   const std::string comment = "veltra " + command + ": " + std::to_string(failed_hosts.size()) + " of " +
                               units_text(hosts.size()) + " failed, were silent or were not reached";
-  if (auto written = fleet::write_host_list(path, comment, failed_hosts); !written) {
+  if (auto written = write_output(path, fleet::host_list_text(comment, failed_hosts), console); !written) {
     console.err(written.error());
     return kExitBadFile;
   }
@@ -193,6 +193,7 @@ class RunPrinter {
 int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
               Console& console) {
   RunPrinter printer(hosts, options, console);
+  const ExchangesRunning exchanges;
   fleet::FleetRun run(hosts, printer.run_options(), printer.events(), [] { return stop_requested(); });
   const fleet::RunTally tally =
       run.run([&](fleet::UnitContext& unit) { return printer.keep(unit.index(), job(unit)); });
@@ -206,9 +207,13 @@ int run_fleet_upload(const std::vector<std::string>& hosts, const FleetOptions& 
   auto bar = [&percent](const fleet::UnitProgress& p) {
     if (percent && p.phase == fleet::UnitPhase::Uploading) percent(p.index, p.percent);
   };
+  const ExchangesRunning exchanges;
   fleet::FleetRun run(hosts, printer.run_options(), printer.events(bar), [] { return stop_requested(); });
+  // Only Ctrl-C or SIGTERM ends a transfer under way: progress that cannot be
+  // shown is a courtesy lost, and the unit would be left with part of a file.
   const fleet::RunTally tally = run.upload(
-      work, [&](std::size_t index, const fleet::UnitEnd& end) { return printer.keep(index, result(index, end)); });
+      work, [&](std::size_t index, const fleet::UnitEnd& end) { return printer.keep(index, result(index, end)); },
+      [] { return stopped_by_signal(); });
   return printer.finish(tally);
 }
 
@@ -275,13 +280,10 @@ Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& n
                                                Console& console) {
   std::vector<std::string> hosts = named;
   for (const std::string& file : parsed.all("--hosts")) {
-    if (file == "-") {
-      fleet::read_host_lines(console.in(), hosts);
-      continue;
-    }
-    std::ifstream in(native_path(file));
-    if (!in) return fail("cannot read the host list " + file);
-    fleet::read_host_lines(in, hosts);
+    const auto text = file == "-" ? read_input(console.in(), "standard input", kHostList)
+                                  : read_input_file(file, kHostList);
+    if (!text) return fail(text.error());
+    fleet::read_host_lines(*text, hosts);
   }
   if (hosts.empty()) return fail("no host given");
   for (const auto& h : hosts)

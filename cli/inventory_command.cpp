@@ -5,13 +5,13 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <algorithm>
 #include <map>
 
 #include "cli/commands.h"
 #include "cli/csv.h"
 #include "cli/discovery_options.h"
+#include "cli/output_file.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "fleet/inventory.h"
@@ -142,16 +142,9 @@ QByteArray json_report(const Report& report, const QDateTime& time) {
 }
 
 // -o: CSV or JSON by the name's ending; a usage error text when it is neither.
-std::optional<std::string> output_kind(const std::string& path) {
+std::optional<std::string> report_format(const std::string& path) {
   const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
   if (suffix == QLatin1String("csv") || suffix == QLatin1String("json")) return suffix.toStdString();
-  return std::nullopt;
-}
-
-std::optional<std::string> save_report(const std::string& path, const QByteArray& bytes) {
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    return "cannot write " + path + ": " + file.errorString().toStdString();
   return std::nullopt;
 }
 
@@ -225,7 +218,7 @@ std::optional<int> inventory_options(const ParsedOptions& parsed, Console& conso
   out.json = parsed.has("--json");
   out.remember = !parsed.has("--no-remember");
   out.output = parsed.value("--output");
-  if (parsed.has("--output") && !output_kind(out.output))
+  if (parsed.has("--output") && !report_format(out.output))
     return bad("--output: the file's name must end in .csv or .json");
   return std::nullopt;
 }
@@ -257,6 +250,8 @@ int run_inventory(const Args& args, Console& console) {
   const QString path = fleet::default_inventory_path();
   const fleet::RememberedInventory last = remembered(path, chosen.remember, console);
 
+  // SIGTERM lets the sweep and the reads finish their step, and the run report.
+  const ExchangesRunning exchanges;
   fleet::SweepReport found;
   if (auto code = run_sweep(plan, console, found)) return *code;
   report_sweep(plan, found, console);
@@ -289,10 +284,10 @@ int run_inventory(const Args& args, Console& console) {
 
   int code = units.empty() ? kExitNoResponse : (read == units.size() ? kExitOk : kExitFailed);
   if (!chosen.output.empty()) {
-    const QByteArray bytes = *output_kind(chosen.output) == "csv" ? QByteArray::fromStdString(csv_report(report))
+    const QByteArray bytes = *report_format(chosen.output) == "csv" ? QByteArray::fromStdString(csv_report(report))
                                                                   : json_report(report, now);
-    if (auto error = save_report(chosen.output, bytes)) {
-      console.err(*error);
+    if (auto written = write_output(chosen.output, bytes, console); !written) {
+      console.err(written.error());
       code = kExitFailed;
     }
   }

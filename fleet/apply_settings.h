@@ -5,6 +5,7 @@
 // run, only read and say what would change.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fleet/audit_log.h"
@@ -18,6 +19,11 @@ namespace veltra::fleet {
 struct IdentityRule {
   bool always = true;               // set, a CSV plan, import --identity
   std::optional<link::Mac> source;  // otherwise only to the unit with this MAC
+  // Identity settings of the document whose values no unit holds: the unit
+  // they would be written to is refused (nothing written), every other one
+  // keeps its own.
+  std::vector<link::Code> unfit;
+  std::string unfitReason;
 };
 
 struct ApplyRequest {
@@ -33,6 +39,7 @@ struct ApplyOutcome {
   enum class End {
     Silent,          // no reply to the first read: nothing written
     StoppedReading,  // the run stopped before all was read: nothing written
+    UnfitIdentity,   // the identity rule's unfit values would go to this unit: nothing written
     UnknownValues,   // settings neither read nor given: nothing written
     DryRun,          // read; what would change is in changed
     StoppedWriting,  // the run stopped between two write commands

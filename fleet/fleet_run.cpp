@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "fleet/address_range.h"
 #include "fleet/open_files.h"
 #include "fleet/unit_addresses.h"
 #include "link/core/hex.h"
@@ -19,12 +20,6 @@ namespace {
 // system libraries.
 constexpr std::size_t kFilesPerUnit = 2;
 constexpr std::size_t kFilesBesideUnits = 64;
-
-constexpr char kUnresolved[] = "cannot resolve the host name";
-
-std::uint32_t host_order(const link::Ipv4& a) {
-  return std::uint32_t{a[0]} << 24 | std::uint32_t{a[1]} << 16 | std::uint32_t{a[2]} << 8 | std::uint32_t{a[3]};
-}
 
 std::string units_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " unit" : " units"); }
 
@@ -107,7 +102,7 @@ RunTally FleetRun::tally() const {
 
 UnitVerdict FleetRun::serve(std::size_t index, net::UdpClient& client, const UnitJob& job) {
   const auto address = net::resolve_ipv4(QString::fromStdString(hosts_[index]));
-  if (!address) return {UnitStatus::Failed, kUnresolved};
+  if (!address) return {UnitStatus::Failed, unresolved_reason(hosts_[index])};
   UnitContext unit(index, hosts_[index], QString::fromStdString(link::format_ipv4(*address)), client, gate_,
                    events_.progress);
   try {
@@ -146,7 +141,7 @@ RunTally FleetRun::run(const UnitJob& job) {
   return tally();
 }
 
-RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge) {
+RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> endTransfers) {
   reportWaiting();
   const std::size_t at_once = static_cast<std::size_t>(std::max(1, options_.jobs));
   const std::vector<std::optional<link::Ipv4>> addresses = resolve_hosts(hosts_, at_once);
@@ -168,7 +163,7 @@ RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge) {
       if (decision.answer == RunGate::Answer::Never) {
         finish(i, decision.verdict);
       } else if (!addresses[i]) {
-        ended(i, {UnitStatus::Failed, kUnresolved});
+        ended(i, {UnitStatus::Failed, unresolved_reason(hosts_[i])});
       } else {
         return Admission::start(i, host_order(*addresses[i]));
       }
@@ -188,7 +183,7 @@ RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge) {
     }
     ended(i, verdict);
   };
-  run.stop_requested = [this] { return gate_.stopRequested(); };
+  run.stop_requested = [&] { return endTransfers ? endTransfers() : gate_.stopRequested(); };
   engine.run(run);
   return tally();
 }

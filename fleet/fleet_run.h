@@ -106,9 +106,11 @@ class FleetRun {
   // calling thread through the upload engine, at most `jobs` at once, names
   // looked up first. The same rules hold, and the same reports come, all
   // from the calling thread: Uploading with each new percentage, then
-  // Finished with the judge's verdict. A stop request ends every transfer
-  // before its next block packet. Call once.
-  RunTally upload(const UploadWork& work, const UploadJudge& judge);
+  // Finished with the judge's verdict. endTransfers, looked at before every
+  // block packet, ends every transfer under way once it says yes; without
+  // it, the run's stop request does. (A stop that only keeps new units from
+  // starting leaves the units under way with whole files.) Call once.
+  RunTally upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> endTransfers = {});
 
   // From any thread: no new unit starts, and jobs see keepGoing() turn false.
   void requestStop() { gate_.requestStop(); }

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "link/net/host_lookup.h"
@@ -34,6 +35,22 @@ std::vector<std::optional<link::Ipv4>> resolve_hosts(const std::vector<std::stri
     threads.emplace_back(lookups);
   for (auto& t : threads) t.join();
   return out;
+}
+
+std::vector<std::optional<std::size_t>> earlier_same_unit(const std::vector<std::optional<link::Ipv4>>& addresses) {
+  std::vector<std::optional<std::size_t>> out(addresses.size());
+  std::map<link::Ipv4, std::size_t> first;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (!addresses[i]) continue;
+    const auto [it, added] = first.emplace(*addresses[i], i);
+    if (!added) out[i] = it->second;
+  }
+  return out;
+}
+
+std::string unresolved_reason(const std::string& host) {
+  if (written_address(host)) return "an IPv6 address; units are reached over IPv4";
+  return "cannot resolve the host name";
 }
 
 }  // namespace veltra::fleet

@@ -239,12 +239,15 @@ TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
   for (const auto* u : {a.get(), b.get(), c.get()}) EXPECT_TRUE(writes_to(*u).empty());
 
   b->setSettings(sim::default_settings());
-  const ToolRun done = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "HOSTNAME=row"});
+  // Successive addresses give each unit its own; one HOSTNAME beside them would not.
+  EXPECT_EQ(veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "HOSTNAME=row"}).code, kExitUsage);
+  const ToolRun done = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "MAIL_NAME=row"});
   EXPECT_EQ(done.code, 0) << done.err;
   EXPECT_EQ(a->settings().static_ip, (link::Ipv4{192, 168, 1, 100}));
   EXPECT_EQ(b->settings().static_ip, (link::Ipv4{192, 168, 1, 101}));
   EXPECT_EQ(c->settings().static_ip, (link::Ipv4{192, 168, 1, 102}));
-  EXPECT_EQ(c->settings().hostname, "row");
+  EXPECT_EQ(c->settings().mail_name, "row");
+  EXPECT_NE(c->settings().hostname, "row");
 }
 
 }  // namespace
