@@ -7,7 +7,7 @@
 #include "cli/csv.h"
 #include "cli/fleet.h"
 #include "cli/input_file.h"
-#include "cli/unit_addresses.h"
+#include "fleet/unit_addresses.h"
 #include "link/core/hex.h"
 #include "link/net/latin1.h"
 
@@ -69,8 +69,8 @@ Result<Changes, Refusal> row_changes(const CsvRow& row, const std::vector<const 
 Result<void, Refusal> one_row_per_unit(const std::string& path, const std::vector<std::string>& hosts,
                                        const std::vector<std::size_t>& rows) {
   constexpr std::size_t kLookupsAtOnce = 32;
-  const auto addresses = resolve_hosts(hosts, kLookupsAtOnce);
-  const auto earlier = earlier_same_unit(addresses);
+  const auto addresses = fleet::resolve_hosts(hosts, kLookupsAtOnce);
+  const auto earlier = fleet::earlier_same_unit(addresses);
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     if (!earlier[i]) continue;
     return fail(Refusal{path + ": row " + std::to_string(rows[i]) + ": host " + hosts[i] + " names the unit of row " +

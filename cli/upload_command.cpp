@@ -1,10 +1,9 @@
 // upload: a system file or a web server file to one unit or many.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
+#include <vector>
 
 #include "cli/commands.h"
-#include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "link/core/codes.h"
 #include "link/core/upload_kind.h"
@@ -17,9 +16,6 @@ namespace {
 // With the resend wait at its floor of a few milliseconds, even the largest
 // count adds well under a second to the verdict on a unit that is gone.
 constexpr int kMaxResend = 100;
-
-// Thrown from the packet hook to end an upload between two blocks.
-struct UploadStopped {};
 
 // "[####    ]  57% host", always the same length for one width, so that a
 // carriage return redraws it in place. It leaves the last column free: a
@@ -107,42 +103,29 @@ int run_upload(const Args& args, Console& console) {
     return kExitBadFile;
   }
   const link::Bytes bytes = *std::move(file);
-  const bool single = cmd.hosts.size() == 1;
+  const std::vector<std::string>& hosts = cmd.hosts;
+  const bool single = hosts.size() == 1;
   const bool bar_shown = single && console.terminal() && !cmd.fleet.json;
 
-  return run_fleet(
-      cmd.hosts, cmd.fleet,
-      [&](const std::string& host, const QString& address, net::UdpClient& client) {
-        int shown = -1;
-        std::size_t packets = 0;
-        net::UploadHooks hooks;
-        hooks.progress = [&](int percent) {
-          if (bar_shown) {
-            if (percent != shown) console.outRaw("\r" + progress_line(percent, host, console.columns()));
-          } else if (single && !cmd.fleet.json && percent / 25 != shown / 25 && percent < 100) {
-            console.out(host + ": " + std::to_string(percent) + "%");
-          }
-          shown = percent;
-        };
-        hooks.send_packet = [&](const QByteArray& packet) {
-          // Only Ctrl-C ends a transfer: progress that cannot be shown is a
-          // courtesy lost, and the unit would be left with part of a file.
-          if (stopped_by_signal()) throw UploadStopped{};
-          client.send(address, link::UNIT_PORT, packet);
-          ++packets;
-        };
-        net::UploadOutcome outcome;
-        try {
-          outcome = net::upload_bytes(client, address, kind, bytes, hooks, options);
-        } catch (const UploadStopped&) {
-          if (bar_shown) console.outRaw("\n");
-          return interrupted("stopped after " + std::to_string(packets) +
-                             (packets == 1 ? " block packet" : " block packets") + "; the unit has an incomplete file");
-        }
-        if (bar_shown) console.outRaw("\n");
-        return upload_result(outcome, bytes.size());
-      },
-      console);
+  std::vector<int> shown(hosts.size(), -1);
+  const auto percent = [&](std::size_t i, int value) {
+    if (bar_shown) {
+      if (value != shown[i]) console.outRaw("\r" + progress_line(value, hosts[i], console.columns()));
+    } else if (single && !cmd.fleet.json && value / 25 != shown[i] / 25 && value < 100) {
+      console.out(hosts[i] + ": " + std::to_string(value) + "%");
+    }
+    shown[i] = value;
+  };
+  const auto result = [&](std::size_t, const fleet::UnitEnd& end) {
+    if (bar_shown) console.outRaw("\n");
+    if (end.stopped) {
+      const std::size_t packets = end.outcome.packets_sent;
+      return interrupted("stopped after " + std::to_string(packets) +
+                         (packets == 1 ? " block packet" : " block packets") + "; the unit has an incomplete file");
+    }
+    return upload_result(end.outcome, bytes.size());
+  };
+  return run_fleet_upload(hosts, cmd.fleet, {kind, bytes, options}, result, percent, console);
 }
 
 }  // namespace veltra::cli

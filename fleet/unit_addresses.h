@@ -9,7 +9,7 @@
 
 #include "link/core/bytes.h"
 
-namespace veltra::cli {
+namespace veltra::fleet {
 
 // The IPv4 address of each host (nothing where it has none), with at most
 // `parallel` name lookups at a time; written addresses need no lookup.
@@ -21,4 +21,4 @@ std::vector<std::optional<std::size_t>> earlier_same_unit(const std::vector<std:
 // Why a host reaches no unit: an IPv6 address, or a name without an IPv4 one.
 std::string unresolved_reason(const std::string& host);
 
-}  // namespace veltra::cli
+}  // namespace veltra::fleet

@@ -1,4 +1,4 @@
-#include "cli/unit_addresses.h"
+#include "fleet/unit_addresses.h"
 
 #include <QHostAddress>
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 #include "link/net/host_lookup.h"
 
-namespace veltra::cli {
+namespace veltra::fleet {
 namespace {
 
 bool written_address(const std::string& host) { return !QHostAddress(QString::fromStdString(host).trimmed()).isNull(); }
@@ -53,4 +53,4 @@ std::string unresolved_reason(const std::string& host) {
   return "cannot resolve the host name";
 }
 
-}  // namespace veltra::cli
+}  // namespace veltra::fleet
