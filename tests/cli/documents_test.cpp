@@ -69,9 +69,10 @@ TEST(Backup, AValueNoUnitHoldsIsRefusedOnlyWhereItWouldBeWritten) {
   EXPECT_NE(refused.err.find("HOSTNAME"), std::string::npos) << refused.err;
   EXPECT_TRUE(writes_to(*own).empty());
 
-  // Written to every unit: refused before anything is sent.
-  const std::string nul = write_file(dir, "nul.json", R"({"MAIL_SMTP": "a\u0000b"})");
-  const ToolRun refused_all = veltra({"import", "127.0.121.24", nul});
+  // Written to every unit: refused before anything is sent. (Not named
+  // nul.json: Windows opens its null device under that name.)
+  const std::string zero_byte = write_file(dir, "zero-byte.json", R"({"MAIL_SMTP": "a\u0000b"})");
+  const ToolRun refused_all = veltra({"import", "127.0.121.24", zero_byte});
   EXPECT_EQ(refused_all.code, kExitBadFile) << refused_all.err;
   EXPECT_NE(refused_all.err.find("MAIL_SMTP"), std::string::npos) << refused_all.err;
 }
