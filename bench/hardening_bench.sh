@@ -24,7 +24,10 @@ sleep 0.5
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 run() {  # run PROGRAM FILE: appends "wall_ms cpu_ms" of one upload to FILE
-  /usr/bin/time -o "$work/time" -f '%e %U %S' "$1" upload "$address" --wsf "$work/site.wsf" >/dev/null 2>"$work/err" ||
+  # bash's own timing reads the children's usage to the microsecond;
+  # /usr/bin/time rounds CPU time to 10 ms, a tenth of what is measured.
+  local TIMEFORMAT='%3R %3U %3S'
+  { time "$1" upload "$address" --wsf "$work/site.wsf" >/dev/null 2>"$work/err"; } 2>"$work/time" ||
     { cat "$work/err" >&2; exit 1; }
   awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }' "$work/time" >>"$2"
 }
@@ -35,7 +38,12 @@ done
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 hw=$(cut -d' ' -f1 "$work/h" | median) pw=$(cut -d' ' -f1 "$work/p" | median)
 hc=$(cut -d' ' -f2 "$work/h" | median) pc=$(cut -d' ' -f2 "$work/p" | median)
-echo "upload of 380000 bytes, $rounds rounds each, X"
+echo "upload of 380000 bytes, $rounds rounds each; load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s wall %7.1f ms   CPU %6.1f ms\n' hardened "$hw" "$hc" plain "$pw" "$pc"
 awk -v hw="$hw" -v pw="$pw" -v hc="$hc" -v pc="$pc" \
-  'BEGIN { printf "hardened / plain: wall %.3f, CPU %.3f\n", hw / pw, hc / pc }'
+  'BEGIN { printf "hardened / plain, of the medians: wall %.3f, CPU %.3f\n", hw / pw, hc / pc }'
+# Each round's two uploads ran back to back, so their ratio leaves out most
+# of the load's drift over the run.
+paired() { paste -d' ' "$work/h" "$work/p" | awk -v f="$1" '{ print $f / $(f + 2) }' | median; }
+printf 'hardened / plain, median of the rounds'"'"' ratios: wall %.3f, CPU %.3f\n' "$(paired 1)" "$(paired 2)"
+
