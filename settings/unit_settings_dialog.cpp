@@ -75,7 +75,6 @@ void UnitSettingsDialog::prepareForShowing() {
   ui_->webProgress->hide();
   ui_->systemFileEdit->clear();
   loadTimer_->start();
-  retryCount = 0;
   ui_->webProgress->setValue(0);
   ui_->ntpServerList->setCurrentIndex(0);
 }

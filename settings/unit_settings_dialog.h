@@ -56,7 +56,6 @@ class UnitSettingsDialog : public QDialog {
 
   QString targetAddress;
   std::uint16_t ackedBlock = 0;  // the block number of the latest acknowledgement
-  std::int32_t retryCount = 0;   // blocks sent again in the current upload
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -96,7 +96,6 @@ void UnitSettingsDialog::upload(const UploadGroup& group) {
   group.send->hide();
   QCoreApplication::processEvents();
   if (group.kind->pump_before_each_block) group.bar->setValue(0);
-  retryCount = 0;
 
   net::UploadHooks hooks;
   hooks.pump = [] { QCoreApplication::processEvents(); };
@@ -113,7 +112,6 @@ void UnitSettingsDialog::upload(const UploadGroup& group) {
 
   const net::UploadOutcome outcome =
       net::upload_file(host_->client(), targetAddress, *group.kind, group.edit->text(), hooks);
-  retryCount = outcome.retry_count;
   showOutcome(group, outcome);
 }
 

@@ -109,7 +109,6 @@ struct Setting {
   Mac UnitSettings::*mac = nullptr;
   std::string UnitSettings::*text = nullptr;
 
-  constexpr bool is_read() const { return load_position != 0; }
   constexpr bool writable() const { return write_position != 0; }
   constexpr std::uint8_t read_request_code() const { return read_code(code); }
   // Texts: how many bytes a unit's field holds (what its reply can carry).

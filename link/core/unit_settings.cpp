@@ -39,23 +39,11 @@ Bytes setting_datagram(const UnitSettings& s, const Setting& setting) {
   return {};
 }
 
-Bytes setting_reply(const UnitSettings& settings, Code setting) {
-  const Setting* row = find_setting(setting);
-  if (!row) throw std::invalid_argument("not a setting code");
-  return setting_datagram(settings, *row);
-}
-
 Bytes write_command(const UnitSettings& settings, Code setting) {
   const Setting* row = find_setting(setting);
   if (!row) throw std::invalid_argument("not a setting code");
   if (!row->writable()) throw std::invalid_argument(std::string(row->key) + " is read-only");
   return setting_datagram(settings, *row);
-}
-
-std::vector<Bytes> write_commands(const UnitSettings& settings) {
-  std::vector<Bytes> out;
-  for (const Setting& s : settings_in_write_order()) out.push_back(setting_datagram(settings, s));
-  return out;
 }
 
 }  // namespace veltra::link

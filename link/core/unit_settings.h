@@ -1,8 +1,6 @@
 #pragma once
 // The fourteen settings of one unit (UnitSettings, in the settings table) as
 // they travel: filled from replies, answered and written as datagrams.
-#include <vector>
-
 #include "link/core/bytes.h"
 #include "link/core/reply.h"
 #include "link/core/settings_table.h"
@@ -20,13 +18,7 @@ bool apply_reply(UnitSettings& settings, const DecodedReply& reply);
 // code, then the value. A unit's reply and a write command look alike.
 Bytes setting_datagram(const UnitSettings& settings, const Setting& setting);
 
-// The reply a unit sends for a setting, with its value.
-Bytes setting_reply(const UnitSettings& settings, Code setting);
-
 // One write command for a writable setting; DYNAMIC_IP has none.
 Bytes write_command(const UnitSettings& settings, Code setting);
-
-// The thirteen write commands in the order they are sent.
-std::vector<Bytes> write_commands(const UnitSettings& settings);
 
 }  // namespace veltra::link

@@ -43,10 +43,13 @@ TEST_F(LateDuplicateInWindow, CostsNoRepeatWhileARealRefusalStillRepeats) {
       const std::string where = std::string(c.what) + ", seed " + std::to_string(kSeeds[s]);
       link.unit().setFaults(refusing(c.refused));
       const std::size_t filesBefore = link.unit().files().size();
+      const std::size_t packetsBefore = settings_test::blockPacketsReceived(link.unit());
       choose("openWebFileButton", path);
       settings_test::control<QPushButton>(*dialog, "sendWebFileButton")->click();
       EXPECT_EQ(boxTexts().join(QStringLiteral(" / ")).toStdString(), "File successfully transmited.") << where;
-      EXPECT_EQ(dialog->retryCount, c.repeats) << where;
+      EXPECT_EQ(settings_test::blockPacketsReceived(link.unit()) - packetsBefore,
+                link::block_count(file.size()) + static_cast<std::size_t>(c.repeats))
+          << where;
       ASSERT_TRUE(cli::harness::eventually([&] { return link.unit().files().size() == filesBefore + 1; })) << where;
       EXPECT_TRUE(link.unit().files().back().bytes == file) << where;
       QTest::qWait(20);  // the last late copies settle

@@ -9,6 +9,7 @@
 #include "tests/hostile/spoofer.h"
 #include "tests/hostile/reply_lines.h"
 #include "tests/settings/dialog_fixture.h"
+#include "tests/settings/upload_fixture.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
@@ -102,7 +103,7 @@ TEST_F(SpoofTest, UploadTakesOnlyTheUnitsAcknowledgements) {
   EXPECT_TRUE(unit.files()[0].bytes == file);
   EXPECT_TRUE(unit.files()[0].block_sums_ok && unit.files()[0].whole_sum_ok);
   EXPECT_EQ(dialog->ackedBlock, 513 + 6);  // the unit's acknowledgement of the last block
-  EXPECT_EQ(dialog->retryCount, 0);
+  EXPECT_EQ(blockPacketsReceived(unit), 7u);  // no block went twice
   EXPECT_EQ(shownSettings(*dialog), sim::default_settings());  // forged setting replies went nowhere
   EXPECT_GT(spoofer.sent(), 7 * 17);
   expectNoTrace(QStringLiteral("127.0.74.22"));

@@ -50,7 +50,7 @@ class Spoofer {
   void forgeAll(const std::string& address, std::uint16_t port, std::uint16_t block) {
     using namespace veltra::link;
     const UnitSettings forged = forgedSettings();
-    for (const Setting& info : settings_in_load_order()) send(setting_reply(forged, info.code), address, port);
+    for (const Setting& info : settings_in_load_order()) send(setting_datagram(forged, info), address, port);
     const std::string text = kForgedQueryText;
     send(build_request(byte_of(Code::UNIT_QUERY),
                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())),

@@ -162,7 +162,7 @@ TEST(Settings, TableRowsMatchTheUnit) {
     EXPECT_EQ(row->reply_bound, r.bound);
     EXPECT_EQ(row->typing_limit, r.limit);
     EXPECT_EQ(row->secret, r.code == 21);
-    EXPECT_EQ(setting_reply(s, row->code), r.reply);
+    EXPECT_EQ(setting_datagram(s, *row), r.reply);
   }
   EXPECT_EQ(find_setting(byte_of(Code::UNIT_QUERY)), nullptr);
   EXPECT_EQ(find_setting(read_code(Code::HOSTNAME)), nullptr) << "a read code names no row";
@@ -173,10 +173,11 @@ TEST(Settings, RepliesAndWritesRoundTrip) {
   const UnitSettings s = distinct_settings();
   UnitSettings read;
   for (const auto& info : settings_in_load_order())
-    EXPECT_TRUE(apply_reply(read, decode_reply(setting_reply(s, info.code)))) << info.key;
+    EXPECT_TRUE(apply_reply(read, decode_reply(setting_datagram(s, info)))) << info.key;
   EXPECT_EQ(read, s);
 
-  const auto writes = write_commands(s);
+  std::vector<Bytes> writes;
+  for (const auto& info : settings_in_write_order()) writes.push_back(write_command(s, info.code));
   ASSERT_EQ(writes.size(), 13u);
   const std::uint8_t order[] = {1, 2, 16, 3, 13, 10, 11, 12, 14, 20, 21, 22, 23};
   for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i][1], order[i]) << i;

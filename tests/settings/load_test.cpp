@@ -81,7 +81,6 @@ TEST_F(DialogTest, ReloadReplacesEditsCancelSendsNothingAndEveryShowingStartsAfr
   servers->addItem(QStringLiteral("localhost"));
   servers->setCurrentIndex(servers->count() - 1);
   control<QProgressBar>(*dialog, "webProgress")->setValue(40);
-  dialog->retryCount = 3;
 
   unit.clearReceived();
   control<QPushButton>(*dialog, "cancelButton")->click();
@@ -94,7 +93,6 @@ TEST_F(DialogTest, ReloadReplacesEditsCancelSendsNothingAndEveryShowingStartsAfr
   EXPECT_EQ(servers->currentIndex(), 0);
   EXPECT_EQ(servers->currentText(), QStringLiteral("select stat NTP"));
   EXPECT_EQ(control<QProgressBar>(*dialog, "webProgress")->value(), 0);
-  EXPECT_EQ(dialog->retryCount, 0);
   for (const char* hidden : {"sendSystemFileButton", "systemProgress", "sendWebFileButton", "webProgress"})
     EXPECT_TRUE(control<QWidget>(*dialog, hidden)->isHidden()) << hidden;
   ASSERT_TRUE(waitForLoad());

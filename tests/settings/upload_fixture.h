@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "link/core/block_transfer.h"
 #include "tests/settings/dialog_fixture.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
@@ -22,6 +23,17 @@ inline void writeBytes(const QString& path, const Bytes& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+// The block packets a unit has received, repeats included: what an upload
+// sent, seen from the unit.
+inline std::size_t blockPacketsReceived(const veltra::sim::SimUnit& unit) {
+  std::size_t n = 0;
+  for (const auto& d : unit.received())
+    if (veltra::link::starts_with_tag(d.bytes, veltra::link::SYSTEM_BLOCK_TAG) ||
+        veltra::link::starts_with_tag(d.bytes, veltra::link::WEB_BLOCK_TAG))
+      ++n;
+  return n;
 }
 
 class UploadDialogTest : public DialogTest {

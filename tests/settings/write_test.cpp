@@ -11,9 +11,11 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "fleet/audit_log.h"
 #include "link/core/requests.h"
+#include "link/core/unit_settings.h"
 #include "tests/settings/dialog_fixture.h"
 #include "tests/support/pacing.h"
 #include "ui/field_colour.h"
@@ -259,7 +261,8 @@ TEST_F(WriteTest, MacTextThatDoesNotConvertStopsAfterTheHostName) {
 
     unit.clearReceived();
     clickSetTarget();
-    const auto commands = link::write_commands(before);
+    std::vector<link::Bytes> commands;
+    for (const auto& info : link::settings_in_write_order()) commands.push_back(link::write_command(before, info.code));
     const auto received = unit.received();
     ASSERT_EQ(received.size(), 4u);
     for (std::size_t i = 0; i < received.size(); ++i) EXPECT_EQ(received[i].bytes, commands[i]);

@@ -71,7 +71,7 @@ TEST(SimUnit, AnswersToTheSourceAddressAndPortAndRecordsWhatItGot) {
   peer.send(unit, "127.0.10.1", link::build_read_request(link::Code::HOSTNAME));
   const auto reply = peer.receive(2000);
   ASSERT_TRUE(reply);
-  EXPECT_EQ(bytes_of(*reply), link::setting_reply(default_settings(), link::Code::HOSTNAME));
+  EXPECT_EQ(bytes_of(*reply), link::setting_datagram(default_settings(), *link::find_setting(link::Code::HOSTNAME)));
   EXPECT_EQ(reply->senderAddress(), QHostAddress("127.0.10.1"));
   EXPECT_EQ(reply->senderPort(), unit.port());
 
@@ -128,7 +128,7 @@ TEST(UnitGroup, EachUnitAnswersFromItsOwnAddress) {
   for (int i = 0; i < 3; ++i) {
     const auto reply = peer.receive(2000);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(bytes_of(*reply), link::setting_reply(default_settings(), link::Code::HOSTNAME));
+    EXPECT_EQ(bytes_of(*reply), link::setting_datagram(default_settings(), *link::find_setting(link::Code::HOSTNAME)));
     senders.push_back(reply->senderAddress());
   }
   // The delayed unit answers last.

@@ -27,7 +27,7 @@ TEST(UnitProtocol, AnswersEveryReadRequestWithTheSettingsValue) {
     SCOPED_TRACE(std::string(info.key));
     const auto replies = unit.handle(link::build_read_request(info.code));
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0], link::setting_reply(settings, info.code));
+    EXPECT_EQ(replies[0], link::setting_datagram(settings, info));
     EXPECT_EQ(replies[0][1], link::byte_of(info.code));  // the reply carries the setting code itself
     EXPECT_EQ(unit.lastNote().text, "read " + std::string(info.key));
     ASSERT_TRUE(link::apply_reply(read_back, link::decode_reply(replies[0])));
@@ -40,7 +40,7 @@ TEST(UnitProtocol, ReadRequestWithTrailingBytesIsStillAnswered) {
   UnitProtocol unit(default_settings());
   const auto replies = unit.handle(Bytes{0x7B, 0x67, 0x7D, 0x00, 0x41});
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0], link::setting_reply(default_settings(), Code::HOSTNAME));
+  EXPECT_EQ(replies[0], link::setting_datagram(default_settings(), *link::find_setting(Code::HOSTNAME)));
 }
 
 TEST(UnitProtocol, UnitQueryNamesTheUnitOrCarriesTheConfiguredPayload) {
@@ -68,7 +68,8 @@ TEST(UnitProtocol, AppliesTheWriteCommandsOfAllWritableSettingsSilently) {
   wanted.mail_pass = "pw";
   wanted.mail_smtp = "smtp.x.org";
   wanted.mail_rcpt = "r@x.org";
-  for (const auto& command : link::write_commands(wanted)) EXPECT_TRUE(unit.handle(command).empty());
+  for (const auto& info : link::settings_in_write_order())
+    EXPECT_TRUE(unit.handle(link::write_command(wanted, info.code)).empty());
   wanted.dynamic_ip = default_settings().dynamic_ip;
   EXPECT_EQ(unit.settings(), wanted);
 }
