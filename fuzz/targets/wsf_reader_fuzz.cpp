@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto read = read_container(file);
   if (!read) {
     FUZZ_CHECK(!read.error().reason.empty());
-    FUZZ_CHECK(read.error().fault != Fault::None);
     return 0;
   }
   FUZZ_CHECK(!read->empty());
@@ -35,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(written->size() == size);
     FUZZ_CHECK(std::equal(written->begin(), written->end(), file.begin()));
   } else {
-    const Refusal refusal = written.error().refusal;
-    FUZZ_CHECK(refusal == Refusal::MemberTooLarge || refusal == Refusal::HeaderTooLarge ||
-               refusal == Refusal::OffsetTooLarge);
+    const WriteFault fault = written.error().fault;
+    FUZZ_CHECK(fault == WriteFault::MemberTooLarge || fault == WriteFault::HeaderTooLarge ||
+               fault == WriteFault::OffsetTooLarge);
   }
   return 0;
 }

@@ -48,20 +48,20 @@ TEST(WsfLimits, MembersAtTheTwentyFourBitLimit) {
     const char* what;
     std::vector<Entry> entries;
     std::size_t length;
-    Fault fault;
+    std::optional<ReadFault> fault;  // none: read
   };
   const std::vector<Case> cases{
-      {"one member ends at the last 24-bit byte", {{"a.bin", kMax - h1, h1}}, kMax, Fault::None},
-      {"an empty member at offset 0xFFFFFF", {{"a.bin", kMax - h2, h2}, {"b.bin", 0, kMax}}, kMax, Fault::None},
-      {"a size of 0xFFFFFF in a short file", {{"a.bin", kMax, h1}}, h1 + 100u, Fault::OutsideFile},
-      {"offset and size both 0xFFFFFF", {{"a.bin", kMax, kMax}}, h1 + 100u, Fault::OutsideFile},
-      {"bytes past what 24 bits can address", {{"a.bin", kMax - h1, h1}}, kMax + 1u, Fault::TrailingBytes},
+      {"one member ends at the last 24-bit byte", {{"a.bin", kMax - h1, h1}}, kMax, std::nullopt},
+      {"an empty member at offset 0xFFFFFF", {{"a.bin", kMax - h2, h2}, {"b.bin", 0, kMax}}, kMax, std::nullopt},
+      {"a size of 0xFFFFFF in a short file", {{"a.bin", kMax, h1}}, h1 + 100u, ReadFault::OutsideFile},
+      {"offset and size both 0xFFFFFF", {{"a.bin", kMax, kMax}}, h1 + 100u, ReadFault::OutsideFile},
+      {"bytes past what 24 bits can address", {{"a.bin", kMax - h1, h1}}, kMax + 1u, ReadFault::TrailingBytes},
   };
   for (const Case& c : cases) {
     const Bytes file = container(c.entries, c.length);
     const ReadResult r = read_container(file);
     EXPECT_EQ(fault_of(r), c.fault) << c.what << ": " << reason_of(r);
-    if (c.fault == Fault::None) {
+    if (!c.fault) {
       ASSERT_EQ(r->size(), c.entries.size()) << c.what;
       for (std::size_t i = 0; i < c.entries.size(); ++i)
         EXPECT_EQ((*r)[i].data.size(), c.entries[i].size) << c.what << " member " << i + 1;

@@ -113,27 +113,27 @@ TEST(WsfWriter, RefusesWhatTheContainerCannotHold) {
   struct Case {
     const char* what;
     std::vector<MemberSize> members;
-    Refusal refusal;
+    std::optional<WriteFault> fault;  // none: written
     std::vector<std::string> reasonHas;
   };
   const Case cases[] = {
-      {"no members", {}, Refusal::NoMembers, {"at least one"}},
-      {"empty name", {{"ok.htm", 1}, {"", 1}}, Refusal::EmptyName, {"file 2", "empty"}},
-      {"255-byte name", {{longest, 1}}, Refusal::None, {}},
-      {"256-byte name", {{"a", 1}, {longest + "x", 1}}, Refusal::NameTooLong, {"file 2", "256", "255"}},
-      {"member that just fits the buffer", {{"big.bin", kBufferBytes}}, Refusal::None, {}},
-      {"member one byte over the buffer", {{"big.bin", kBufferBytes + 1}}, Refusal::MemberTooLarge,
+      {"no members", {}, WriteFault::NoMembers, {"at least one"}},
+      {"empty name", {{"ok.htm", 1}, {"", 1}}, WriteFault::EmptyName, {"file 2", "empty"}},
+      {"255-byte name", {{longest, 1}}, std::nullopt, {}},
+      {"256-byte name", {{"a", 1}, {longest + "x", 1}}, WriteFault::NameTooLong, {"file 2", "256", "255"}},
+      {"member that just fits the buffer", {{"big.bin", kBufferBytes}}, std::nullopt, {}},
+      {"member one byte over the buffer", {{"big.bin", kBufferBytes + 1}}, WriteFault::MemberTooLarge,
        {"File 1 \"big.bin\"", "380005", "380004"}},
-      {"header that fits the buffer", fewerLongNames, Refusal::None, {}},
-      {"header over the buffer", manyLongNames, Refusal::HeaderTooLarge, {"1451 files", "380164", "380004"}},
-      {"last offset fits 24 bits", lastOffsetFits, Refusal::None, {}},
-      {"offset over 24 bits", beyondOffsets, Refusal::OffsetTooLarge,
+      {"header that fits the buffer", fewerLongNames, std::nullopt, {}},
+      {"header over the buffer", manyLongNames, WriteFault::HeaderTooLarge, {"1451 files", "380164", "380004"}},
+      {"last offset fits 24 bits", lastOffsetFits, std::nullopt, {}},
+      {"offset over 24 bits", beyondOffsets, WriteFault::OffsetTooLarge,
        {"File 46 \"big.bin\"", "17100646", "16777215"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto h = build_header(c.members);
-    EXPECT_EQ(refusal_of(h), c.refusal) << reason_of(h);
+    EXPECT_EQ(fault_of(h), c.fault) << reason_of(h);
     for (const std::string& part : c.reasonHas)
       EXPECT_NE(reason_of(h).find(part), std::string::npos) << reason_of(h);
     if (h) {
@@ -178,30 +178,30 @@ TEST(WsfReader, RejectsMalformedContainersWithTheirReason) {
   struct Case {
     const char* what;
     Bytes file;
-    Fault fault;
+    ReadFault fault;
   };
   const Case cases[] = {
-      {"empty file", {}, Fault::NoLeadByte},
-      {"wrong lead byte", spoilt(0, {0x5B}), Fault::NoLeadByte},
-      {"lead byte only", bytes({0x5A}), Fault::NoEndByte},
-      {"header cut after an entry", slice(good, 0, 13), Fault::NoEndByte},
-      {"name runs past the end", concat({bytes({0x5A, 0x09}), text("abc")}), Fault::TruncatedEntry},
-      {"size and offset cut short", slice(good, 0, 10), Fault::TruncatedEntry},
-      {"name length beyond the file", spoilt(13, {0xFF}), Fault::TruncatedEntry},
-      {"no members", bytes({0x5A, 0x00}), Fault::NoMembers},
+      {"empty file", {}, ReadFault::NoLeadByte},
+      {"wrong lead byte", spoilt(0, {0x5B}), ReadFault::NoLeadByte},
+      {"lead byte only", bytes({0x5A}), ReadFault::NoEndByte},
+      {"header cut after an entry", slice(good, 0, 13), ReadFault::NoEndByte},
+      {"name runs past the end", concat({bytes({0x5A, 0x09}), text("abc")}), ReadFault::TruncatedEntry},
+      {"size and offset cut short", slice(good, 0, 10), ReadFault::TruncatedEntry},
+      {"name length beyond the file", spoilt(13, {0xFF}), ReadFault::TruncatedEntry},
+      {"no members", bytes({0x5A, 0x00}), ReadFault::NoMembers},
       {"first entry has an empty name", concat({bytes({0x5A, 0x00, 0, 0, 1, 0, 0, 9, 0}), text("x")}),
-       Fault::EmptyName},
+       ReadFault::EmptyName},
       {"later entry has an empty name",
        concat({bytes({0x5A, 1}), text("a"), bytes({0, 0, 1, 0, 0, 17}), bytes({0, 0, 0, 1, 0, 0, 18, 0}), text("xy")}),
-       Fault::EmptyName},
-      {"first offset inside the header", spoilt(10, {0x00, 0x00, 0x15}), Fault::OffsetIntoHeader},
-      {"size past the end", spoilt(15, {0x00, 0x00, 0x03}), Fault::OutsideFile},
-      {"offset past the end", spoilt(10, {0xFF, 0xFF, 0xFF}), Fault::OutsideFile},
-      {"second offset past the end", spoilt(18, {0x00, 0x00, 0x1D}), Fault::OutsideFile},
-      {"largest size and offset", spoilt(15, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), Fault::OutsideFile},
-      {"gap before the second member", spoilt(15, {0x00, 0x00, 0x01, 0x00, 0x00, 0x1B}), Fault::NotContiguous},
-      {"members overlap", spoilt(15, {0x00, 0x00, 0x02, 0x00, 0x00, 0x19}), Fault::NotContiguous},
-      {"bytes after the last member", concat({good, bytes({0xEE})}), Fault::TrailingBytes},
+       ReadFault::EmptyName},
+      {"first offset inside the header", spoilt(10, {0x00, 0x00, 0x15}), ReadFault::OffsetIntoHeader},
+      {"size past the end", spoilt(15, {0x00, 0x00, 0x03}), ReadFault::OutsideFile},
+      {"offset past the end", spoilt(10, {0xFF, 0xFF, 0xFF}), ReadFault::OutsideFile},
+      {"second offset past the end", spoilt(18, {0x00, 0x00, 0x1D}), ReadFault::OutsideFile},
+      {"largest size and offset", spoilt(15, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), ReadFault::OutsideFile},
+      {"gap before the second member", spoilt(15, {0x00, 0x00, 0x01, 0x00, 0x00, 0x1B}), ReadFault::NotContiguous},
+      {"members overlap", spoilt(15, {0x00, 0x00, 0x02, 0x00, 0x00, 0x19}), ReadFault::NotContiguous},
+      {"bytes after the last member", concat({good, bytes({0xEE})}), ReadFault::TrailingBytes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

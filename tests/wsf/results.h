@@ -1,6 +1,7 @@
 #pragma once
-// A container result's fault or refusal and its reason, or None and an empty
-// text for a success, so tables of cases can hold both.
+// A container result's fault and its reason, or no fault and an empty text
+// for a success, so tables of cases can hold both.
+#include <optional>
 #include <string>
 
 #include "wsf/format/container.h"
@@ -11,7 +12,10 @@ template <class R>
 std::string reason_of(const R& r) {
   return r ? std::string() : r.error().reason;
 }
-inline Fault fault_of(const ReadResult& r) { return r ? Fault::None : r.error().fault; }
-inline Refusal refusal_of(const Result<Bytes, Refused>& r) { return r ? Refusal::None : r.error().refusal; }
+template <class R>
+auto fault_of(const R& r) -> std::optional<decltype(r.error().fault)> {
+  if (r) return std::nullopt;
+  return r.error().fault;
+}
 
 }  // namespace veltra::wsf::testing

@@ -39,11 +39,11 @@ struct Member {
   Bytes data;
 };
 
-// Why a set of members cannot become a container (None: it can).
-enum class Refusal { None, NoMembers, EmptyName, NameTooLong, MemberTooLarge, HeaderTooLarge, OffsetTooLarge };
+// Why a set of members cannot become a container.
+enum class WriteFault { NoMembers, EmptyName, NameTooLong, MemberTooLarge, HeaderTooLarge, OffsetTooLarge };
 
 struct Refused {
-  Refusal refusal;
+  WriteFault fault;
   std::string reason;  // English text naming the member and the limit
 };
 
@@ -58,9 +58,8 @@ Result<Bytes, Refused> build_header(const std::vector<MemberSize>& members);
 // The whole container for these members.
 Result<Bytes, Refused> write_container(const std::vector<Member>& members);
 
-// Why bytes are not a well-formed container (None: they are).
-enum class Fault {
-  None,
+// Why bytes are not a well-formed container.
+enum class ReadFault {
   NoLeadByte,        // empty file or a first byte other than 0x5A
   TruncatedEntry,    // an entry runs past the end of the file
   NoEndByte,         // the file ends where the next entry or the end byte should be
@@ -73,7 +72,7 @@ enum class Fault {
 };
 
 struct Malformed {
-  Fault fault;
+  ReadFault fault;
   std::string reason;  // English text saying where and what
 };
 

@@ -17,7 +17,7 @@ std::uint64_t get24(std::span<const std::uint8_t> file, std::size_t index) {
   return (std::uint64_t{file[index]} << 16) | (std::uint64_t{file[index + 1]} << 8) | file[index + 2];
 }
 
-Failure<Malformed> malformed(Fault fault, std::string reason) { return fail(Malformed{fault, std::move(reason)}); }
+Failure<Malformed> malformed(ReadFault fault, std::string reason) { return fail(Malformed{fault, std::move(reason)}); }
 
 std::string num(std::uint64_t v) { return std::to_string(v); }
 
@@ -34,13 +34,13 @@ std::optional<Failure<Malformed>> read_entries(std::span<const std::uint8_t> fil
   pos = 1;
   for (;;) {
     if (pos >= length)
-      return malformed(Fault::NoEndByte, "The header has no end byte: the file ends at byte " + num(length) + " after " +
+      return malformed(ReadFault::NoEndByte, "The header has no end byte: the file ends at byte " + num(length) + " after " +
                                         num(entries.size()) + " entries.");
     const std::size_t nameLength = file[pos];
     if (nameLength == 0) return std::nullopt;
     const std::uint64_t entryEnd = std::uint64_t{pos} + kEntryOverhead + nameLength;
     if (entryEnd > length)
-      return malformed(Fault::TruncatedEntry, "Entry " + num(entries.size() + 1) + " at byte " + num(pos) + " needs " +
+      return malformed(ReadFault::TruncatedEntry, "Entry " + num(entries.size() + 1) + " at byte " + num(pos) + " needs " +
                                              num(kEntryOverhead + nameLength) + " bytes, but the file ends at byte " +
                                              num(length) + ".");
     const std::size_t nameAt = pos + 1;
@@ -59,28 +59,28 @@ std::optional<Failure<Malformed>> check_layout(const std::vector<Entry>& entries
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (e.offset + e.size > length)
-      return malformed(Fault::OutsideFile, which(i, e.name) + " at byte " + num(e.offset) + " with " + num(e.size) +
+      return malformed(ReadFault::OutsideFile, which(i, e.name) + " at byte " + num(e.offset) + " with " + num(e.size) +
                                           " bytes reaches past the end of the file (" + num(length) + " bytes).");
   }
   // The end byte stands right before the data area. A 0x00 length byte that
   // comes earlier is an entry without a name.
   const std::uint64_t dataStart = entries.front().offset;
   if (dataStart > headerSize)
-    return malformed(Fault::EmptyName, "Entry " + num(entries.size() + 1) + " at byte " + num(endAt) +
+    return malformed(ReadFault::EmptyName, "Entry " + num(entries.size() + 1) + " at byte " + num(endAt) +
                                       " has an empty name (the first member starts at byte " + num(dataStart) + ").");
   if (dataStart < headerSize)
-    return malformed(Fault::OffsetIntoHeader, which(0, entries.front().name) + " starts at byte " + num(dataStart) +
+    return malformed(ReadFault::OffsetIntoHeader, which(0, entries.front().name) + " starts at byte " + num(dataStart) +
                                              ", inside the header of " + num(headerSize) + " bytes.");
   std::uint64_t expected = headerSize;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (e.offset != expected)
-      return malformed(Fault::NotContiguous, which(i, e.name) + " starts at byte " + num(e.offset) +
+      return malformed(ReadFault::NotContiguous, which(i, e.name) + " starts at byte " + num(e.offset) +
                                             "; the member before it ends at byte " + num(expected) + ".");
     expected += e.size;
   }
   if (expected != length)
-    return malformed(Fault::TrailingBytes, num(length - expected) + " bytes follow the last member.");
+    return malformed(ReadFault::TrailingBytes, num(length - expected) + " bytes follow the last member.");
   return std::nullopt;
 }
 
@@ -88,9 +88,9 @@ std::optional<Failure<Malformed>> check_layout(const std::vector<Entry>& entries
 
 ReadResult read_container(std::span<const std::uint8_t> file) {
   const std::uint64_t length = file.size();
-  if (file.empty()) return malformed(Fault::NoLeadByte, "The file is empty.");
+  if (file.empty()) return malformed(ReadFault::NoLeadByte, "The file is empty.");
   if (file[0] != kLeadByte)
-    return malformed(Fault::NoLeadByte, "The file does not start with the lead byte 0x5A (found byte " + num(file[0]) + ").");
+    return malformed(ReadFault::NoLeadByte, "The file does not start with the lead byte 0x5A (found byte " + num(file[0]) + ").");
 
   std::vector<Entry> entries;
   std::size_t endAt = 0;
@@ -98,8 +98,8 @@ ReadResult read_container(std::span<const std::uint8_t> file) {
   if (entries.empty()) {
     // "5A 00" and nothing else; anything after the 0x00 would have to be an
     // entry, and one whose length byte is 0x00 has no name.
-    if (length == std::uint64_t{endAt} + 1) return malformed(Fault::NoMembers, "The file holds no members.");
-    return malformed(Fault::EmptyName, "Entry 1 at byte 1 has an empty name.");
+    if (length == std::uint64_t{endAt} + 1) return malformed(ReadFault::NoMembers, "The file holds no members.");
+    return malformed(ReadFault::EmptyName, "Entry 1 at byte 1 has an empty name.");
   }
   if (auto fault = check_layout(entries, length, endAt)) return *fault;
 

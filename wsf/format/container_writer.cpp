@@ -18,7 +18,7 @@ std::string which(std::size_t index, const std::string& name) {
 // The same, to open a sentence.
 std::string sentence_which(std::size_t index, const std::string& name) { return "File" + which(index, name).substr(4); }
 
-Failure<Refused> refuse(Refusal refusal, std::string reason) { return fail(Refused{refusal, std::move(reason)}); }
+Failure<Refused> refuse(WriteFault fault, std::string reason) { return fail(Refused{fault, std::move(reason)}); }
 
 }  // namespace
 
@@ -29,26 +29,26 @@ std::uint64_t header_size(const std::vector<MemberSize>& members) {
 }
 
 Result<Bytes, Refused> build_header(const std::vector<MemberSize>& members) {
-  if (members.empty()) return refuse(Refusal::NoMembers, "A web server file needs at least one file.");
+  if (members.empty()) return refuse(WriteFault::NoMembers, "A web server file needs at least one file.");
   // Names and sizes first: a member that cannot be stored is named even when
   // the header as a whole would be too large as well.
   for (std::size_t i = 0; i < members.size(); ++i) {
     const MemberSize& m = members[i];
     // A 0x00 length byte would read as the end of the header.
     if (m.name.empty())
-      return refuse(Refusal::EmptyName, "The name of " + which(i, m.name) + " is empty; a file needs a name.");
+      return refuse(WriteFault::EmptyName, "The name of " + which(i, m.name) + " is empty; a file needs a name.");
     if (m.name.size() > kMaxNameBytes)
-      return refuse(Refusal::NameTooLong, "The name of " + which(i, m.name) + " has " + std::to_string(m.name.size()) +
+      return refuse(WriteFault::NameTooLong, "The name of " + which(i, m.name) + " has " + std::to_string(m.name.size()) +
                                               " bytes; a name may have at most " + std::to_string(kMaxNameBytes) +
                                               " bytes.");
     if (m.size > kBufferBytes)
-      return refuse(Refusal::MemberTooLarge, sentence_which(i, m.name) + " has " + std::to_string(m.size) +
+      return refuse(WriteFault::MemberTooLarge, sentence_which(i, m.name) + " has " + std::to_string(m.size) +
                                                  " bytes; a file may have at most " + std::to_string(kBufferBytes) +
                                                  " bytes.");
   }
   const std::uint64_t h = header_size(members);
   if (h > kBufferBytes)
-    return refuse(Refusal::HeaderTooLarge, "The header for these " + std::to_string(members.size()) + " files has " +
+    return refuse(WriteFault::HeaderTooLarge, "The header for these " + std::to_string(members.size()) + " files has " +
                                                std::to_string(h) + " bytes; it may have at most " +
                                                std::to_string(kBufferBytes) + " bytes.");
 
@@ -59,7 +59,7 @@ Result<Bytes, Refused> build_header(const std::vector<MemberSize>& members) {
   for (std::size_t i = 0; i < members.size(); ++i) {
     const MemberSize& m = members[i];
     if (offset > kMax24)
-      return refuse(Refusal::OffsetTooLarge, sentence_which(i, m.name) + " would start at byte " + std::to_string(offset) +
+      return refuse(WriteFault::OffsetTooLarge, sentence_which(i, m.name) + " would start at byte " + std::to_string(offset) +
                                                  "; an offset may be at most " + std::to_string(kMax24) + ".");
     header.push_back(static_cast<std::uint8_t>(m.name.size()));
     header.insert(header.end(), m.name.begin(), m.name.end());
