@@ -13,4 +13,8 @@ constexpr bool is_control_byte(unsigned char b) { return b < 0x20 || (b >= 0x7F 
 
 std::string escape_control_bytes(std::string_view text);
 
+// One byte written as \xNN (two upper-case hexadecimal digits), the form every
+// byte that is not shown as itself takes.
+std::string escaped_byte(unsigned char b);
+
 }  // namespace veltra::link

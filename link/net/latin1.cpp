@@ -1,6 +1,5 @@
 #include "link/net/latin1.h"
 
-
 namespace veltra::net {
 
 namespace {
@@ -31,7 +30,7 @@ QString shown_text(const QString& text) {
   out.reserve(text.size());
   for (const QChar c : text) {
     if (is_control_character(c.unicode())) {
-      out += from_latin1(link::escape_control_bytes(std::string(1, static_cast<char>(c.unicode()))));
+      out += from_latin1(link::escaped_byte(static_cast<unsigned char>(c.unicode())));
     } else {
       out += c;
     }

@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "link/core/log_text.h"
+
 namespace veltra::wsf {
 namespace {
 
@@ -47,8 +49,7 @@ QString memberNameText(std::string_view bytes) {
       }
     }
     if (taken == 0) {
-      out += QStringLiteral("\\x") +
-             QStringLiteral("%1").arg(static_cast<unsigned char>(bytes[at]), 2, 16, QLatin1Char('0')).toUpper();
+      out += QString::fromStdString(link::escaped_byte(static_cast<unsigned char>(bytes[at])));
       taken = 1;
     }
     at += taken;
