@@ -2,10 +2,16 @@
 
 #include <stdexcept>
 
+#include "link/core/settings_table.h"
+#include "link/core/upload_kind.h"
+
 namespace veltra::cli {
 namespace {
 
 using C = Completion;
+
+// How many characters a text setting takes, as the settings table says.
+std::string typing_limit(std::string_view key) { return std::to_string(link::find_setting_by_key(key)->typing_limit); }
 
 const OptionEntry kShowSecretsInDifferences{"--show-secrets", "", "", "show the mail password in differences"};
 const OptionEntry kVerify{"--verify", "", "",
@@ -79,9 +85,12 @@ std::vector<CommandEntry> make_commands() {
                      "settings, 100 ms apart, each from a socket of its own. Settings not given\n"
                      "keep the values the unit holds, which are read first; a unit whose values\n"
                      "cannot all be read is left alone.\n"
-                     "Keys: DHCP NTP NTP_STATIC (on/off), HOSTNAME (12 chars), MAC (00-1A-2B-3C-4D-5E),\n"
-                     "GATEWAY NETMASK STATIC_IP NTP_SERVER (dotted IPv4), MAIL_NAME (30), MAIL_PASS (15),\n"
-                     "MAIL_SMTP (20), MAIL_RCPT (30); in any case. DYNAMIC_IP is read-only.\n"
+                     "Keys: DHCP NTP NTP_STATIC (on/off), HOSTNAME (" + typing_limit("HOSTNAME") +
+                     " chars), MAC (00-1A-2B-3C-4D-5E),\n"
+                     "GATEWAY NETMASK STATIC_IP NTP_SERVER (dotted IPv4), MAIL_NAME (" + typing_limit("MAIL_NAME") +
+                     "), MAIL_PASS (" + typing_limit("MAIL_PASS") + "),\n"
+                     "MAIL_SMTP (" + typing_limit("MAIL_SMTP") + "), MAIL_RCPT (" + typing_limit("MAIL_RCPT") +
+                     "); in any case. DYNAMIC_IP is read-only.\n"
                      "Texts may hold the characters U+0020..U+007E and U+00A0..U+00FF (one byte each\n"
                      "on the unit); others and control characters are refused.\n"
                      "MAC, STATIC_IP and HOSTNAME tell units apart: with several units they are\n"
@@ -147,8 +156,9 @@ std::vector<CommandEntry> make_commands() {
       .summary = "send a system file (.bin) or web server file (.wsf)",
       .usage = {"upload HOST... (--system FILE.bin | --wsf FILE.wsf) [--resend N] [--canary N] [--hosts FILE]"},
       .description = "Sends the file the way the settings window does: an announcement, then\n"
-                     "256-byte blocks, each acknowledged by the unit. A system file must be under\n"
-                     "135000 bytes, a web server file at most 380000 bytes.\n"
+                     "256-byte blocks, each acknowledged by the unit. A system file must be under\n" +
+                     std::to_string(link::SYSTEM_UPLOAD.max_size + 1) + " bytes, a web server file at most " +
+                     std::to_string(link::WEB_UPLOAD.max_size) + " bytes.\n"
                      "On a terminal one unit's upload shows a progress bar; otherwise progress is\n"
                      "printed as plain lines. The outcome is the window's own text.",
       .options = {{"--system", "", "FILE", "a system file (.bin)", C::File},
@@ -229,7 +239,9 @@ std::vector<CommandEntry> make_commands() {
                  .summary = "make a web server file of files",
                  .usage = {"wsf build -o OUT.wsf FILE..."},
                  .description = "makes a web server file of the files in this order; each member is\n"
-                                "named after its file name without the folder. A file over the 380000\n"
+                                "named after its file name without the folder. A file over the " +
+                                std::to_string(link::WEB_UPLOAD.max_size) +
+                                "\n"
                                 "bytes that upload takes is made, with a warning",
                  .options = {{"--output", "-o", "OUT.wsf", "the web server file to write (-: standard output)", C::File}},
                  .operands = {C::File}},

@@ -1,10 +1,10 @@
 // export: a unit's settings as a JSON document, on the console or in files.
 #include <QDir>
 #include <QJsonDocument>
-#include <algorithm>
 
 #include "cli/commands.h"
 #include "cli/output_file.h"
+#include "cli/plain_name.h"
 #include "cli/setting_values.h"
 #include "cli/settings_reading.h"
 #include "cli/unit_command.h"
@@ -25,12 +25,6 @@ QByteArray export_document(const std::string& host, const link::UnitSettings& s,
   return QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
 
-// A host names its file inside the directory, so it must be a plain name.
-bool plain_file_name(const std::string& host) {
-  return !host.empty() && host != "." && host != ".." && host.find_first_of("/\\") == std::string::npos &&
-         std::none_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
 }  // namespace
 
 int run_export(const Args& args, Console& console) {
@@ -46,7 +40,9 @@ int run_export(const Args& args, Console& console) {
     return usage_error(console, "several hosts need -o DIR", "export");
   if (several) {
     for (const auto& h : cmd.hosts)
-      if (!plain_file_name(h)) return usage_error(console, h + ": cannot name a file after this host", "export");
+      // A host names its file inside the directory. ':' stays: an IPv6
+      // address names a file, joined by hand below.
+      if (!check_plain_name(h, "/\\")) return usage_error(console, h + ": cannot name a file after this host", "export");
     if (!QDir().mkpath(qtext(output))) {
       console.err("cannot create the directory " + output);
       return kExitFailed;

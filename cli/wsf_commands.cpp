@@ -12,6 +12,7 @@
 #include "cli/member_file.h"
 #include "cli/output_file.h"
 #include "cli/options.h"
+#include "cli/plain_name.h"
 #include "cli/unit_command.h"
 #include "link/core/upload_kind.h"
 #include "link/net/latin1.h"
@@ -41,14 +42,16 @@ std::string shown_name(const std::string& name) {
 }
 
 // Why a member name may not become a file name inside the target directory.
-std::optional<std::string> unsafe_name(const std::string& name) {
-  if (name.empty()) return "an empty name";
-  if (name == "." || name == "..") return "the name '" + name + "'";
-  for (unsigned char c : name) {
-    if (c == '/' || c == '\\' || c == ':') return "a path, not a plain name: " + shown_name(name);
-    if (c < 0x20 || c == 0x7F) return "control bytes in the name " + shown_name(name);
+Result<void> check_member_name(const std::string& name) {
+  const auto plain = check_plain_name(name, "/\\:");
+  if (plain) return {};
+  switch (plain.error()) {
+    case NameFault::Empty: return fail("an empty name");
+    case NameFault::DotName: return fail("the name '" + name + "'");
+    case NameFault::PathSeparator: return fail("a path, not a plain name: " + shown_name(name));
+    case NameFault::ControlByte: break;
   }
-  return std::nullopt;
+  return fail("control bytes in the name " + shown_name(name));
 }
 
 // A regular file (or a new name) is replaced once the container is whole, as
@@ -165,8 +168,8 @@ std::optional<int> check_members(const std::vector<wsf::Member>& members, const 
                                  bool force, std::set<std::string>& links, Console& console) {
   std::set<std::string> names;  // as this system tells files apart
   for (const auto& m : members) {
-    if (auto why = unsafe_name(m.name)) {
-      console.err(source + ": refused: a member has " + *why);
+    if (auto checked = check_member_name(m.name); !checked) {
+      console.err(source + ": refused: a member has " + checked.error());
       return kExitBadFile;
     }
     const MemberFileName file_name = member_file_name(m.name);
