@@ -1,5 +1,6 @@
 // Captures a session with the simulated unit on loopback with tshark and
-// checks what the Lua dissector makes of every datagram. Skipped, with the
+// checks what the Lua dissector, as made from the protocol's tables, makes of
+// every datagram. Skipped, with the
 // reason, where tshark is missing or may not capture.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -159,7 +160,7 @@ TEST(Dissector, DecodesACapturedSessionWithTheSimulatedUnit) {
   ::kill(tshark, SIGINT);
   ASSERT_EQ(waitFor(tshark, 10000), 0) << slurp(dir / "capture.err");
 
-  const fs::path script = fs::path(VELTRA_SOURCE_DIR) / "tools/dissector/veltra_unit.lua";
+  const fs::path script = VELTRA_DISSECTOR;
   std::vector<std::string> read{"tshark", "-n", "-r", capture.string(), "-X", "lua_script:" + script.string(),
                                 "-Y", "veltra", "-T", "fields", "-E", "separator=/t", "-E", "occurrence=f"};
   for (const char* field : {"veltra.kind", "veltra.code", "veltra.setting", "veltra.flag", "veltra.ipv4", "veltra.mac",
