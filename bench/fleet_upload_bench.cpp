@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     const auto start = Clock::now();
     const net::UploadOutcome out = net::upload_bytes(client, unitAddress(0), link::WEB_UPLOAD, bytes, {});
-    if (out.result == net::UploadResult::None) core.push_back(ms(Clock::now() - start));
+    if (out.result == net::UploadResult::Succeeded) core.push_back(ms(Clock::now() - start));
   }
 
   // A simulated unit's first upload also takes the memory of its histories

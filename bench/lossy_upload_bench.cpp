@@ -109,16 +109,15 @@ void fail(const char* what, const std::string& error) {
 // One upload with the seed's fates, to a fresh unit behind a fresh relay.
 void uploadThroughRelay(Cell& cell, std::uint32_t seed, const link::Bytes& file) {
   const Condition& condition = *cell.condition;
-  std::string error;
   sim::SimUnit unit(unitAt(kUnitAddress));
-  if (!unit.start(&error)) fail("simulated unit", error);
+  if (const auto started = unit.start(); !started) fail("simulated unit", started.error());
   relay::RelayConfig rc;
   rc.listen_address = kRelayAddress;
   rc.unit_address = kUnitAddress;
   rc.faults.to_unit = rc.faults.from_unit = condition.link;
   rc.faults.seed = seed;
   relay::UdpRelay lossy(rc);
-  if (!lossy.start(&error)) fail("relay", error);
+  if (const auto started = lossy.start(); !started) fail("relay", started.error());
 
   double took = 0;
   const net::UploadOutcome out = uploadOnce(kClientAddress, kRelayAddress, file, cell.resend, &took);
@@ -128,10 +127,10 @@ void uploadThroughRelay(Cell& cell, std::uint32_t seed, const link::Bytes& file)
   const auto files = unit.files();
   const bool holds = !files.empty() && files.back().bytes == file && files.back().whole_sum_ok;
   Tally& t = cell.tally;
-  if ((out.result == net::UploadResult::None) != holds) ++t.wrong;
+  if ((out.result == net::UploadResult::Succeeded) != holds) ++t.wrong;
   t.resends += out.resends;
   switch (out.result) {
-    case net::UploadResult::None:
+    case net::UploadResult::Succeeded:
       ++t.success;
       t.success_ms.push_back(took);
       break;
@@ -152,15 +151,14 @@ void measureRefusal(int runs) {
   sim::Faults refusing;
   refusing.wrong_ack_at = {32};
   sim::SimUnit unit(unitAt(kRefusingUnitAddress));
-  std::string error;
-  if (!unit.start(&error)) std::exit(1);
+  if (!unit.start()) std::exit(1);
   std::vector<double> clean, refused;
   for (int i = 0; i < runs; ++i) {
     for (bool refuse : {false, true}) {
       unit.setFaults(refuse ? refusing : sim::Faults{});
       double took = 0;
       const net::UploadOutcome out = uploadOnce(kRefusalClientAddress, kRefusingUnitAddress, file, 0, &took);
-      if (out.result != net::UploadResult::None || out.retry_count != (refuse ? 1 : 0))
+      if (out.result != net::UploadResult::Succeeded || out.retry_count != (refuse ? 1 : 0))
         std::printf("  refusal run: %s, %d repeats\n", out.message().c_str(), out.retry_count);
       (refuse ? refused : clean).push_back(took);
       unit.clearReceived();

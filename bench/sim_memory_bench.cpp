@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
           client.setLocalAddress(QHostAddress(local));
           client.setReceiveTimeout(1000);
           for (int k = 0; k < per_unit; ++k)
-            if (net::upload_bytes(client, target, link::WEB_UPLOAD, file, {}).result != net::UploadResult::None)
+            if (net::upload_bytes(client, target, link::WEB_UPLOAD, file, {}).result != net::UploadResult::Succeeded)
               ++failed;
         });
       }

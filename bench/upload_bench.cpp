@@ -131,9 +131,8 @@ int main(int argc, char** argv) {
   config.address = kUnitAddress;
   config.port = link::UNIT_PORT;
   sim::SimUnit unit(config);
-  std::string error;
-  if (!unit.start(&error)) {
-    std::fprintf(stderr, "cannot start the simulated unit: %s\n", error.c_str());
+  if (const auto started = unit.start(); !started) {
+    std::fprintf(stderr, "cannot start the simulated unit: %s\n", started.error().c_str());
     return 1;
   }
   const QString target = QString::fromLatin1(kUnitAddress);
@@ -173,7 +172,7 @@ int main(int argc, char** argv) {
     const double took = ms(Clock::now() - start);
     cpu += (cpuSeconds() - cpuBefore) * 1000.0;
     const auto files = unit.files();
-    if (out.result != net::UploadResult::None || files.empty() || files.back().bytes != file) {
+    if (out.result != net::UploadResult::Succeeded || files.empty() || files.back().bytes != file) {
       std::printf("core upload failed: %s\n", out.message().c_str());
       return 1;
     }

@@ -46,8 +46,8 @@ std::optional<int> open_audit_log(const ApplyOptions& apply, std::unique_ptr<fle
 
 // Takes the KEY=VALUE arguments out of the positional ones; the rest are
 // hosts. STATIC_IP=A.B.C.D+ sets series instead of a change.
-std::optional<std::string> take_assignments(std::vector<std::string>& positional, Changes& changes,
-                                            std::optional<std::uint32_t>& series) {
+Result<void> take_assignments(std::vector<std::string>& positional, Changes& changes,
+                              std::optional<std::uint32_t>& series) {
   std::vector<std::string> hosts;
   for (const auto& p : positional) {
     if (p.find('=') == std::string::npos) {
@@ -55,37 +55,37 @@ std::optional<std::string> take_assignments(std::vector<std::string>& positional
       continue;
     }
     const auto start = series_start(p);
-    if (!start) return start.error();
+    if (!start) return fail(start.error());
     if (*start) {
       if (series || std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.info.code == Code::STATIC_IP; }))
-        return std::string("STATIC_IP is given twice");
+        return fail("STATIC_IP is given twice");
       series = *start;
       continue;
     }
     if (series && setting_named(p.substr(0, p.find('='))) == link::find_setting(Code::STATIC_IP))
-      return std::string("STATIC_IP is given twice");
+      return fail("STATIC_IP is given twice");
     const auto change = parse_assignment(p);
-    if (!change) return change.error().text;
+    if (!change) return fail(change.error().text);
     for (const Change& c : changes)
-      if (c.info.code == change->info.code) return std::string(c.info.key) + " is given twice";
+      if (c.info.code == change->info.code) return fail(std::string(c.info.key) + " is given twice");
     changes.push_back(*change);
   }
-  if (changes.empty() && !series) return std::string("no KEY=VALUE given");
+  if (changes.empty() && !series) return fail("no KEY=VALUE given");
   positional = hosts;
-  return std::nullopt;
+  return {};
 }
 
 // MAC, STATIC_IP and HOSTNAME tell units apart: one value of them for
 // several units would give them one identity.
-std::optional<std::string> shared_identity(const Changes& changes, std::size_t units) {
-  if (units < 2) return std::nullopt;
+Result<void> check_no_shared_identity(const Changes& changes, std::size_t units) {
+  if (units < 2) return {};
   for (const Change& c : changes)
     if (c.info.identity_rank != 0)
-      return std::string(c.info.key) +
-             " would give several units one identity: set MAC, STATIC_IP and HOSTNAME one unit at a time, "
-             "or give each unit its own in a CSV plan (import --csv)" +
-             (c.info.code == Code::STATIC_IP ? " or successive addresses with STATIC_IP=A.B.C.D+" : "");
-  return std::nullopt;
+      return fail(std::string(c.info.key) +
+                  " would give several units one identity: set MAC, STATIC_IP and HOSTNAME one unit at a time, "
+                  "or give each unit its own in a CSV plan (import --csv)" +
+                  (c.info.code == Code::STATIC_IP ? " or successive addresses with STATIC_IP=A.B.C.D+" : ""));
+  return {};
 }
 
 }  // namespace
@@ -97,7 +97,8 @@ int run_set(const Args& args, Console& console) {
   auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes, series); };
   if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
-  if (auto shared = shared_identity(changes, cmd.hosts.size())) return usage_error(console, *shared, "set");
+  if (auto distinct = check_no_shared_identity(changes, cmd.hosts.size()); !distinct)
+    return usage_error(console, distinct.error(), "set");
   note_command_writes();
   ApplyOptions apply = apply_options(cmd);
   std::unique_ptr<fleet::AuditLog> audit;
@@ -235,12 +236,12 @@ int run_import(const Args& args, Console& console) {
   UnitCommand cmd;
   std::string file;
   const bool csv = asks_for_csv(args);
-  auto take = [&](std::vector<std::string>& positional) -> std::optional<std::string> {
-    if (csv) return std::nullopt;
-    if (positional.empty()) return std::string("no settings file given");
+  auto take = [&](std::vector<std::string>& positional) -> Result<void> {
+    if (csv) return {};
+    if (positional.empty()) return fail("no settings file given");
     file = positional.back();
     positional.pop_back();
-    return std::nullopt;
+    return {};
   };
   if (auto code = prepare_unit_command("import", args, console, cmd, take, !csv))
     return *code;

@@ -11,14 +11,10 @@
 
 namespace veltra::cli {
 
-// How this platform names a file of these name bytes.
-struct MemberFileName {
-  // Equal for two names that would be one file in one folder.
-  std::string key;
-  // Why the platform cannot name a file so; empty when it can.
-  std::string refusal;
-};
-MemberFileName member_file_name(std::string_view name);
+// How this platform names a file of these name bytes: a key that is equal
+// for two names that would be one file in one folder; refused with why the
+// platform cannot name a file so.
+Result<std::string> member_file_key(std::string_view name);
 
 enum class EntryKind { Missing, RegularFile, SymbolicLink, Other };
 

@@ -57,12 +57,11 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-MemberFileName member_file_name(std::string_view name) {
-  MemberFileName out{std::string(name), {}};
-  if (name.empty() || name == "." || name == "..") out.refusal = "is not a file name";
-  else if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
-    out.refusal = "holds '/' or a 0x00 byte";
-  return out;
+Result<std::string> member_file_key(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return fail("is not a file name");
+  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+    return fail("holds '/' or a 0x00 byte");
+  return std::string(name);
 }
 
 EntryKind entry_kind(const std::string& dir, std::string_view name) {

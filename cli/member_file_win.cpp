@@ -70,25 +70,18 @@ std::wstring aside_name() {
 
 }  // namespace
 
-MemberFileName member_file_name(std::string_view name) {
-  MemberFileName out;
+Result<std::string> member_file_key(std::string_view name) {
   const auto wide = to_wide(name, true);
-  if (!wide || wide->empty()) {
-    out.refusal = "cannot be written in this system's code page " + std::to_string(GetACP());
-    return out;
-  }
+  if (!wide || wide->empty()) return fail("cannot be written in this system's code page " + std::to_string(GetACP()));
   if (wide->find_first_of(L"<>:\"/\\|?*") != std::wstring::npos ||
       std::any_of(wide->begin(), wide->end(), [](wchar_t c) { return c < 0x20; }))
-    out.refusal = "holds a character Windows does not allow in a file name";
-  else if (wide->back() == L' ' || wide->back() == L'.')
-    out.refusal = "ends in a space or a dot, which Windows drops";
-  else if (is_device_name(*wide))
-    out.refusal = "is a device name on Windows";
+    return fail("holds a character Windows does not allow in a file name");
+  if (wide->back() == L' ' || wide->back() == L'.') return fail("ends in a space or a dot, which Windows drops");
+  if (is_device_name(*wide)) return fail("is a device name on Windows");
   // Windows compares file names without regard to case.
   std::wstring upper = *wide;
   CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-  out.key.assign(reinterpret_cast<const char*>(upper.data()), upper.size() * sizeof(wchar_t));
-  return out;
+  return std::string(reinterpret_cast<const char*>(upper.data()), upper.size() * sizeof(wchar_t));
 }
 
 EntryKind entry_kind(const std::string& dir, std::string_view name) {

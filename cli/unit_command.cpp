@@ -53,9 +53,7 @@ std::optional<int> prepare_plain_command(const std::string& command, const Args&
 }
 
 std::optional<int> prepare_unit_command(const std::string& command, const Args& args, Console& console,
-                                        UnitCommand& out,
-                                        const std::function<std::optional<std::string>(std::vector<std::string>&)>&
-                                            takePositional,
+                                        UnitCommand& out, const TakePositional& takePositional,
                                         bool hostsRequired) {
   const CommandEntry& entry = command_entry(command);
   auto parsed = parse_options(args, option_specs(entry));
@@ -71,7 +69,7 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
   out.fleet.command = command;
   std::vector<std::string> positional = out.parsed.positional;
   if (takePositional)
-    if (auto error = takePositional(positional)) return usage_error(console, *error, command);
+    if (auto taken = takePositional(positional); !taken) return usage_error(console, taken.error(), command);
   if (!hostsRequired && positional.empty() && !out.parsed.has("--hosts")) return std::nullopt;
   for (const auto& host : positional)
     if (auto checked = check_host(host); !checked) return usage_error(console, checked.error(), command);

@@ -1,6 +1,7 @@
 #pragma once
 // What every command that talks to units shares: its options, its hosts and
 // its help.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/fleet.h"
 #include "cli/options.h"
+#include "link/core/result.h"
 
 namespace veltra::cli {
 
@@ -22,10 +24,10 @@ struct UnitCommand {
 // caller through takePositional (which removes what it uses). Returns an exit
 // code when the command should end here (--help, a usage error), or nothing
 // to go on.
+// takePositional is refused with a usage error's text.
+using TakePositional = std::function<Result<void>(std::vector<std::string>& positional)>;
 std::optional<int> prepare_unit_command(const std::string& command, const Args& args, Console& console,
-                                        UnitCommand& out,
-                                        const std::function<std::optional<std::string>(std::vector<std::string>&)>&
-                                            takePositional = {},
+                                        UnitCommand& out, const TakePositional& takePositional = {},
                                         bool hostsRequired = true);
 
 int usage_error(Console& console, const std::string& text, const std::string& command);

@@ -50,7 +50,7 @@ UnitResult upload_result(const net::UploadOutcome& outcome, std::size_t size) {
   r.json.insert("repeats", outcome.retry_count);
   r.json.insert("resends", static_cast<qint64>(outcome.resends));
   switch (outcome.result) {
-    case net::UploadResult::None: break;
+    case net::UploadResult::Succeeded: break;
     case net::UploadResult::NoResponse:
       r.status = UnitStatus::Silent;
       r.exitCode = kExitNoResponse;

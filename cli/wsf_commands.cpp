@@ -172,13 +172,12 @@ std::optional<int> check_members(const std::vector<wsf::Member>& members, const 
       console.err(source + ": refused: a member has " + checked.error());
       return kExitBadFile;
     }
-    const MemberFileName file_name = member_file_name(m.name);
-    if (!file_name.refusal.empty()) {
-      console.err(source + ": refused: the member name " + shown_name(m.name) + " " +
-                  file_name.refusal);
+    const Result<std::string> key = member_file_key(m.name);
+    if (!key) {
+      console.err(source + ": refused: the member name " + shown_name(m.name) + " " + key.error());
       return kExitBadFile;
     }
-    if (!names.insert(file_name.key).second && !force) {
+    if (!names.insert(*key).second && !force) {
       console.err(source + ": two members are named " + shown_name(m.name) +
                   "; --force keeps the last");
       return kExitFailed;

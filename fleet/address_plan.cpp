@@ -22,18 +22,19 @@ int prefix_of(std::uint32_t mask) {
   return n;
 }
 
-// Why the address is not a host address of the unit's subnet, or nothing.
-std::optional<std::string> outside(const PlannedUnit& u, std::uint32_t a) {
-  if (!u.subnetKnown) return "its NETMASK or GATEWAY could not be read, so its subnet is not known";
+// Whether the address is a host address of the unit's subnet; refused with
+// what it is instead.
+Result<void> check_in_subnet(const PlannedUnit& u, std::uint32_t a) {
+  if (!u.subnetKnown) return fail("its NETMASK or GATEWAY could not be read, so its subnet is not known");
   const std::uint32_t mask = host_order(u.settings.netmask);
   const std::uint32_t network = host_order(u.settings.gateway) & mask;
   const std::string subnet = dotted(network) + "/" + std::to_string(prefix_of(mask)) + " (GATEWAY " +
                              link::format_ipv4(u.settings.gateway) + ", NETMASK " +
                              link::format_ipv4(u.settings.netmask) + ")";
-  if ((a & mask) != network) return "outside its subnet " + subnet;
+  if ((a & mask) != network) return fail("outside its subnet " + subnet);
   if (prefix_of(mask) <= 30 && (a == network || a == (network | ~mask)))
-    return "the network or broadcast address of its subnet " + subnet;
-  return std::nullopt;
+    return fail("the network or broadcast address of its subnet " + subnet);
+  return {};
 }
 
 bool same_unit(const InventoryUnit& k, const PlannedUnit& u) {
@@ -68,8 +69,8 @@ std::vector<std::string> address_refusals(const std::vector<PlannedUnit>& units,
     }
     if (!u.read) continue;
     const std::string what = u.host + ": STATIC_IP " + dotted(*a) + " ";
-    if (const auto why = outside(u, *a)) {
-      out.push_back(what + "is " + *why);
+    if (const auto inside = check_in_subnet(u, *a); !inside) {
+      out.push_back(what + "is " + inside.error());
       continue;
     }
     bool held = false;

@@ -122,11 +122,11 @@ void UnitSettingsDialog::showOutcome(const UploadGroup& group, const net::Upload
     case net::UploadResult::SocketError:
       ui::showError(this, text);
       return;
-    case net::UploadResult::None:
+    case net::UploadResult::Succeeded:
     case net::UploadResult::NoResponse:
     case net::UploadResult::ChecksumError:
       ui::showMessage(this, text);
       break;
   }
-  if (outcome.result == net::UploadResult::None && group.kind->close_after_success) closeTimer_->start();
+  if (outcome.result == net::UploadResult::Succeeded && group.kind->close_after_success) closeTimer_->start();
 }

@@ -26,11 +26,10 @@ int main(int argc, char** argv) {
   std::vector<veltra::sim::SimConfig> configs;
   for (int i = 0; i < parsed->config.units; ++i) configs.push_back(veltra::sim::unit_config(parsed->config, i));
   veltra::sim::UnitGroup units(configs);
-  std::string error;
-  std::size_t failed = 0;
-  if (!units.start(&error, &failed)) {
-    std::fprintf(stderr, "veltra-sim: cannot start on %s:%u: %s\n", configs[failed].address.c_str(),
-                 static_cast<unsigned>(configs[failed].port), error.c_str());
+  if (const auto started = units.start(); !started) {
+    const veltra::sim::GroupStartFailure& failed = started.error();
+    std::fprintf(stderr, "veltra-sim: cannot start on %s:%u: %s\n", configs[failed.unit].address.c_str(),
+                 static_cast<unsigned>(configs[failed.unit].port), failed.text.c_str());
     return 1;
   }
   for (std::size_t i = 0; i < units.size(); ++i) {

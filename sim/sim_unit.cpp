@@ -75,7 +75,7 @@ struct SimUnit::State {
         received(config.datagrams_kept) {}
 
   // Serving thread only.
-  std::string bind();
+  Result<void> bind();  // refused with the reason
   void take_datagrams();
   void process(const QNetworkDatagram& datagram);
   void send_due(Clock::time_point now);
@@ -105,15 +105,11 @@ class ServingThread {
   ServingThread& operator=(const ServingThread&) = delete;
 
   // Binds every unit; on failure none stays bound.
-  bool start(std::string* error, std::size_t* failed_unit);
+  Result<void, GroupStartFailure> start();
   void stop();
 
  private:
-  struct Failure {
-    std::string text;
-    std::size_t unit = 0;
-  };
-  void serve(std::promise<std::optional<Failure>> bound);
+  void serve(std::promise<std::optional<GroupStartFailure>> bound);
   int wait_ms(Clock::time_point now) const;
 
   std::vector<SimUnit::State*> units_;
@@ -121,21 +117,21 @@ class ServingThread {
   std::atomic<bool> stopping_{false};
 };
 
-std::string SimUnit::State::bind() {
+Result<void> SimUnit::State::bind() {
   if (!config.save_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(config.save_dir, ec);
-    if (ec) return "cannot make the save folder " + config.save_dir + ": " + ec.message();
+    if (ec) return fail("cannot make the save folder " + config.save_dir + ": " + ec.message());
   }
   auto s = std::make_unique<QUdpSocket>();
   // Served directly: no system proxy lookup for this socket.
   s->setProxy(QNetworkProxy::NoProxy);
   const QHostAddress address(QString::fromStdString(config.address));
-  if (address.isNull()) return "not an IP address: " + config.address;
+  if (address.isNull()) return fail("not an IP address: " + config.address);
   // Without address sharing a second unit on the same port fails to start
   // instead of silently splitting the traffic.
-  if (!s->bind(address, config.port, QAbstractSocket::DontShareAddress)) return s->errorString().toStdString();
-  if (!log.open(config.log_path)) return "cannot open log file " + config.log_path;
+  if (!s->bind(address, config.port, QAbstractSocket::DontShareAddress)) return fail(s->errorString().toStdString());
+  if (!log.open(config.log_path)) return fail("cannot open log file " + config.log_path);
   {
     std::lock_guard lock(mutex);
     bound_port = s->localPort();
@@ -168,18 +164,16 @@ void SimUnit::State::close() {
   pending.clear();
 }
 
-bool ServingThread::start(std::string* error, std::size_t* failed_unit) {
-  if (worker_.joinable()) return true;
+Result<void, GroupStartFailure> ServingThread::start() {
+  if (worker_.joinable()) return {};
   stopping_ = false;
-  std::promise<std::optional<Failure>> bound;
+  std::promise<std::optional<GroupStartFailure>> bound;
   auto result = bound.get_future();
   worker_ = std::thread([this, p = std::move(bound)]() mutable { serve(std::move(p)); });
-  const std::optional<Failure> failure = result.get();
-  if (!failure) return true;
+  std::optional<GroupStartFailure> failure = result.get();
+  if (!failure) return {};
   worker_.join();
-  if (error) *error = failure->text;
-  if (failed_unit) *failed_unit = failure->unit;
-  return false;
+  return fail(std::move(*failure));
 }
 
 void ServingThread::stop() {
@@ -201,14 +195,14 @@ int ServingThread::wait_ms(Clock::time_point now) const {
   return wait;
 }
 
-void ServingThread::serve(std::promise<std::optional<Failure>> bound) {
+void ServingThread::serve(std::promise<std::optional<GroupStartFailure>> bound) {
   // The sockets are made here, in the thread that uses them.
   std::vector<qintptr> sockets;
   for (std::size_t i = 0; i < units_.size(); ++i) {
-    std::string failure = units_[i]->bind();
-    if (!failure.empty()) {
+    const Result<void> bound_here = units_[i]->bind();
+    if (!bound_here) {
       for (std::size_t j = 0; j < i; ++j) units_[j]->close();
-      bound.set_value(Failure{std::move(failure), i});
+      bound.set_value(GroupStartFailure{i, bound_here.error()});
       return;
     }
     sockets.push_back(units_[i]->socket->socketDescriptor());
@@ -290,9 +284,11 @@ SimUnit::SimUnit(SimConfig config) : state_(std::make_unique<State>(std::move(co
 
 SimUnit::~SimUnit() { stop(); }
 
-bool SimUnit::start(std::string* error) {
+Result<void> SimUnit::start() {
   if (!serving_) serving_ = std::make_unique<ServingThread>(std::vector<State*>{state_.get()});
-  return serving_->start(error, nullptr);
+  const auto started = serving_->start();
+  if (!started) return fail(started.error().text);
+  return {};
 }
 
 void SimUnit::stop() {
@@ -310,7 +306,7 @@ UnitGroup::UnitGroup(const std::vector<SimConfig>& configs) {
 
 UnitGroup::~UnitGroup() { stop(); }
 
-bool UnitGroup::start(std::string* error, std::size_t* failed_unit) { return serving_->start(error, failed_unit); }
+Result<void, GroupStartFailure> UnitGroup::start() { return serving_->start(); }
 
 void UnitGroup::stop() { serving_->stop(); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/core/bytes.h"
+#include "link/core/result.h"
 #include "link/core/unit_settings.h"
 #include "sim/sim_config.h"
 #include "sim/unit_protocol.h"
@@ -32,9 +33,10 @@ class SimUnit {
   SimUnit(const SimUnit&) = delete;
   SimUnit& operator=(const SimUnit&) = delete;
 
-  // Binds and starts serving from a thread of its own; false and the reason
-  // if the bind fails. A unit of a UnitGroup is started and stopped with it.
-  bool start(std::string* error = nullptr);
+  // Binds and starts serving from a thread of its own; refused with the
+  // reason if the bind fails. A unit of a UnitGroup is started and stopped
+  // with it.
+  Result<void> start();
   void stop();
   std::uint16_t port() const;  // the bound port (config port 0 = any free port)
 
@@ -56,6 +58,12 @@ class SimUnit {
   std::unique_ptr<ServingThread> serving_;
 };
 
+// Why a group did not start: which unit could not, and the reason.
+struct GroupStartFailure {
+  std::size_t unit = 0;
+  std::string text;
+};
+
 // Units served by one thread that waits on all their sockets at once: many
 // busy units cost one wake-up for every datagram that arrived meanwhile
 // instead of a thread switch each, and idle ones cost nothing.
@@ -66,9 +74,9 @@ class UnitGroup {
   UnitGroup(const UnitGroup&) = delete;
   UnitGroup& operator=(const UnitGroup&) = delete;
 
-  // Binds every unit and starts serving, or serves none: false, the reason,
-  // and which unit could not start.
-  bool start(std::string* error = nullptr, std::size_t* failed_unit = nullptr);
+  // Binds every unit and starts serving, or serves none and says which unit
+  // could not start and why.
+  Result<void, GroupStartFailure> start();
   void stop();
 
   std::size_t size() const { return units_.size(); }

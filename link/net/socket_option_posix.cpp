@@ -5,10 +5,10 @@
 
 namespace veltra::net {
 
-std::string set_broadcast_permission(qintptr descriptor, bool enabled) {
+Result<void> set_broadcast_permission(qintptr descriptor, bool enabled) {
   const int value = enabled ? 1 : 0;
   if (::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0)
-    return last_socket_error_text();
+    return fail(last_socket_error_text());
   return {};
 }
 

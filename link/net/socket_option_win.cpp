@@ -6,11 +6,11 @@
 namespace veltra::net {
 
 // Winsock takes a SOCKET handle and the value as bytes.
-std::string set_broadcast_permission(qintptr descriptor, bool enabled) {
+Result<void> set_broadcast_permission(qintptr descriptor, bool enabled) {
   const BOOL value = enabled ? TRUE : FALSE;
   if (::setsockopt(static_cast<SOCKET>(descriptor), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&value),
                    sizeof value) == SOCKET_ERROR)
-    return last_socket_error_text();
+    return fail(last_socket_error_text());
   return {};
 }
 

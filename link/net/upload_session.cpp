@@ -152,7 +152,7 @@ void UploadSession::acknowledged(Time now, bool round_trip_known) {
   // A packet sent more than once gives no round trip: its answer may be to
   // either copy.
   if (round_trip_known) timer_.learn(elapsed(sent_at_, now));
-  if (last_) return finish(UploadResult::None);
+  if (last_) return finish(UploadResult::Succeeded);
   outcome_.blocks_acknowledged = ++block_;
   begin_block(now);
 }
@@ -168,7 +168,7 @@ void UploadSession::refused(Time now) {
 }
 
 void UploadSession::begin_blocks(Time now) {
-  if (file_.empty()) return finish(UploadResult::None);
+  if (file_.empty()) return finish(UploadResult::Succeeded);
   begin_block(now);
 }
 

@@ -16,7 +16,7 @@ namespace veltra::net {
 
 std::string UploadOutcome::message() const {
   switch (result) {
-    case UploadResult::None: return "File successfully transmited.";
+    case UploadResult::Succeeded: return "File successfully transmited.";
     case UploadResult::NoResponse: return "Abort! No response from Client.";
     case UploadResult::ChecksumError: return "Abort! Retried 3 times, but Checksum Error.";
     case UploadResult::BadFile:

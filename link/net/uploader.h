@@ -21,7 +21,7 @@
 namespace veltra::net {
 
 enum class UploadResult {
-  None,           // every block went out and the last one was answered
+  Succeeded,      // every block went out and the last one was answered
   NoResponse,     // a block got no reply within the receive timeout
   ChecksumError,  // the fourth block reply that named another block
   BadFile,        // missing, unreadable or outside the size limit: nothing sent
@@ -29,7 +29,7 @@ enum class UploadResult {
 };
 
 struct UploadOutcome {
-  UploadResult result = UploadResult::None;
+  UploadResult result = UploadResult::Succeeded;
   std::string detail;           // BadFile: the reason; SocketError: the socket layer's text
   std::int32_t retry_count = 0;  // block replies that named another block
   std::size_t packets_sent = 0;  // block packets, repeats and resends included

@@ -82,8 +82,8 @@ TEST_F(MainWindowTest, SelectByUrlListsTheResolvedAddressWithPort33333) {
   config.address = "127.0.0.1";
   config.query_payload = "local unit";
   sim::SimUnit unit(config);
-  std::string error;
-  if (!unit.start(&error)) GTEST_SKIP() << "127.0.0.1:33334 is taken (a simulated unit of ./dev run?): " << error;
+  if (const auto started = unit.start(); !started)
+    GTEST_SKIP() << "127.0.0.1:33334 is taken (a simulated unit of ./dev run?): " << started.error();
 
   setText("hostNameEdit", QStringLiteral("localhost"));
   press("selectByUrlButton");

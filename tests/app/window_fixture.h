@@ -40,9 +40,8 @@ class MainWindowTest : public ::testing::Test {
     config.query_payload = payload;
     config.faults = faults;
     auto unit = std::make_unique<veltra::sim::SimUnit>(config);
-    std::string error;
-    if (!unit->start(&error)) {
-      ADD_FAILURE() << "simulated unit at " << address << ": " << error;
+    if (const auto started = unit->start(); !started) {
+      ADD_FAILURE() << "simulated unit at " << address << ": " << started.error();
       return nullptr;
     }
     return unit;

@@ -47,8 +47,8 @@ inline std::unique_ptr<sim::SimUnit> start_unit(const std::string& address, cons
   config.settings = settings;
   config.faults = faults;
   auto unit = std::make_unique<sim::SimUnit>(config);
-  std::string error;
-  if (!unit->start(&error)) throw std::runtime_error("simulated unit at " + address + ": " + error);
+  if (const auto started = unit->start(); !started)
+    throw std::runtime_error("simulated unit at " + address + ": " + started.error());
   return unit;
 }
 

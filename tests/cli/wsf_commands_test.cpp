@@ -218,15 +218,16 @@ TEST(MemberFile, AWriteNeverFollowsWhatAppearedAfterTheCheck) {
 
 // On Windows a name is code page text, told apart from others without case.
 TEST(MemberFile, ANameIsItsBytesAsTheyAre) {
+  const auto key = member_file_key("\xE9\xFF.htm");
+  ASSERT_TRUE(key) << key.error();
   if (veltra::tests::kWindowsBuild) {
-    EXPECT_EQ(member_file_name("\xE9\xFF.htm").key, member_file_name("\xC9\xFF.HTM").key);
+    EXPECT_EQ(*key, *member_file_key("\xC9\xFF.HTM"));
   } else {
-    EXPECT_EQ(member_file_name("\xE9\xFF.htm").key, "\xE9\xFF.htm");
+    EXPECT_EQ(*key, "\xE9\xFF.htm");
   }
-  EXPECT_EQ(member_file_name("\xE9\xFF.htm").refusal, "");
   using namespace std::string_literals;
   for (const std::string& name : {""s, "."s, ".."s, "a/b"s, "a\0b"s})
-    EXPECT_NE(member_file_name(name).refusal, "") << link::escape_control_bytes(name);
+    EXPECT_FALSE(member_file_key(name)) << link::escape_control_bytes(name);
 }
 
 TEST_F(WsfCommand, MalformedOrMissingFilesAreBadFiles) {

@@ -13,8 +13,7 @@ inline std::unique_ptr<sim::SimUnit> unit_at(const std::string& address, const s
   config.address = address;
   config.faults = faults;
   auto unit = std::make_unique<sim::SimUnit>(config);
-  std::string error;
-  if (!unit->start(&error)) throw std::runtime_error(address + ": " + error);
+  if (const auto started = unit->start(); !started) throw std::runtime_error(address + ": " + started.error());
   return unit;
 }
 

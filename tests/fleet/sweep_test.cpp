@@ -140,8 +140,8 @@ TEST(Sweep, ManyNamedUnitsAllAnswerThoughAskedAtOnce) {
   first.faults.delay_ms = 80;  // answers held back come together
   for (int i = 0; i < kUnits; ++i) configs.push_back(sim::unit_config(first, i));
   sim::UnitGroup units(configs);
-  std::string error;
-  ASSERT_TRUE(units.start(&error)) << error;
+  const auto started = units.start();
+  ASSERT_TRUE(started) << started.error().text;
   SweepPlan plan;
   for (const auto& c : configs) plan.named.push_back(ip(c.address.c_str()));
   plan.waitMs = 1000;

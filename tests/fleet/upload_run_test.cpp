@@ -18,7 +18,7 @@ using testing::unit_at;
 
 UnitVerdict judged(const UnitEnd& end) {
   switch (end.outcome.result) {
-    case net::UploadResult::None: return {};
+    case net::UploadResult::Succeeded: return {};
     case net::UploadResult::NoResponse: return {UnitStatus::Silent, "no response"};
     default: return {UnitStatus::Failed, end.outcome.message()};
   }

@@ -65,7 +65,7 @@ TEST(UploadEngineThroughRelay, LossesAndLateDuplicatesCostNoFile) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(std::string(cases[i].what) + ", unit " + std::to_string(i));
     const net::UploadOutcome& out = ends[i].outcome;
-    EXPECT_EQ(out.result, net::UploadResult::None) << out.message();
+    EXPECT_EQ(out.result, net::UploadResult::Succeeded) << out.message();
     const auto files = links[i]->unit().files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].bytes == file);

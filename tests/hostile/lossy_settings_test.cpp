@@ -102,8 +102,8 @@ TEST_P(LossyLink, LoadShowsOnlyWhatTheUnitHoldsAndWritesChangeOnlyWhatWasWritten
   config.faults.to_unit = config.faults.from_unit = condition.link;
   config.faults.seed = 1000u + static_cast<unsigned>(index);
   relay::UdpRelay lossy(config);
-  std::string error;
-  ASSERT_TRUE(lossy.start(&error)) << error;
+  const auto started = lossy.start();
+  ASSERT_TRUE(started) << started.error();
   useClient("127.0.73." + octet, 250);
 
   int fieldsShown = 0, fieldsLost = 0, writesLost = 0;

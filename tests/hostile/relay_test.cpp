@@ -57,15 +57,15 @@ TEST(RelayOptions, DirectionSuffixesRangesAndBadValues) {
   };
   for (const Case& c : cases) {
     RelayFaults f;
-    const std::string error = parse_fault_option(c.name, c.value, f);
-    EXPECT_EQ(error.empty(), c.ok) << c.name << " " << c.value << ": " << error;
+    const auto parsed = parse_fault_option(c.name, c.value, f);
+    EXPECT_EQ(parsed.has_value(), c.ok) << c.name << " " << c.value << ": " << (parsed ? "" : parsed.error());
     if (c.ok) {
       EXPECT_DOUBLE_EQ(f.to_unit.drop, c.to_drop) << c.name;
       EXPECT_DOUBLE_EQ(f.from_unit.drop, c.from_drop) << c.name;
     }
   }
   RelayFaults f;
-  EXPECT_EQ(parse_fault_option("--delay-ms", "5-40", f), "");
+  EXPECT_TRUE(parse_fault_option("--delay-ms", "5-40", f));
   EXPECT_EQ(f.to_unit.delay_min_ms, 5);
   EXPECT_EQ(f.from_unit.delay_max_ms, 40);
 }
@@ -130,8 +130,8 @@ TEST(UdpRelayOnLoopback, ForwardsBothWaysAndAnswersFromTheUnitsAddress) {
   config.unit_address = "127.0.70.2";
   config.listen_port = config.unit_port = 33334;
   UdpRelay relay(config);
-  std::string error;
-  ASSERT_TRUE(relay.start(&error)) << error;
+  const auto started = relay.start();
+  ASSERT_TRUE(started) << started.error();
   Peer unit("127.0.70.2", 33334), client("127.0.70.3", 0);
   ASSERT_TRUE(unit.bound() && client.bound());
 

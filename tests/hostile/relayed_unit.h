@@ -19,9 +19,10 @@ class RelayedUnit {
   RelayedUnit(const std::string& relayAddress, const std::string& unitAddress,
               const veltra::relay::RelayFaults& faults, const veltra::sim::Faults& unitFaults = {})
       : unit_(unitConfig(unitAddress, unitFaults)), relay_(relayConfig(relayAddress, unitAddress, faults)) {
-    std::string error;
-    EXPECT_TRUE(unit_.start(&error)) << unitAddress << ": " << error;
-    EXPECT_TRUE(relay_.start(&error)) << relayAddress << ": " << error;
+    const auto unitStarted = unit_.start();
+    EXPECT_TRUE(unitStarted) << unitAddress << ": " << unitStarted.error();
+    const auto relayStarted = relay_.start();
+    EXPECT_TRUE(relayStarted) << relayAddress << ": " << relayStarted.error();
   }
 
   veltra::sim::SimUnit& unit() { return unit_; }

@@ -65,7 +65,7 @@ TEST(ResendAfterSilence, OneLossCostsOneCopyAndTheUnitHoldsTheFileOnce) {
         client, QString::fromStdString("127.0.85." + std::to_string(10 + i)), link::WEB_UPLOAD, file, {}, options);
     const qint64 took = clock.elapsed();
 
-    EXPECT_EQ(out.result, net::UploadResult::None) << out.message();
+    EXPECT_EQ(out.result, net::UploadResult::Succeeded) << out.message();
     EXPECT_EQ(out.resends, 1u);
     EXPECT_EQ(out.retry_count, 0);
     const bool announcement = c.index == 0;

@@ -12,8 +12,9 @@
 
 namespace veltra::net {
 
-std::string set_broadcast_permission(qintptr, bool enabled) {
-  return enabled ? std::string() : std::string("Operation not permitted");
+Result<void> set_broadcast_permission(qintptr, bool enabled) {
+  if (enabled) return {};
+  return fail("Operation not permitted");
 }
 
 }  // namespace veltra::net

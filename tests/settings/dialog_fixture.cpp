@@ -103,8 +103,8 @@ sim::SimUnit& DialogTest::startUnit(const std::string& address, const UnitSettin
   config.settings = settings;
   config.faults = faults;
   auto unit = std::make_unique<sim::SimUnit>(config);
-  std::string error;
-  EXPECT_TRUE(unit->start(&error)) << error;
+  const auto started = unit->start();
+  EXPECT_TRUE(started) << started.error();
   units.push_back(std::move(unit));
   return *units.back();
 }

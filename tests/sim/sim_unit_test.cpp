@@ -102,12 +102,12 @@ TEST(SimUnit, SecondUnitOnTheSameAddressAndPortFailsToStart) {
   auto config = config_at("127.0.10.2");
   config.port = first.port();
   SimUnit second(config);
-  std::string error;
-  EXPECT_FALSE(second.start(&error));
-  EXPECT_FALSE(error.empty());
+  const auto taken = second.start();
+  ASSERT_FALSE(taken);
+  EXPECT_FALSE(taken.error().empty());
 
   SimUnit bad_address(config_at("not-an-address"));
-  EXPECT_FALSE(bad_address.start(&error));
+  EXPECT_FALSE(bad_address.start());
 }
 
 // Units of a group share one serving thread (127.0.90.x): each still answers
@@ -145,11 +145,10 @@ TEST(UnitGroup, AUnitThatCannotBindStopsTheWholeGroup) {
   configs[0].port = taken.port();
   configs[1].port = taken.port();
   UnitGroup group(configs);
-  std::string error;
-  std::size_t failed = 99;
-  EXPECT_FALSE(group.start(&error, &failed));
-  EXPECT_EQ(failed, 1u);
-  EXPECT_FALSE(error.empty());
+  const auto started = group.start();
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().unit, 1u);
+  EXPECT_FALSE(started.error().text.empty());
   // The unit that did bind was let go again.
   auto again = config_at("127.0.90.11");
   again.port = taken.port();
@@ -302,9 +301,9 @@ TEST(SimUnit, ASaveFolderThatCannotBeMadeStopsTheStart) {
   auto config = config_at("127.0.84.3");
   config.save_dir = (blocker / "uploads").string();
   SimUnit unit(config);
-  std::string error;
-  EXPECT_FALSE(unit.start(&error));
-  EXPECT_NE(error.find("veltra_sim_save_blocker"), std::string::npos) << error;
+  const auto started = unit.start();
+  ASSERT_FALSE(started);
+  EXPECT_NE(started.error().find("veltra_sim_save_blocker"), std::string::npos) << started.error();
   std::filesystem::remove(blocker);
 }
 

@@ -43,8 +43,8 @@ class Units {
       configs.push_back(c);
     }
     group_ = std::make_unique<sim::UnitGroup>(configs);
-    std::string error;
-    EXPECT_TRUE(group_->start(&error)) << error;
+    const auto started = group_->start();
+    EXPECT_TRUE(started) << started.error().text;
   }
   sim::SimUnit& unit(int i) { return group_->unit(static_cast<std::size_t>(i)); }
   std::string address(int i) const { return unitAddress(network_, i); }
@@ -114,7 +114,7 @@ TEST(UploadEngine, ManyUnitsAtOnceEachHoldTheFileAndKeepThePause) {
   for (int i = 0; i < kUnits; ++i) {
     SCOPED_TRACE(units.address(i));
     const fleet::UnitEnd& end = r.ends[static_cast<std::size_t>(i)];
-    EXPECT_EQ(end.outcome.result, UploadResult::None) << end.outcome.message();
+    EXPECT_EQ(end.outcome.result, UploadResult::Succeeded) << end.outcome.message();
     EXPECT_FALSE(end.stopped);
     EXPECT_EQ(end.outcome.packets_sent, 49u);
     const auto kept = units.unit(i).files();
@@ -147,7 +147,7 @@ TEST(UploadEngine, OnePacketOutstandingPerUnit) {
   engine.run(r.run());
   for (int i = 0; i < kUnits; ++i) {
     SCOPED_TRACE(units.address(i));
-    EXPECT_EQ(r.ends[static_cast<std::size_t>(i)].outcome.result, UploadResult::None);
+    EXPECT_EQ(r.ends[static_cast<std::size_t>(i)].outcome.result, UploadResult::Succeeded);
     const auto arrivals = blockArrivals(units.unit(i));
     ASSERT_EQ(arrivals.size(), 12u);
     for (std::size_t k = 1; k < arrivals.size(); ++k)
@@ -175,11 +175,11 @@ TEST(UploadEngine, EachUnitEndsWithItsOwnOutcome) {
     UploadResult result;
     std::string message;
   } expected[] = {
-      {0, UploadResult::None, "File successfully transmited."},
+      {0, UploadResult::Succeeded, "File successfully transmited."},
       {1, UploadResult::NoResponse, "Abort! No response from Client."},
       {2, UploadResult::ChecksumError, "Abort! Retried 3 times, but Checksum Error."},
       {3, UploadResult::SocketError, "Permission denied"},
-      {4, UploadResult::None, "File successfully transmited."},
+      {4, UploadResult::Succeeded, "File successfully transmited."},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(r.addresses[e.id]);
@@ -201,7 +201,7 @@ struct CanaryFirst : Recorder {
     if (next < canaries) return start();
     if (ends.size() < canaries) return fleet::Admission::later();
     for (const auto& [id, end] : ends)
-      if (end.outcome.result != UploadResult::None) return fleet::Admission::no_more();
+      if (end.outcome.result != UploadResult::Succeeded) return fleet::Admission::no_more();
     return start();
   }
 };

@@ -60,8 +60,8 @@ UnitOnLoopback::UnitOnLoopback(const std::string& unitAddress, const std::string
   config.port = link::UNIT_PORT;
   config.faults = faults;
   unit_ = std::make_unique<sim::SimUnit>(config);
-  std::string error;
-  EXPECT_TRUE(unit_->start(&error)) << error;
+  const auto started = unit_->start();
+  EXPECT_TRUE(started) << started.error();
   client_.setLocalAddress(QHostAddress(QString::fromStdString(clientAddress)));
   client_.setReceiveTimeout(receiveTimeoutMs);
 }

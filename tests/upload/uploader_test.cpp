@@ -65,7 +65,7 @@ TEST(Uploader, UnitHoldsExactlyTheFileForEverySize) {
     Recorder r;
     const net::UploadOutcome out = net::upload_file(env.client(), env.target(), *c.kind, path, r.hooks());
 
-    EXPECT_EQ(out.result, UploadResult::None);
+    EXPECT_EQ(out.result, UploadResult::Succeeded);
     EXPECT_EQ(out.message(), "File successfully transmited.");
     const auto files = env.unit().files();
     ASSERT_FALSE(files.empty());
@@ -107,7 +107,7 @@ TEST(Uploader, EmptyFileIsAnnouncedWithNoBlock) {
   UnitOnLoopback env("127.0.40.2", "127.0.40.102", 300);
   Recorder r;
   const auto out = net::upload_file(env.client(), env.target(), WEB_UPLOAD, env.writeFile("empty.wsf", {}), r.hooks());
-  EXPECT_EQ(out.result, UploadResult::None);
+  EXPECT_EQ(out.result, UploadResult::Succeeded);
   const auto ann = announcements(env.unit());
   ASSERT_EQ(ann.size(), 1u);
   EXPECT_EQ(ann[0], link::build_announcement(0));
@@ -151,7 +151,7 @@ TEST(Uploader, ThreeWrongAcknowledgementsAreSurvivedAndRepeatsKeepTheChecksum) {
   Recorder r;
   const auto out = net::upload_file(env.client(), env.target(), SYSTEM_UPLOAD, env.writeFile("s.bin", file), r.hooks());
 
-  EXPECT_EQ(out.result, UploadResult::None);
+  EXPECT_EQ(out.result, UploadResult::Succeeded);
   EXPECT_EQ(out.retry_count, 3);
   const auto packets = blockPackets(env.unit());
   ASSERT_EQ(packets.size(), 11u + 3u);
@@ -190,7 +190,7 @@ TEST(Uploader, ReplyToTheLastBlockIsNotCompared) {
   UnitOnLoopback env("127.0.40.6", "127.0.40.106", 1000, faults);
   const auto out =
       net::upload_file(env.client(), env.target(), WEB_UPLOAD, env.writeFile("one.wsf", filePattern(256)), {});
-  EXPECT_EQ(out.result, UploadResult::None);
+  EXPECT_EQ(out.result, UploadResult::Succeeded);
   EXPECT_EQ(out.retry_count, 0);
   EXPECT_EQ(blockPackets(env.unit()).size(), 1u);
 }
@@ -216,7 +216,7 @@ TEST(Uploader, UnansweredAnnouncementIsNoFailure) {
   UnitOnLoopback env("127.0.40.8", "127.0.40.108", 150, faults);
   const Bytes file = filePattern(600);
   const auto out = net::upload_bytes(env.client(), env.target(), WEB_UPLOAD, file, {});
-  EXPECT_EQ(out.result, UploadResult::None);
+  EXPECT_EQ(out.result, UploadResult::Succeeded);
   ASSERT_EQ(env.unit().files().size(), 1u);
   EXPECT_TRUE(env.unit().files()[0].bytes == file);
 }
@@ -278,7 +278,7 @@ TEST(Uploader, UploadsAtOnceEachDeliverTheirFileAndKeepThePause) {
   }
   for (auto& t : senders) t.join();
   for (int i = 0; i < kUnits; ++i) {
-    EXPECT_EQ(outcomes[i].result, UploadResult::None) << i;
+    EXPECT_EQ(outcomes[i].result, UploadResult::Succeeded) << i;
     const auto kept = group.unit(i).files();
     ASSERT_EQ(kept.size(), 1u) << i;
     EXPECT_TRUE(kept[0].bytes == files[i]) << i;

@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (name == "--listen") ok = split_endpoint(value, config.listen_address, config.listen_port);
     else if (name == "--unit") ok = split_endpoint(value, config.unit_address, config.unit_port);
-    else if (const std::string error = veltra::relay::parse_fault_option(name, value, config.faults); !error.empty()) {
-      std::cerr << error << "\n" << usage();
+    else if (const auto parsed = veltra::relay::parse_fault_option(name, value, config.faults); !parsed) {
+      std::cerr << parsed.error() << "\n" << usage();
       return 2;
     }
     if (!ok) {
@@ -69,10 +69,9 @@ int main(int argc, char** argv) {
     }
   }
   veltra::relay::UdpRelay relay(config);
-  std::string error;
-  if (!relay.start(&error)) {
+  if (const auto started = relay.start(); !started) {
     std::cerr << "veltra-relay: cannot listen on " << config.listen_address << ":" << config.listen_port << ": "
-              << error << "\n";
+              << started.error() << "\n";
     return 1;
   }
   std::signal(SIGINT, on_signal);

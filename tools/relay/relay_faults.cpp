@@ -47,7 +47,7 @@ int ms_of(const std::string& value) {
 
 }  // namespace
 
-std::string parse_fault_option(const std::string& name, const std::string& value, RelayFaults& faults) {
+Result<void> parse_fault_option(const std::string& name, const std::string& value, RelayFaults& faults) {
   std::vector<LinkFaults*> links{&faults.to_unit, &faults.from_unit};
   std::string base = name;
   for (const auto& [suffix, only] : {std::pair{std::string("-to-unit"), &faults.to_unit},
@@ -71,11 +71,11 @@ std::string parse_fault_option(const std::string& name, const std::string& value
         const auto dash = value.find('-');
         l->delay_min_ms = ms_of(dash == std::string::npos ? value : value.substr(0, dash));
         l->delay_max_ms = ms_of(dash == std::string::npos ? value : value.substr(dash + 1));
-        if (l->delay_max_ms < l->delay_min_ms) return "--delay-ms: the range runs backwards: " + value;
-      } else return "unknown option " + name;
+        if (l->delay_max_ms < l->delay_min_ms) return fail("--delay-ms: the range runs backwards: " + value);
+      } else return fail("unknown option " + name);
     }
   } catch (const std::exception&) {
-    return name + ": not a valid value: " + value;
+    return fail(name + ": not a valid value: " + value);
   }
   return {};
 }

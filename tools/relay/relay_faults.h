@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "link/core/result.h"
+
 namespace veltra::relay {
 
 // Faults for one direction of the link. Rates are shares between 0 and 1.
@@ -48,9 +50,9 @@ class FateDecider {
   std::mt19937 rng_;
 };
 
-// Reads "--drop 0.05"-style options into faults; an error text, or "" when
-// all was understood. Options without a direction apply to both directions.
-std::string parse_fault_option(const std::string& name, const std::string& value, RelayFaults& faults);
+// Reads "--drop 0.05"-style options into faults; refused with a text naming
+// the option. Options without a direction apply to both directions.
+Result<void> parse_fault_option(const std::string& name, const std::string& value, RelayFaults& faults);
 std::string fault_options_help();
 
 }  // namespace veltra::relay

@@ -49,17 +49,14 @@ std::optional<Endpoint> endpoint(const std::string& address, std::uint16_t port)
   return Endpoint{a.s_addr, htons(port)};
 }
 
-int bound_socket(const Endpoint& at, std::string* error) {
+Result<int> bound_socket(const Endpoint& at) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
-    if (error) *error = std::string("socket: ") + std::strerror(errno);
-    return -1;
-  }
+  if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
   const sockaddr_in sa = at.sockaddr();
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    if (error) *error = std::string("bind: ") + std::strerror(errno);
+    const std::string reason = std::string("bind: ") + std::strerror(errno);
     ::close(fd);
-    return -1;
+    return fail(reason);
   }
   return fd;
 }
@@ -160,8 +157,9 @@ struct UdpRelay::State {
                                            [](const auto& a, const auto& b) { return a.second < b.second; });
       forget(oldest->first);
     }
-    const int fd = bound_socket(back_bind, nullptr);
-    if (fd < 0) return -1;
+    const Result<int> bound = bound_socket(back_bind);
+    if (!bound) return -1;
+    const int fd = *bound;
     backs[client] = fd;
     client_of[fd] = client;
     last_use[fd] = use_clock;
@@ -243,22 +241,20 @@ UdpRelay::UdpRelay(RelayConfig config) : state_(std::make_unique<State>(std::mov
 
 UdpRelay::~UdpRelay() { stop(); }
 
-bool UdpRelay::start(std::string* error) {
+Result<void> UdpRelay::start() {
   State& s = *state_;
-  if (s.running.load()) return true;
+  if (s.running.load()) return {};
   const auto listen = endpoint(s.config.listen_address, s.config.listen_port);
   const auto unit = endpoint(s.config.unit_address, s.config.unit_port);
-  if (!listen || !unit) {
-    if (error) *error = "not a dotted IPv4 address";
-    return false;
-  }
+  if (!listen || !unit) return fail("not a dotted IPv4 address");
   s.unit = *unit;
   s.back_bind = Endpoint{listen->address, 0};
-  s.front = bound_socket(*listen, error);
-  if (s.front < 0) return false;
+  const Result<int> front = bound_socket(*listen);
+  if (!front) return fail(front.error());
+  s.front = *front;
   s.running = true;
   s.thread = std::thread([&s] { s.serve(); });
-  return true;
+  return {};
 }
 
 void UdpRelay::stop() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "link/core/result.h"
 #include "tools/relay/relay_faults.h"
 
 namespace veltra::relay {
@@ -41,8 +42,8 @@ class UdpRelay {
   UdpRelay(const UdpRelay&) = delete;
   UdpRelay& operator=(const UdpRelay&) = delete;
 
-  // Binds and starts serving; false and the reason if it cannot.
-  bool start(std::string* error = nullptr);
+  // Binds and starts serving; refused with the reason if it cannot.
+  Result<void> start();
   void stop();
   RelayStats stats() const;
 
