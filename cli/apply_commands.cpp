@@ -112,7 +112,7 @@ int run_set(const Args& args, Console& console) {
 
 namespace {
 
-Refusal about(const std::string& path, Refusal refusal) {
+ValueRefusal about(const std::string& path, ValueRefusal refusal) {
   refusal.text = path + ": " + refusal.text;
   return refusal;
 }
@@ -124,46 +124,46 @@ struct SettingsDocument {
   std::vector<UnfitValue> unfitIdentity;  // refused only where they would be written
 };
 
-Result<QJsonObject, Refusal> parse_document(const std::string& path) {
+Result<QJsonObject, ValueRefusal> parse_document(const std::string& path) {
   const auto text = read_input_file(path, kSettingsDocument);
-  if (!text) return fail(Refusal{text.error()});
+  if (!text) return fail(ValueRefusal{text.error()});
   QJsonParseError parse{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*text), &parse);
   if (parse.error != QJsonParseError::NoError)
-    return fail(Refusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
+    return fail(ValueRefusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
                         std::to_string(parse.offset) + ")"});
   if (const auto fault = strict_json_fault(*text)) {
     if (fault->kind == JsonFault::Kind::RawControl)
-      return fail(Refusal{path + ": not JSON: the control character " + fault->text +
+      return fail(ValueRefusal{path + ": not JSON: the control character " + fault->text +
                           " stands unescaped in a string (JSON writes it as \\u00NN)"});
     // The reader keeps the last of two; the writer may have meant the first.
     const link::Setting* setting = setting_named(fault->text);
-    return fail(Refusal{path + ": " + (setting ? std::string(setting->key) : "\"" + fault->text + "\"") +
+    return fail(ValueRefusal{path + ": " + (setting ? std::string(setting->key) : "\"" + fault->text + "\"") +
                         " is given twice"});
   }
-  if (!doc.isObject()) return fail(Refusal{path + ": expected a JSON object"});
+  if (!doc.isObject()) return fail(ValueRefusal{path + ": expected a JSON object"});
   return doc.object();
 }
 
 // A document that says it is another kind, or a later version of ours, is not
 // read as if it were this one.
-Result<void, Refusal> check_format(const std::string& path, const QJsonObject& top) {
+Result<void, ValueRefusal> check_format(const std::string& path, const QJsonObject& top) {
   if (top.contains("format") && top.value("format") != QJsonValue(QStringLiteral("veltra-settings")))
-    return fail(Refusal{path + ": \"format\" is not \"veltra-settings\": not a veltra settings document"});
+    return fail(ValueRefusal{path + ": \"format\" is not \"veltra-settings\": not a veltra settings document"});
   if (top.contains("version") && top.value("version") != QJsonValue(1))
-    return fail(Refusal{path + ": \"version\" is not 1, the only version this veltra reads"});
+    return fail(ValueRefusal{path + ": \"version\" is not 1, the only version this veltra reads"});
   return {};
 }
 
 // The unit the document came from: its "mac", or else the MAC among its settings.
-Result<void, Refusal> document_source(const std::string& path, const QJsonObject& top, SettingsDocument& out) {
+Result<void, ValueRefusal> document_source(const std::string& path, const QJsonObject& top, SettingsDocument& out) {
   Changes macs;
   if (top.contains("mac") && top.value("mac").isString()) {
     auto source = typed_change(*link::find_setting(Code::MAC), top.value("mac").toString());
-    if (!source) return fail(about(path, Refusal{"\"mac\": " + source.error().text}));
+    if (!source) return fail(about(path, ValueRefusal{"\"mac\": " + source.error().text}));
     macs.push_back(*source);
   } else if (top.contains("mac")) {
-    return fail(Refusal{path + ": \"mac\" is not a string"});
+    return fail(ValueRefusal{path + ": \"mac\" is not a string"});
   } else {
     std::copy_if(out.changes.begin(), out.changes.end(), std::back_inserter(macs),
                  [](const Change& c) { return c.info.code == Code::MAC; });
@@ -176,13 +176,13 @@ Result<void, Refusal> document_source(const std::string& path, const QJsonObject
   return {};
 }
 
-Result<SettingsDocument, Refusal> document_from_file(const std::string& path) {
+Result<SettingsDocument, ValueRefusal> document_from_file(const std::string& path) {
   const auto top = parse_document(path);
   if (!top) return fail(top.error());
   if (auto format = check_format(path, *top); !format) return fail(format.error());
   QJsonObject settings = *top;
   if (top->contains("settings")) {
-    if (!top->value("settings").isObject()) return fail(Refusal{path + ": \"settings\" is not an object"});
+    if (!top->value("settings").isObject()) return fail(ValueRefusal{path + ": \"settings\" is not an object"});
     settings = top->value("settings").toObject();
   }
   SettingsDocument document;
@@ -196,7 +196,7 @@ Result<SettingsDocument, Refusal> document_from_file(const std::string& path) {
 
 // Whatever a file holds that cannot be written makes it a bad file, a
 // character no unit's text can hold as much as a malformed line.
-int refused(Console& console, const Refusal& refusal) {
+int refused(Console& console, const ValueRefusal& refusal) {
   console.err(refusal.text);
   return kExitBadFile;
 }

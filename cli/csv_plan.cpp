@@ -24,7 +24,7 @@ std::string trimmed(std::string name) {
 // column (null for the host's). Every column is written, so a read-only
 // setting is refused as set refuses it, and a column given twice (in any
 // case) would leave which cell counts to chance.
-Result<void, Refusal> read_header(const std::string& path, const CsvRow& header, int& host_column,
+Result<void, ValueRefusal> read_header(const std::string& path, const CsvRow& header, int& host_column,
                                   std::vector<const link::Setting*>& columns) {
   for (std::size_t i = 0; i < header.size(); ++i) {
     const std::string name = trimmed(header[i]);
@@ -32,30 +32,30 @@ Result<void, Refusal> read_header(const std::string& path, const CsvRow& header,
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "host") {
-      if (host_column >= 0) return fail(Refusal{where + "a second 'host' column"});
+      if (host_column >= 0) return fail(ValueRefusal{where + "a second 'host' column"});
       host_column = static_cast<int>(i);
       columns.push_back(nullptr);
       continue;
     }
     const auto info = setting_named(name);
-    if (!info) return fail(Refusal{where + "unknown setting '" + name + "'"});
-    if (!info->writable()) return fail(Refusal{where + std::string(info->key) + " is read-only"});
+    if (!info) return fail(ValueRefusal{where + "unknown setting '" + name + "'"});
+    if (!info->writable()) return fail(ValueRefusal{where + std::string(info->key) + " is read-only"});
     if (std::find(columns.begin(), columns.end(), info) != columns.end())
-      return fail(Refusal{where + std::string(info->key) + " is given twice"});
+      return fail(ValueRefusal{where + std::string(info->key) + " is given twice"});
     columns.push_back(info);
   }
-  if (host_column < 0) return fail(Refusal{path + ": no 'host' column"});
+  if (host_column < 0) return fail(ValueRefusal{path + ": no 'host' column"});
   return {};
 }
 
-Result<Changes, Refusal> row_changes(const CsvRow& row, const std::vector<const link::Setting*>& columns,
+Result<Changes, ValueRefusal> row_changes(const CsvRow& row, const std::vector<const link::Setting*>& columns,
                                      const std::string& where) {
   Changes changes;
   for (std::size_t c = 0; c < row.size(); ++c) {
     if (!columns[c] || row[c].empty()) continue;
     auto change = typed_change(*columns[c], row[c]);
     if (!change) {
-      Refusal refusal = change.error();
+      ValueRefusal refusal = change.error();
       refusal.text = where + refusal.text;
       return fail(refusal);
     }
@@ -66,14 +66,14 @@ Result<Changes, Refusal> row_changes(const CsvRow& row, const std::vector<const 
 
 // Two rows that reach one unit (127.0.9.8 and ::ffff:127.0.9.8, or a name
 // and its address) would write it twice at once, their commands interleaved.
-Result<void, Refusal> one_row_per_unit(const std::string& path, const std::vector<std::string>& hosts,
+Result<void, ValueRefusal> one_row_per_unit(const std::string& path, const std::vector<std::string>& hosts,
                                        const std::vector<std::size_t>& rows) {
   constexpr std::size_t kLookupsAtOnce = 32;
   const auto addresses = fleet::resolve_hosts(hosts, kLookupsAtOnce);
   const auto earlier = fleet::earlier_same_unit(addresses);
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     if (!earlier[i]) continue;
-    return fail(Refusal{path + ": row " + std::to_string(rows[i]) + ": host " + hosts[i] + " names the unit of row " +
+    return fail(ValueRefusal{path + ": row " + std::to_string(rows[i]) + ": host " + hosts[i] + " names the unit of row " +
                         std::to_string(rows[*earlier[i]]) + " (" + link::format_ipv4(*addresses[i]) +
                         "): the unit is planned twice"});
   }
@@ -92,7 +92,7 @@ std::string identity_key(const Change& change) {
 
 // MAC, STATIC_IP and HOSTNAME tell units apart: a value of these that two rows
 // share would give two units one identity.
-Result<void, Refusal> own_identities(const std::string& path, const CsvPlan& plan,
+Result<void, ValueRefusal> own_identities(const std::string& path, const CsvPlan& plan,
                                      const std::vector<std::size_t>& rows) {
   std::map<std::pair<link::Code, std::string>, std::size_t> first;  // (setting, value) -> row
   for (std::size_t i = 0; i < plan.hosts.size(); ++i) {
@@ -100,7 +100,7 @@ Result<void, Refusal> own_identities(const std::string& path, const CsvPlan& pla
       if (c.info.identity_rank == 0) continue;
       const auto [it, added] = first.emplace(std::make_pair(c.info.code, identity_key(c)), rows[i]);
       if (!added)
-        return fail(Refusal{path + ": row " + std::to_string(rows[i]) + ": " + std::string(c.info.key) + " " +
+        return fail(ValueRefusal{path + ": row " + std::to_string(rows[i]) + ": " + std::string(c.info.key) + " " +
                             net::shown_unit_text(c.value).toStdString() + " is planned for row " +
                             std::to_string(it->second) + " too; MAC, STATIC_IP and HOSTNAME tell units apart"});
     }
@@ -110,13 +110,13 @@ Result<void, Refusal> own_identities(const std::string& path, const CsvPlan& pla
 
 }  // namespace
 
-Result<CsvPlan, Refusal> plan_from_csv(const std::string& path) {
+Result<CsvPlan, ValueRefusal> plan_from_csv(const std::string& path) {
   const auto text = read_input_file(path, kCsvPlan);
-  if (!text) return fail(Refusal{text.error()});
+  if (!text) return fail(ValueRefusal{text.error()});
   const auto parsed = parse_csv(*text);
-  if (!parsed) return fail(Refusal{path + ": " + parsed.error()});
+  if (!parsed) return fail(ValueRefusal{path + ": " + parsed.error()});
   const std::vector<CsvRow>& rows = *parsed;
-  if (rows.empty()) return fail(Refusal{path + ": empty"});
+  if (rows.empty()) return fail(ValueRefusal{path + ": empty"});
   const CsvRow& header = rows.front();
   int host_column = -1;
   std::vector<const link::Setting*> columns;
@@ -126,11 +126,11 @@ Result<CsvPlan, Refusal> plan_from_csv(const std::string& path) {
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     const std::string where = path + ": row " + std::to_string(r + 1) + ": ";
-    if (row.size() > header.size()) return fail(Refusal{where + "more cells than columns"});
+    if (row.size() > header.size()) return fail(ValueRefusal{where + "more cells than columns"});
     const std::string host = static_cast<std::size_t>(host_column) < row.size() ? row[static_cast<std::size_t>(host_column)] : "";
-    if (host.empty()) return fail(Refusal{where + "no host"});
-    if (auto checked = check_host(host); !checked) return fail(Refusal{where + checked.error()});
-    if (plan.changes.count(host)) return fail(Refusal{where + "host " + host + " is planned twice"});
+    if (host.empty()) return fail(ValueRefusal{where + "no host"});
+    if (auto checked = check_host(host); !checked) return fail(ValueRefusal{where + checked.error()});
+    if (plan.changes.count(host)) return fail(ValueRefusal{where + "host " + host + " is planned twice"});
     auto changes = row_changes(row, columns, where);
     if (!changes) return fail(changes.error());
     row_numbers.push_back(r + 1);

@@ -14,6 +14,6 @@ struct CsvPlan {
   std::map<std::string, Changes> changes;        // by host as written
 };
 
-Result<CsvPlan, Refusal> plan_from_csv(const std::string& path);
+Result<CsvPlan, ValueRefusal> plan_from_csv(const std::string& path);
 
 }  // namespace veltra::cli

@@ -93,41 +93,41 @@ std::string json_kind(const QJsonValue& v) {
 
 const link::Setting* setting_named(std::string_view name) { return link::find_setting_by_key(upper(name)); }
 
-Result<Change, Refusal> typed_change(const link::Setting& info, const QString& typed, TextSource source) {
+Result<Change, ValueRefusal> typed_change(const link::Setting& info, const QString& typed, TextSource source) {
   const std::string name(info.key);
   std::string value;
   if (info.kind == ValueKind::Text) {
     const auto unfit_character = source == TextSource::Typed ? net::first_unfit_character(typed)
                                                              : net::first_character_without_byte(typed);
     if (const auto c = unfit_character) {
-      if (net::is_control_character(*c)) return fail(Refusal{name + ": holds the control character " + code_point(*c)});
+      if (net::is_control_character(*c)) return fail(ValueRefusal{name + ": holds the control character " + code_point(*c)});
       // Half of a pair that stands for one character: no character at all.
-      if (*c >= 0xD800 && *c <= 0xDFFF) return fail(Refusal{name + ": holds a lone surrogate, " + code_point(*c)});
+      if (*c >= 0xD800 && *c <= 0xDFFF) return fail(ValueRefusal{name + ": holds a lone surrogate, " + code_point(*c)});
       const char32_t unfit = *c;
-      return fail(Refusal{name + ": " + code_point(unfit) + " (" + QString::fromUcs4(&unfit, 1).toStdString() +
+      return fail(ValueRefusal{name + ": " + code_point(unfit) + " (" + QString::fromUcs4(&unfit, 1).toStdString() +
                           ") has no place in the unit's 8-bit text"});
     }
     value = net::to_latin1(typed);
   } else {
     value = typed.toStdString();
   }
-  if (auto checked = check_change(info, value, source); !checked) return fail(Refusal{checked.error()});
+  if (auto checked = check_change(info, value, source); !checked) return fail(ValueRefusal{checked.error()});
   return Change{info, value};
 }
 
-Result<Change, Refusal> typed_change(const link::Setting& info, std::string_view utf8) {
+Result<Change, ValueRefusal> typed_change(const link::Setting& info, std::string_view utf8) {
   QStringDecoder decoder(QStringDecoder::Utf8);
   const QString typed = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
-  if (decoder.hasError()) return fail(Refusal{std::string(info.key) + ": not UTF-8 text"});
+  if (decoder.hasError()) return fail(ValueRefusal{std::string(info.key) + ": not UTF-8 text"});
   return typed_change(info, typed);
 }
 
-Result<Change, Refusal> parse_assignment(std::string_view text) {
+Result<Change, ValueRefusal> parse_assignment(std::string_view text) {
   const auto eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0)
-    return fail(Refusal{"expected KEY=VALUE, not '" + std::string(text) + "'"});
+    return fail(ValueRefusal{"expected KEY=VALUE, not '" + std::string(text) + "'"});
   const auto info = setting_named(text.substr(0, eq));
-  if (!info) return fail(Refusal{"unknown setting '" + std::string(text.substr(0, eq)) + "'"});
+  if (!info) return fail(ValueRefusal{"unknown setting '" + std::string(text.substr(0, eq)) + "'"});
   return typed_change(*info, text.substr(eq + 1));
 }
 
@@ -135,16 +135,16 @@ std::string value_shown(const link::UnitSettings& settings, Code setting) {
   return net::shown_unit_text(value_text(settings, setting)).toStdString();
 }
 
-Result<Changes, Refusal> changes_from_json(const QJsonObject& object, std::vector<UnfitValue>* unfitIdentity) {
+Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object, std::vector<UnfitValue>* unfitIdentity) {
   Changes out;
   std::vector<link::Code> seen;
   for (auto it = object.begin(); it != object.end(); ++it) {
     const std::string key = it.key().toStdString();
     const auto info = setting_named(key);
-    if (!info) return fail(Refusal{"unknown setting '" + key + "'"});
+    if (!info) return fail(ValueRefusal{"unknown setting '" + key + "'"});
     // Keys in two cases name one setting: which one counts would be a guess.
     if (std::find(seen.begin(), seen.end(), info->code) != seen.end())
-      return fail(Refusal{std::string(info->key) + " is given twice"});
+      return fail(ValueRefusal{std::string(info->key) + " is given twice"});
     seen.push_back(info->code);
     if (!info->writable()) continue;  // DYNAMIC_IP, which an export holds too
     QString typed;
@@ -157,7 +157,7 @@ Result<Changes, Refusal> changes_from_json(const QJsonObject& object, std::vecto
       typed = v.toString();
     } else {
       const std::string expected = info->kind == ValueKind::Flag ? "true or false" : "a string";
-      return fail(Refusal{std::string(info->key) + ": expected " + expected + ", not " + json_kind(v)});
+      return fail(ValueRefusal{std::string(info->key) + ": expected " + expected + ", not " + json_kind(v)});
     }
     auto change = typed_change(*info, typed, TextSource::Held);
     if (change) {

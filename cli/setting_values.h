@@ -25,7 +25,7 @@ using fleet::value_text;
 
 // Why a value is refused; the text names the setting. On the command line it
 // is a usage error, in a file a bad file.
-struct Refusal {
+struct ValueRefusal {
   std::string text;
 };
 
@@ -45,13 +45,13 @@ enum class TextSource { Typed, Held };
 // the settings window makes them, their length limit counts those bytes, and
 // a character with no 8-bit form, a 0x00, or (typed) a control character is
 // refused. DYNAMIC_IP is read-only.
-Result<Change, Refusal> typed_change(const link::Setting& info, const QString& typed,
+Result<Change, ValueRefusal> typed_change(const link::Setting& info, const QString& typed,
                                      TextSource source = TextSource::Typed);
 // The same for text read from the command line or a CSV file, which is UTF-8.
-Result<Change, Refusal> typed_change(const link::Setting& info, std::string_view utf8);
+Result<Change, ValueRefusal> typed_change(const link::Setting& info, std::string_view utf8);
 
 // "KEY=VALUE" from the command line into a checked change.
-Result<Change, Refusal> parse_assignment(std::string_view text);
+Result<Change, ValueRefusal> parse_assignment(std::string_view text);
 
 // The value as a person reads it, in UTF-8 (control characters as \xNN); the
 // form typed_change accepts back when it holds no control character.
@@ -67,9 +67,9 @@ std::string value_shown(const link::UnitSettings& settings, link::Code setting);
 // document writes those to one unit at most, and is refused only there.
 struct UnfitValue {
   link::Code setting;
-  Refusal refusal;
+  ValueRefusal refusal;
 };
-Result<Changes, Refusal> changes_from_json(const QJsonObject& object,
+Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object,
                                            std::vector<UnfitValue>* unfitIdentity = nullptr);
 
 inline constexpr const char* kMaskedPassword = "********";
