@@ -63,7 +63,7 @@ QWidget* UnitSettingsDialog::fieldOf(const Setting& setting) const { return fiel
 
 void UnitSettingsDialog::applyReply(const link::DecodedReply& reply) {
   if (const auto* ack = std::get_if<link::BlockAckReply>(&reply)) {
-    ackedBlock = ack->block;
+    ackedBlock_ = ack->block;
     return;
   }
   const Setting* setting = link::reply_setting(reply);

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 
 #include "link/core/bytes.h"
 #include "link/core/codes.h"
@@ -48,14 +47,19 @@ class UnitSettingsDialog : public QDialog {
   void setHost(DialogHost* host) { host_ = host; }
   void setBuilder(WsfBuilderDialog* builder) { builder_ = builder; }
 
-  // Called by the reply decoder while the dialog is visible: puts a setting
-  // into its control, or a block acknowledgement into ackedBlock.
+  // Called by the reply decoder while the dialog is visible, and by an
+  // upload for each answer that is no block acknowledgement: puts a setting
+  // into its control, or a block acknowledgement's number into ackedBlock().
   void applyReply(const veltra::link::DecodedReply& reply);
   // The MAC edit gets the flat look when the main window is first shown.
   void makeMacFlat();
 
+  // The number of the unit's latest block acknowledgement: kept across
+  // uploads and showings, it is what an upload's first answer is compared
+  // with when that answer is no acknowledgement.
+  std::uint16_t ackedBlock() const { return ackedBlock_; }
+
   QString targetAddress;
-  std::uint16_t ackedBlock = 0;  // the block number of the latest acknowledgement
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -112,8 +116,6 @@ class UnitSettingsDialog : public QDialog {
   void upload(const UploadGroup& group);
   void showOutcome(const UploadGroup& group, const veltra::net::UploadOutcome& outcome);
   void onCloseTimer();
-  // Sends the first length bytes as one datagram to host, port 33334.
-  void sendData(const QString& host, std::span<const std::uint8_t> bytes, std::size_t length);
 
   std::unique_ptr<Ui::UnitSettingsDialog> ui_;
   std::array<QWidget*, veltra::link::SETTINGS_TABLE.size()> fields_{};  // in load order
@@ -123,6 +125,7 @@ class UnitSettingsDialog : public QDialog {
   WsfBuilderDialog* builder_ = nullptr;
   bool loading_ = false;
   bool uploading_ = false;
+  std::uint16_t ackedBlock_ = 0;
   // What the unit answered since the last load began, for the audit log.
   veltra::link::UnitSettings lastRead_;
   std::array<bool, veltra::link::SETTINGS_TABLE.size()> answered_{};  // in load order

@@ -1,6 +1,7 @@
 // The dialog's two upload groups: choosing a file and sending it. The upload
-// itself is the core loop in link/net; the dialog only supplies its hooks
-// (pumping, the bar, the reply decoder) and shows the outcome.
+// itself is the core loop in link/net, which reads the unit's
+// acknowledgements; the dialog only supplies its hooks (pumping, the bar, the
+// fields) and shows the outcome.
 #include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -10,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "link/net/request_channel.h"
 #include "link/net/uploader.h"
 #include "settings/unit_settings_dialog.h"
 #include "ui/guarded.h"
@@ -20,9 +20,6 @@
 using namespace veltra;
 
 namespace {
-
-// The port text that the decoder gets for a reply whose port is not passed on.
-constexpr auto kNoSenderPort = "33333";
 
 ui::FileDialogRequest openOne(const char* filter) {
   // Both pickers add "bin" to a name typed without an extension.
@@ -65,12 +62,6 @@ void UnitSettingsDialog::chooseFile(const UploadGroup& group) {
   group.bar->show();
 }
 
-void UnitSettingsDialog::sendData(const QString& host, std::span<const std::uint8_t> bytes, std::size_t length) {
-  const auto first = bytes.first(std::min(length, bytes.size()));
-  host_->client().send(host, link::UNIT_PORT,
-                       QByteArray(reinterpret_cast<const char*>(first.data()), static_cast<qsizetype>(first.size())));
-}
-
 void UnitSettingsDialog::upload(const UploadGroup& group) {
   if (!host_ || uploading_) return;
   uploading_ = true;
@@ -100,18 +91,16 @@ void UnitSettingsDialog::upload(const UploadGroup& group) {
   net::UploadHooks hooks;
   hooks.pump = [] { QCoreApplication::processEvents(); };
   hooks.progress = [bar = group.bar](int percent) { bar->setValue(percent); };
-  hooks.decode = [this](const QByteArray& reply) {
-    host_->decodeReply(reply, QString::fromLatin1(kNoSenderPort), targetAddress);
-  };
-  hooks.acked_block = [this] { return ackedBlock; };
-  hooks.send_packet = [this](const QByteArray& packet) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(packet.constData());
-    sendData(targetAddress, std::span(p, static_cast<std::size_t>(packet.size())),
-             static_cast<std::size_t>(packet.size()));
-  };
+  // While the dialog is open every reply of the unit lands in it, during an
+  // upload too: a setting's value that comes then (a late answer to the load)
+  // still shows in its field, as the window has always done.
+  hooks.other_reply = [this](const link::DecodedReply& reply) { applyReply(reply); };
+  net::UploadOptions options;
+  options.acked_before = ackedBlock_;
 
   const net::UploadOutcome outcome =
-      net::upload_file(host_->client(), targetAddress, *group.kind, group.edit->text(), hooks);
+      net::upload_file(host_->client(), targetAddress, *group.kind, group.edit->text(), hooks, options);
+  ackedBlock_ = outcome.acked_block;
   showOutcome(group, outcome);
 }
 

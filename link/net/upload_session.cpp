@@ -17,13 +17,14 @@ microseconds elapsed(UploadSession::Time from, UploadSession::Time to) {
 }  // namespace
 
 UploadSession::UploadSession(const link::UploadKind& kind, std::span<const std::uint8_t> file,
-                             const UploadOptions& options, microseconds receive_timeout, Decoder decoder)
+                             const UploadOptions& options, microseconds receive_timeout, OtherReply other_reply)
     : kind_(kind),
       file_(file),
       max_resends_(std::max(0, options.resends)),
       receive_timeout_(std::max(microseconds(0), receive_timeout)),
-      decoder_(std::move(decoder)),
+      other_reply_(std::move(other_reply)),
       timer_(options.min_resend_wait, receive_timeout_) {
+  outcome_.acked_block = options.acked_before;
   if (file.size() > kind.max_size || file.size() > link::MAX_ANNOUNCED_SIZE) {
     outcome_.result = UploadResult::BadFile;
     outcome_.detail = "Cannot send the " + std::string(kind.name) + ": it has " + std::to_string(file.size()) +
@@ -53,19 +54,16 @@ void UploadSession::sent(Time now) {
   phase_ = phase_ == Phase::SendBlock ? Phase::AwaitBlock : Phase::AwaitAnnouncement;
 }
 
+// The number of an acknowledgement is kept until the next one comes: any
+// other answer leaves it, so a block counts as acknowledged by such an answer
+// only when the number kept is already its own.
 void UploadSession::decode(std::span<const std::uint8_t> reply) {
-  if (decoder_.decode || decoder_.acked_block) {
-    if (decoder_.decode) decoder_.decode(reply);
-    return;
-  }
   const link::DecodedReply decoded = link::decode_reply(reply);
-  if (const auto* ack = std::get_if<link::BlockAckReply>(&decoded)) own_acked_ = ack->block;
-}
-
-bool UploadSession::names_block() {
-  const bool own = !decoder_.decode && !decoder_.acked_block;
-  const std::uint16_t acked = own ? own_acked_ : (decoder_.acked_block ? decoder_.acked_block() : 0);
-  return acked == number_;
+  if (const auto* ack = std::get_if<link::BlockAckReply>(&decoded)) {
+    outcome_.acked_block = ack->block;
+  } else if (other_reply_) {
+    other_reply_(decoded);
+  }
 }
 
 void UploadSession::received(std::span<const std::uint8_t> bytes, Time now) {

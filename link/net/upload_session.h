@@ -17,9 +17,11 @@
 #include <string>
 
 #include "link/core/block_transfer.h"
+#include "link/core/reply.h"
 #include "link/core/upload_kind.h"
 #include "link/net/resend_timer.h"
-#include "link/net/uploader.h"
+#include "link/net/upload_options.h"
+#include "link/net/upload_outcome.h"
 
 namespace veltra::net {
 
@@ -38,18 +40,15 @@ class UploadSession {
     Done,              // outcome() is final
   };
 
-  // Where every answer to a block packet goes and what it stored: the
-  // window's reply decoder. Left empty, acknowledgements are decoded here.
-  struct Decoder {
-    std::function<void(std::span<const std::uint8_t> reply)> decode;
-    std::function<std::uint16_t()> acked_block;
-  };
+  // Where an answer to a block packet goes, decoded, when it is no block
+  // acknowledgement; may be empty.
+  using OtherReply = std::function<void(const link::DecodedReply& reply)>;
 
   // The announcement is due at once. A file larger than the kind's limit or
   // the announcement's 24 bits is done at once with BadFile instead. The
   // file's bytes must outlive the session.
   UploadSession(const link::UploadKind& kind, std::span<const std::uint8_t> file, const UploadOptions& options,
-                std::chrono::microseconds receive_timeout, Decoder decoder = {});
+                std::chrono::microseconds receive_timeout, OtherReply other_reply = {});
   UploadSession(const UploadSession&) = delete;
   UploadSession& operator=(const UploadSession&) = delete;
 
@@ -81,7 +80,7 @@ class UploadSession {
  private:
   bool final_copy() const { return copy_ >= max_resends_; }
   std::chrono::microseconds answer_wait() const;
-  bool names_block();
+  bool names_block() const { return outcome_.acked_block == number_; }
   void decode(std::span<const std::uint8_t> reply);
   void no_answer(Time now);
   void acknowledged(Time now, bool round_trip_known);
@@ -95,8 +94,7 @@ class UploadSession {
   std::span<const std::uint8_t> file_;
   int max_resends_;
   std::chrono::microseconds receive_timeout_;
-  Decoder decoder_;
-  std::uint16_t own_acked_ = 0;
+  OtherReply other_reply_;
   ResendTimer timer_;
 
   Phase phase_ = Phase::Done;

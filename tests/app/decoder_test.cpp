@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, VisibleDialogTakesRepliesAndNothingIsLogged) {
   form().decodeReply(reply({0x7B, 0xFF, 0x7D, 0x02, 0x01}), "33333", "127.0.21.6");
   EXPECT_TRUE(form().listedUnits().isEmpty());
   EXPECT_TRUE(form().logLines().isEmpty());
-  EXPECT_EQ(dialog.ackedBlock, 513);
+  EXPECT_EQ(dialog.ackedBlock(), 513);
   dialog.hide();
 }
 

@@ -88,7 +88,7 @@ TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) 
   for (int code = 0; code < 256; ++code) {
     for (const auto& [length, withNul] : lengthsWithAndWithoutNul()) {
       enterSettings(*dialog, before);
-      dialog->ackedBlock = 4242;
+      dialog->applyReply(link::BlockAckReply{4242});
       const QByteArray bytes = reply(code, length, withNul);
       mainWindow->decodeReply(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.2"));
       const auto info = length >= 2 ? link::find_setting(static_cast<std::uint8_t>(code)) : nullptr;
@@ -100,7 +100,7 @@ TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) 
       }
       const auto byteAt = [&](int i) { return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0; };
       const int ack = code == 255 && length >= 2 ? byteAt(3) * 256 + byteAt(4) : 4242;
-      EXPECT_EQ(dialog->ackedBlock, ack) << "length " << length;
+      EXPECT_EQ(dialog->ackedBlock(), ack) << "length " << length;
     }
   }
   EXPECT_TRUE(mainWindow->logLines().isEmpty());

@@ -61,11 +61,11 @@ TEST_F(SpoofTest, SettingsLoadShowsOnlyTheUnitsValues) {
   Spoofer spoofer("127.0.74.12", unit);
   ASSERT_TRUE(spoofer.bound());
   useClient("127.0.74.13", 300);
-  dialog->ackedBlock = 4242;
+  dialog->applyReply(link::BlockAckReply{4242});
   for (int i = 0; i < 2; ++i) {
     showAndLoad(QStringLiteral("127.0.74.11"));
     EXPECT_EQ(shownSettings(*dialog), sim::default_settings());
-    EXPECT_EQ(dialog->ackedBlock, 4242);  // the spoofer's acknowledgements went nowhere
+    EXPECT_EQ(dialog->ackedBlock(), 4242);  // the spoofer's acknowledgements went nowhere
     control<QPushButton>(*dialog, "cancelButton")->click();
   }
   EXPECT_GT(spoofer.sent(), 2 * 14 * 17);
@@ -102,7 +102,7 @@ TEST_F(SpoofTest, UploadTakesOnlyTheUnitsAcknowledgements) {
   ASSERT_EQ(unit.files().size(), 1u);
   EXPECT_TRUE(unit.files()[0].bytes == file);
   EXPECT_TRUE(unit.files()[0].block_sums_ok && unit.files()[0].whole_sum_ok);
-  EXPECT_EQ(dialog->ackedBlock, 513 + 6);  // the unit's acknowledgement of the last block
+  EXPECT_EQ(dialog->ackedBlock(), 513 + 6);  // the unit's acknowledgement of the last block
   EXPECT_EQ(blockPacketsReceived(unit), 7u);  // no block went twice
   EXPECT_EQ(shownSettings(*dialog), sim::default_settings());  // forged setting replies went nowhere
   EXPECT_GT(spoofer.sent(), 7 * 17);

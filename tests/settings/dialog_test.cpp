@@ -102,7 +102,7 @@ TEST_F(DialogTest, RepliesWhileVisibleGoIntoTheControlOfTheirCode) {
     EXPECT_EQ(shownSettings(*dialog), expected) << c.what;
   }
   EXPECT_EQ(macText(*dialog), QStringLiteral("00-1A-2B-3C-4D-5E"));
-  EXPECT_EQ(dialog->ackedBlock, 513);
+  EXPECT_EQ(dialog->ackedBlock(), 513);
   // Nothing reached the main window's list or log.
   EXPECT_TRUE(mainWindow->listedUnits().isEmpty());
   EXPECT_TRUE(mainWindow->logLines().isEmpty());

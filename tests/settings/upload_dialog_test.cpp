@@ -71,7 +71,7 @@ TEST_F(UploadGroupTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
   EXPECT_TRUE(unit.files()[0].system);
   EXPECT_TRUE(unit.files()[0].bytes == file);
   EXPECT_TRUE(unit.files()[0].whole_sum_ok);
-  EXPECT_EQ(dialog->ackedBlock, 40);  // the decoder stored every acknowledgement
+  EXPECT_EQ(dialog->ackedBlock(), 40);  // the upload read every acknowledgement
   expectIdle("sendSystemFileButton", "systemFileEdit", "systemProgress", "openSystemFileButton");
   EXPECT_TRUE(control<QPushButton>(*dialog, "setTargetButton")->isEnabled());
   // Closed 50 ms later, by closeTimer.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <variant>
 #include <vector>
 
 #include "link/core/block_transfer.h"
@@ -25,11 +26,13 @@ std::uint16_t numberOf(std::span<const std::uint8_t> packet) {
 
 // A session on a clock that starts at 0 and moves only when told.
 struct Script {
-  explicit Script(std::size_t size, int resends = 0, std::chrono::milliseconds timeout = 300ms)
-      : file(size, 0x5A), session(link::WEB_UPLOAD, file, options(resends), timeout) {}
-  static net::UploadOptions options(int resends) {
+  explicit Script(std::size_t size, int resends = 0, std::chrono::milliseconds timeout = 300ms,
+                  std::uint16_t ackedBefore = 0, net::UploadSession::OtherReply otherReply = {})
+      : file(size, 0x5A), session(link::WEB_UPLOAD, file, options(resends, ackedBefore), timeout, std::move(otherReply)) {}
+  static net::UploadOptions options(int resends, std::uint16_t ackedBefore) {
     net::UploadOptions o;
     o.resends = resends;
+    o.acked_before = ackedBefore;
     return o;
   }
   net::UploadSession::Time at(std::chrono::microseconds t) const { return net::UploadSession::Time{} + t; }
@@ -136,4 +139,31 @@ TEST(UploadSession, RefusalsAfterTheGraceRepeatTheBlockUntilTheFourth) {
   EXPECT_EQ(s.session.outcome().retry_count, 4);
   ASSERT_EQ(s.sent.size(), 6u);  // announcement, block 513, block 514 four times
   for (std::size_t i = 3; i < s.sent.size(); ++i) EXPECT_EQ(s.sent[i], s.sent[2]);
+}
+
+// An answer that is no acknowledgement goes to whoever asked for it and
+// leaves the number of the latest acknowledgement as it was, so it counts as
+// this block's answer only when that number is already this block's: the
+// number the upload started from, or the one the unit sent last.
+TEST(UploadSession, AnAnswerThatIsNoAcknowledgementKeepsTheLastNumber) {
+  std::vector<link::DecodedReply> others;
+  Script s(2 * 256, 0, 10ms, 513, [&](const link::DecodedReply& r) { others.push_back(r); });
+  const link::Bytes hostname{0x7B, 0x03, 0x7D, 'u', 0x00};
+  s.send(0us);
+  s.answer(ack(0xFFFF), 50us);  // the announcement's answer is not read
+  s.tick(1050us);
+  s.send(1050us);               // block 513
+  s.answer(hostname, 1100us);   // no acknowledgement, but 513 is the number kept
+  EXPECT_EQ(s.session.outcome().blocks_acknowledged, 1u);
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<link::TextReply>(others[0]));
+  s.tick(2100us);
+  s.send(2100us);               // block 514, the last
+  s.answer(hostname, 2200us);   // 513 is kept: another block's number
+  ASSERT_EQ(s.session.phase(), Phase::Grace);
+  s.answer(ack(514), 2300us);
+  EXPECT_EQ(s.session.outcome().result, net::UploadResult::Succeeded);
+  EXPECT_EQ(s.session.outcome().retry_count, 0);
+  EXPECT_EQ(s.session.outcome().acked_block, 514);
+  EXPECT_EQ(others.size(), 2u);
 }

@@ -22,25 +22,17 @@ using net::UploadResult;
 
 namespace {
 
-// Hooks as the dialog sets them: a decoder that stores AckedBlock, a bar, and
-// a record of everything they saw.
+// Hooks as the dialog sets them, recording everything they saw.
 struct Recorder {
-  std::uint16_t acked = 0;
   std::vector<int> bar;
-  int decoded = 0;
+  int otherReplies = 0;
   int pumps = 0;
 
   net::UploadHooks hooks() {
     net::UploadHooks h;
     h.pump = [this] { ++pumps; };
     h.progress = [this](int p) { bar.push_back(p); };
-    h.decode = [this](const QByteArray& reply) {
-      ++decoded;
-      const auto* p = reinterpret_cast<const std::uint8_t*>(reply.constData());
-      const auto d = link::decode_reply(std::span(p, static_cast<std::size_t>(reply.size())));
-      if (const auto* ack = std::get_if<link::BlockAckReply>(&d)) acked = ack->block;
-    };
-    h.acked_block = [this] { return acked; };
+    h.other_reply = [this](const link::DecodedReply&) { ++otherReplies; };
     return h;
   }
 };
@@ -87,8 +79,9 @@ TEST(Uploader, UnitHoldsExactlyTheFileForEverySize) {
     }
     const std::size_t lastData = c.size - (packets.size() - 1) * 256;
     EXPECT_EQ(packets.back().size(), 17 + lastData);
-    // Every block reply, and only those, went to the decoder.
-    EXPECT_EQ(r.decoded, static_cast<int>(packets.size()));
+    // Every block's acknowledgement was read, and nothing else came.
+    EXPECT_EQ(out.acked_block, numberOf(packets.back()));
+    EXPECT_EQ(r.otherReplies, 0);
     EXPECT_EQ(r.bar.front(), 0);
     EXPECT_EQ(r.bar.back(), 100);
     // Only the system upload pumps, once before each block.
@@ -200,13 +193,16 @@ TEST(Uploader, SilentUnitAfterTheAnnouncementAbortsAfterOneBlock) {
   faults.silent_after_announce = true;
   UnitOnLoopback env("127.0.40.7", "127.0.40.107", 150, faults);
   Recorder r;
-  const auto out =
-      net::upload_file(env.client(), env.target(), SYSTEM_UPLOAD, env.writeFile("s.bin", filePattern(5000)), r.hooks());
+  net::UploadOptions options;
+  options.acked_before = 4242;
+  const auto out = net::upload_file(env.client(), env.target(), SYSTEM_UPLOAD,
+                                    env.writeFile("s.bin", filePattern(5000)), r.hooks(), options);
   EXPECT_EQ(out.result, UploadResult::NoResponse);
   EXPECT_EQ(out.message(), "Abort! No response from Client.");
   EXPECT_EQ(announcements(env.unit()).size(), 1u);
   EXPECT_EQ(blockPackets(env.unit()).size(), 1u);
-  EXPECT_EQ(r.decoded, 0);
+  EXPECT_EQ(out.acked_block, 4242);  // the announcement's answer is not read
+  EXPECT_EQ(r.otherReplies, 0);
   EXPECT_EQ(r.bar, (std::vector<int>{0, 100}));
 }
 
