@@ -33,7 +33,9 @@ class MainWindow : public QWidget, public DialogHost {
   veltra::net::UdpClient& client() override { return client_; }
   void sendRequest(const QByteArray& payload, std::uint8_t code, quint16 port, const QString& address) override;
   std::optional<veltra::net::Datagram> receiveReply(int timeoutMs, const std::optional<QHostAddress>& expected);
-  void decodeReply(const QByteArray& reply, const QString& senderPort, const QString& senderAddress) override;
+  // Routes one reply: into the settings dialog while it is visible, else
+  // into the unit list and the client log.
+  void decodeReply(const QByteArray& reply, const QString& senderPort, const QString& senderAddress);
 
   // One line on top of the client log: time, address, port, message.
   void addLog(const QString& address, const QString& port, const QString& message);

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 #include "cli/commands.h"
-#include "cli/fleet.h"
+#include "cli/json_line.h"
 #include "cli/unit_command.h"
 #include "fleet/audit_log.h"
 #include "fleet/audit_reading.h"

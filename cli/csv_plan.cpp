@@ -5,7 +5,7 @@
 #include <map>
 
 #include "cli/csv.h"
-#include "cli/fleet.h"
+#include "cli/host_arguments.h"
 #include "cli/input_file.h"
 #include "fleet/unit_addresses.h"
 #include "link/core/hex.h"

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/discovery_options.h"
+#include "cli/json_line.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "fleet/sweep.h"

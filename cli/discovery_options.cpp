@@ -1,6 +1,7 @@
 #include "cli/discovery_options.h"
 
 #include "cli/fleet.h"
+#include "cli/host_arguments.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "fleet/unit_addresses.h"

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/csv.h"
 #include "cli/discovery_options.h"
+#include "cli/json_line.h"
 #include "cli/output_file.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"

@@ -2,6 +2,7 @@
 
 #include "cli/command_table.h"
 #include "cli/help_text.h"
+#include "cli/host_arguments.h"
 #include "cli/output_file.h"
 #include "cli/stop.h"
 #include "fleet/unit_addresses.h"

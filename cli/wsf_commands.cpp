@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/help_text.h"
 #include "cli/input_file.h"
+#include "cli/json_line.h"
 #include "cli/member_file.h"
 #include "cli/output_file.h"
 #include "cli/options.h"

@@ -13,57 +13,6 @@
 #include "link/net/host_lookup.h"
 
 namespace veltra::fleet {
-namespace {
-
-// Each unit being served holds a socket, and looking its name up may hold
-// another for a moment; the rest is for the standard streams, Qt and the
-// system libraries.
-constexpr std::size_t kFilesPerUnit = 2;
-constexpr std::size_t kFilesBesideUnits = 64;
-
-std::string units_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " unit" : " units"); }
-
-}  // namespace
-
-UnitContext::UnitContext(std::size_t index, std::string host, QString address, net::UdpClient& client,
-                         RunGate& gate, Report report)
-    : index_(index),
-      host_(std::move(host)),
-      address_(std::move(address)),
-      client_(client),
-      gate_(gate),
-      report_(std::move(report)) {}
-
-bool UnitContext::keepGoing() const { return !gate_.stopRequested(); }
-
-std::function<bool()> UnitContext::keepGoingFunction() const {
-  return [this] { return keepGoing(); };
-}
-
-void UnitContext::report(UnitProgress progress) {
-  if (!report_) return;
-  progress.index = index_;
-  progress.host = host_;
-  report_(progress);
-}
-
-void UnitContext::reading() { report({.phase = UnitPhase::Reading}); }
-
-void UnitContext::writing(int done, int total) { report({.phase = UnitPhase::Writing, .done = done, .total = total}); }
-
-void UnitContext::uploading(int percent) { report({.phase = UnitPhase::Uploading, .percent = percent}); }
-
-std::size_t units_at_once(std::size_t wanted, const std::function<void(const std::string&)>& notice) {
-  const std::size_t needed = wanted * kFilesPerUnit + kFilesBesideUnits;
-  const std::size_t limit = raise_open_files_limit(needed);
-  if (limit >= needed) return wanted;
-  const std::size_t fit =
-      limit >= kFilesBesideUnits + kFilesPerUnit ? (limit - kFilesBesideUnits) / kFilesPerUnit : 1;
-  if (notice)
-    notice("the open-files limit (" + std::to_string(limit) + ") allows " + units_text(fit) + " at once, not " +
-           std::to_string(wanted) + "; serving " + std::to_string(fit) + " at a time");
-  return fit;
-}
 
 FleetRun::FleetRun(std::vector<std::string> hosts, RunOptions options, RunEvents events,
                    std::function<bool()> externalStop)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fleet/run_gate.h"
+#include "fleet/unit_context.h"
 #include "fleet/unit_progress.h"
 #include "fleet/upload_engine.h"
 #include "link/net/udp_client.h"
@@ -24,41 +25,6 @@ struct RunOptions {
   int jobs = 32;        // units served at once, at most
   int timeoutMs = 300;  // each worker's client waits this long for a reply
   RunRules rules;
-};
-
-// What a job gets for its unit: where it is, the worker's client, whether to
-// go on, and where to say how far it has come.
-class UnitContext {
- public:
-  using Report = std::function<void(const UnitProgress&)>;
-  UnitContext(std::size_t index, std::string host, QString address, net::UdpClient& client, RunGate& gate,
-              Report report);
-
-  std::size_t index() const { return index_; }
-  const std::string& host() const { return host_; }
-  const QString& address() const { return address_; }  // dotted IPv4 text
-  net::UdpClient& client() { return client_; }
-
-  // False once the run is asked to stop; a job looks between its steps.
-  bool keepGoing() const;
-  // The same, for an exchange that takes a callable.
-  std::function<bool()> keepGoingFunction() const;
-  // Stops the whole run: no new unit starts (an error that every unit would meet).
-  void stopRun() { gate_.requestStop(); }
-
-  void reading();
-  void writing(int done, int total);
-  void uploading(int percent);
-
- private:
-  void report(UnitProgress progress);
-
-  std::size_t index_;
-  std::string host_;
-  QString address_;
-  net::UdpClient& client_;
-  RunGate& gate_;
-  Report report_;
 };
 
 // A job serves one unit from a worker thread and says how it ended.
@@ -129,10 +95,5 @@ class FleetRun {
   RunGate gate_;
   std::vector<int> statuses_;  // by index, written by the unit's own worker
 };
-
-// How many units may be served at once within the open-files limit, raising
-// it first if need be (a unit must never fail for want of a socket); notice
-// says so when fewer than wanted fit.
-std::size_t units_at_once(std::size_t wanted, const std::function<void(const std::string&)>& notice);
 
 }  // namespace veltra::fleet

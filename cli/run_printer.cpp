@@ -1,0 +1,114 @@
+#include "cli/run_printer.h"
+
+#include <optional>
+
+#include "cli/json_line.h"
+#include "cli/output_file.h"
+#include "cli/stop.h"
+#include "fleet/host_list.h"
+
+namespace veltra::cli {
+namespace {
+
+std::string units_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " unit" : " units"); }
+
+// The hosts that did not succeed, in the order given, for --failed-hosts.
+std::optional<int> write_failed_hosts(const std::string& path, const std::string& command,
+                                      const std::vector<std::string>& hosts, const std::vector<int>& statuses,
+                                      Console& console) {
+  std::vector<std::string> failed_hosts;
+  for (std::size_t i = 0; i < hosts.size(); ++i)
+    if (statuses[i] != static_cast<int>(UnitStatus::Ok)) failed_hosts.push_back(hosts[i]);
+  const std::string comment = "veltra " + command + ": " + std::to_string(failed_hosts.size()) + " of " +
+                              units_text(hosts.size()) + " failed, were silent or were not reached";
+  if (auto written = write_output(path, fleet::host_list_text(comment, failed_hosts), console); !written) {
+    console.err(written.error());
+    return kExitBadFile;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+RunPrinter::RunPrinter(const std::vector<std::string>& hosts, const FleetOptions& options, Console& console)
+    : hosts_(hosts),
+      options_(options),
+      console_(console),
+      results_(hosts.size()),
+      statuses_(hosts.size(), static_cast<int>(UnitStatus::Ok)) {}
+
+fleet::RunEvents RunPrinter::events(std::function<void(const fleet::UnitProgress&)> also) {
+  fleet::RunEvents events;
+  events.notice = [this](const std::string& text) { console_.err(text); };
+  events.progress = [this, also = std::move(also)](const fleet::UnitProgress& p) {
+    if (also) also(p);
+    // Counted for the note a second Ctrl-C prints.
+    if (p.phase == fleet::UnitPhase::Writing && p.done > 0) count_write_command();
+    if (p.phase != fleet::UnitPhase::Finished) return;
+    const UnitResult r = results_[p.index] ? *results_[p.index] : from_verdict(p.verdict);
+    statuses_[p.index] = static_cast<int>(r.status);
+    single_code_ = r.exitCode;
+    report(p.host, r);
+  };
+  return events;
+}
+
+fleet::UnitVerdict RunPrinter::keep(std::size_t index, UnitResult result) {
+  const fleet::UnitVerdict verdict = result.verdict();
+  results_[index] = std::make_unique<UnitResult>(std::move(result));
+  return verdict;
+}
+
+int RunPrinter::finish(const fleet::RunTally& tally) {
+  if (hosts_.size() > 1) summary(tally);
+  if (!options_.failedHosts.empty())
+    if (auto code = write_failed_hosts(options_.failedHosts, options_.command, hosts_, statuses_, console_))
+      return *code;
+  if (hosts_.size() == 1) return single_code_.load();
+  if (tally.allOk()) return kExitOk;
+  if (stop_requested()) return stop_exit_code();
+  return kExitFailed;
+}
+
+fleet::RunOptions RunPrinter::run_options() const {
+  fleet::RunOptions out;
+  out.jobs = options_.jobs;
+  out.timeoutMs = options_.timeoutMs;
+  out.rules = options_.rules;
+  return out;
+}
+
+void RunPrinter::report(const std::string& host, const UnitResult& r) {
+  const bool ok = r.status == UnitStatus::Ok;
+  const std::string error = r.error.empty() ? r.joined() : r.error;
+  if (options_.json) {
+    QJsonObject o;
+    o.insert("host", QString::fromStdString(host));
+    o.insert("status", fleet::status_name(r.status));
+    for (auto it = r.json.begin(); it != r.json.end(); ++it) o.insert(it.key(), it.value());
+    if (!ok && !o.contains("error")) o.insert("error", QString::fromStdString(error));
+    console_.out(json_line(o));
+    return;
+  }
+  if (ok || !r.error.empty()) {
+    if (hosts_.size() == 1) {
+      for (const auto& line : r.lines) console_.out(line);
+    } else {
+      console_.out(host + ": " + r.joined());
+    }
+  }
+  if (!ok) console_.err(host + ": " + error);
+}
+
+void RunPrinter::summary(const fleet::RunTally& tally) {
+  std::string text = units_text(tally.units) + ": " + std::to_string(tally.of(UnitStatus::Ok)) + " succeeded, " +
+                     std::to_string(tally.of(UnitStatus::Failed)) + " failed, " +
+                     std::to_string(tally.of(UnitStatus::Silent)) + " silent";
+  if (tally.of(UnitStatus::Interrupted) > 0)
+    text += ", " + std::to_string(tally.of(UnitStatus::Interrupted)) + " interrupted";
+  if (tally.of(UnitStatus::Skipped) > 0) text += ", " + std::to_string(tally.of(UnitStatus::Skipped)) + " skipped";
+  console_.err(text);
+  if (!tally.holdReason.empty()) console_.err(tally.holdReason);
+}
+
+}  // namespace veltra::cli
