@@ -27,7 +27,7 @@ constexpr const char* kHelp =
 
 }  // namespace
 
-std::optional<int> answer_command_line(int argc, const char* const* argv) {
+std::optional<int> answerCommandLine(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {

@@ -8,6 +8,6 @@ namespace veltra::app {
 
 // The exit code when the program ends here, having answered; nothing when it
 // should go on and open its window.
-std::optional<int> answer_command_line(int argc, const char* const* argv);
+std::optional<int> answerCommandLine(int argc, const char* const* argv);
 
 }  // namespace veltra::app

@@ -4,6 +4,8 @@
 
 #include "app/startup.h"
 
+namespace veltra::app {
+
 bool haveDisplay() {
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
   if (!platform.isEmpty()) return true;  // the user chose one (offscreen, xcb, ...)
@@ -13,3 +15,5 @@ bool haveDisplay() {
                "Run it on a desktop, or under Xvfb (xvfb-run ./dev run), or with QT_QPA_PLATFORM=offscreen.\n");
   return false;
 }
+
+}  // namespace veltra::app

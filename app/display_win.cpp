@@ -15,6 +15,8 @@ bool underWine() {
 
 }  // namespace
 
+namespace veltra::app {
+
 // A Windows session always has a desktop to open windows on. Under wine,
 // Qt's default GDI font engine draws no text in line edits and spin boxes
 // (labels, lists and the log draw), so the fields would look empty while
@@ -25,3 +27,5 @@ bool haveDisplay() {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("windows:fontengine=directwrite"));
   return true;
 }
+
+}  // namespace veltra::app

@@ -19,7 +19,7 @@
 #include "ui_main_window.h"
 #include "wsf/window/wsf_builder_dialog.h"
 
-using namespace veltra;
+namespace veltra::app {
 
 namespace {
 
@@ -43,18 +43,18 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui_(std::make_unique<
   ui_->clientLog->document()->setDefaultTextOption(option);
   connectControls();
 
-  client_.setBroadcastEnabled(true);
-  client_.setReceiveTimeout(net::UdpClient::kDefaultReceiveTimeoutMs);
-  client_.setStatusHandler([this](const QString& text) { onClientStatus(text); });
+  client_.set_broadcast_enabled(true);
+  client_.set_receive_timeout(net::UdpClient::kDefaultReceiveTimeoutMs);
+  client_.set_status_handler([this](const QString& text) { onClientStatus(text); });
 }
 
 MainWindow::~MainWindow() {
-  client_.setStatusHandler({});
+  client_.set_status_handler({});
   placementStore_.saveAtDestruction(*this);
   ipWatch_.finish(QStringLiteral("iphist.dat"));
 }
 
-void MainWindow::setDialogs(UnitSettingsDialog* settings, WsfBuilderDialog* builder) {
+void MainWindow::setDialogs(settings::UnitSettingsDialog* settings, wsf::WsfBuilderDialog* builder) {
   settingsDialog_ = settings;
   builder_ = builder;
 }
@@ -216,7 +216,7 @@ void MainWindow::prepareForShowing() {
   applyNoSelection();
   if (settingsDialog_) settingsDialog_->makeMacFlat();
   ui_->clientLog->clear();
-  client_.setReceiveTimeout(ui_->timeoutSpin->typedValue());
+  client_.set_receive_timeout(ui_->timeoutSpin->typedValue());
 }
 
 // ---- discovery -------------------------------------------------------------
@@ -230,7 +230,7 @@ void MainWindow::discoveryWait(const std::optional<QHostAddress>& expected, bool
     return;
   }
   if (passRealSender) {
-    decodeReply(reply->bytes, QString::number(reply->senderPort), reply->sender.toString());
+    decodeReply(reply->bytes, QString::number(reply->sender_port), reply->sender.toString());
   } else {
     decodeReply(reply->bytes, QString::fromLatin1(kNoSenderPort), selectedAddress);
   }
@@ -239,8 +239,8 @@ void MainWindow::discoveryWait(const std::optional<QHostAddress>& expected, bool
 void MainWindow::onBroadcastClicked() {
   selectMode = SelectMode::Broadcast;
   client_.close();
-  client_.setBroadcastEnabled(true);
-  client_.send(QString::fromLatin1(kBroadcastAddress), link::UNIT_PORT, net::to_qbytes(link::build_unit_query()));
+  client_.set_broadcast_enabled(true);
+  client_.send(QString::fromLatin1(kBroadcastAddress), link::kUnitPort, net::to_qbytes(link::build_unit_query()));
   client_.open();
   emptyUnitList();
   discoveryWait(std::nullopt, true);
@@ -257,10 +257,10 @@ void MainWindow::onSelectByIpClicked() {
   selectedAddress = field->dottedText();
   selectMode = SelectMode::OneUnit;
   client_.close();
-  client_.setBroadcastEnabled(false);
+  client_.set_broadcast_enabled(false);
   ui::setFieldColour(field, Qt::white);
   try {
-    client_.send(selectedAddress, link::UNIT_PORT, net::to_qbytes(link::build_unit_query()));
+    client_.send(selectedAddress, link::kUnitPort, net::to_qbytes(link::build_unit_query()));
     client_.open();
     emptyUnitList();
     discoveryWait(QHostAddress(selectedAddress), true);
@@ -280,9 +280,9 @@ void MainWindow::onSelectByUrlClicked() {
   if (const auto address = net::resolve_ipv4(field->text())) {
     selectedAddress = QString::fromStdString(link::format_ipv4(*address));
     client_.close();
-    client_.setBroadcastEnabled(false);
+    client_.set_broadcast_enabled(false);
     client_.open();
-    client_.send(selectedAddress, link::UNIT_PORT, net::to_qbytes(link::build_unit_query()));
+    client_.send(selectedAddress, link::kUnitPort, net::to_qbytes(link::build_unit_query()));
     emptyUnitList();
   }
   discoveryWait(QHostAddress(selectedAddress), false);
@@ -295,3 +295,5 @@ void MainWindow::onHostNameKeyDown(int key) {
 void MainWindow::onMakeWsfClicked() {
   if (builder_) builder_->exec();
 }
+
+}  // namespace veltra::app

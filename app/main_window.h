@@ -11,13 +11,19 @@
 #include "link/net/udp_client.h"
 #include "settings/dialog_host.h"
 
-class UnitSettingsDialog;
-class WsfBuilderDialog;
 namespace Ui {
 class MainWindow;
 }
+namespace veltra::settings {
+class UnitSettingsDialog;
+}
+namespace veltra::wsf {
+class WsfBuilderDialog;
+}
 
-class MainWindow : public QWidget, public DialogHost {
+namespace veltra::app {
+
+class MainWindow : public QWidget, public settings::DialogHost {
   Q_OBJECT
  public:
   // How the unit list was last filled: it decides which address the decoder
@@ -27,7 +33,7 @@ class MainWindow : public QWidget, public DialogHost {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  void setDialogs(UnitSettingsDialog* settings, WsfBuilderDialog* builder);
+  void setDialogs(settings::UnitSettingsDialog* settings, wsf::WsfBuilderDialog* builder);
 
   // The request channel and the reply decoder.
   veltra::net::UdpClient& client() override { return client_; }
@@ -75,6 +81,8 @@ class MainWindow : public QWidget, public DialogHost {
   veltra::net::UdpClient client_;
   veltra::app::PlacementStore placementStore_;
   veltra::app::IpWatch ipWatch_;
-  UnitSettingsDialog* settingsDialog_ = nullptr;
-  WsfBuilderDialog* builder_ = nullptr;
+  settings::UnitSettingsDialog* settingsDialog_ = nullptr;
+  wsf::WsfBuilderDialog* builder_ = nullptr;
 };
+
+}  // namespace veltra::app

@@ -7,6 +7,8 @@
 #include "settings/unit_settings_dialog.h"
 #include "wsf/window/wsf_builder_dialog.h"
 
+namespace veltra::app {
+
 Windows::Windows() = default;
 Windows::~Windows() { reset(); }
 Windows::Windows(Windows&&) noexcept = default;
@@ -28,10 +30,12 @@ void Windows::reset() {
 Windows createWindows() {
   Windows w;
   w.mainWindow = std::make_unique<MainWindow>();
-  w.settingsDialog = std::make_unique<UnitSettingsDialog>();
-  w.builder = std::make_unique<WsfBuilderDialog>();
+  w.settingsDialog = std::make_unique<settings::UnitSettingsDialog>();
+  w.builder = std::make_unique<wsf::WsfBuilderDialog>();
   w.mainWindow->setDialogs(w.settingsDialog.get(), w.builder.get());
   w.settingsDialog->setHost(w.mainWindow.get());
   w.settingsDialog->setBuilder(w.builder.get());
   return w;
 }
+
+}  // namespace veltra::app

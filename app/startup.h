@@ -3,14 +3,21 @@
 // window is shown, and closing it ends the program.
 #include <memory>
 
-class MainWindow;
+namespace veltra::settings {
 class UnitSettingsDialog;
+}
+namespace veltra::wsf {
 class WsfBuilderDialog;
+}
+
+namespace veltra::app {
+
+class MainWindow;
 
 struct Windows {
   std::unique_ptr<MainWindow> mainWindow;
-  std::unique_ptr<UnitSettingsDialog> settingsDialog;
-  std::unique_ptr<WsfBuilderDialog> builder;
+  std::unique_ptr<settings::UnitSettingsDialog> settingsDialog;
+  std::unique_ptr<wsf::WsfBuilderDialog> builder;
   Windows();
   ~Windows();
   Windows(Windows&&) noexcept;
@@ -25,3 +32,5 @@ Windows createWindows();
 // True when Qt has a platform it can open windows on; prints why not otherwise.
 // Called before the application object: it may choose the platform's options.
 bool haveDisplay();
+
+}  // namespace veltra::app

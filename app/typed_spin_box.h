@@ -3,6 +3,8 @@
 // whole number reads as the minimum; the range is enforced on focus loss.
 #include <QSpinBox>
 
+namespace veltra::app {
+
 class TypedSpinBox : public QSpinBox {
   Q_OBJECT
  public:
@@ -13,3 +15,5 @@ class TypedSpinBox : public QSpinBox {
     return ok ? v : minimum();
   }
 };
+
+}  // namespace veltra::app

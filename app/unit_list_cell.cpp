@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace veltra::app {
+
 void writeTextAligned(QPainter& canvas, const QRect& cell, CellAlignment alignment, const QString& text) {
   const int left = cell.left();
   const int right = cell.left() + cell.width();  // exclusive edge, as the grid's cell rectangle
@@ -26,3 +28,5 @@ void CentredCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   writeTextAligned(*painter, option.rect, CellAlignment::Centre, index.data().toString());
   painter->restore();
 }
+
+}  // namespace veltra::app

@@ -5,6 +5,8 @@
 
 class QPainter;
 
+namespace veltra::app {
+
 enum class CellAlignment { Left, Right, Centre };
 
 // Fills the cell with the painter's brush, then draws the text two pixels
@@ -17,3 +19,5 @@ class CentredCellDelegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+}  // namespace veltra::app

@@ -59,9 +59,9 @@ QString unitAddress(int i) {
 
 bool answers(const QString& address) {
   net::UdpClient client;
-  client.setLocalAddress(QHostAddress(QString::fromLatin1(kCoreClient)));
+  client.set_local_address(QHostAddress(QString::fromLatin1(kCoreClient)));
   for (int attempt = 0; attempt < 50; ++attempt) {
-    client.send(address, link::UNIT_PORT, net::to_qbytes(link::build_unit_query()));
+    client.send(address, link::kUnitPort, net::to_qbytes(link::build_unit_query()));
     if (net::receive_reply(client, 100, QHostAddress(address))) return true;
   }
   return false;
@@ -198,8 +198,8 @@ int main(int argc, char** argv) {
   // The floor and the core loop, from a client in this process, against the
   // first unit of the same process the uploads go to.
   net::UdpClient client;
-  client.setLocalAddress(QHostAddress(QString::fromLatin1(kCoreClient)));
-  client.setReceiveTimeout(300);
+  client.set_local_address(QHostAddress(QString::fromLatin1(kCoreClient)));
+  client.set_receive_timeout(300);
   const std::size_t blocks = link::block_count(kFileSize);
   const double busyRttUs = bench::medianRoundTripUs(client, unitAddress(0), kFileSize, 2000);
   const double busyFloorMs = static_cast<double>(blocks) * (1.0 + busyRttUs / 1000.0);
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
   std::vector<double> core;
   for (int r = 0; r < rounds; ++r) {
     const auto start = Clock::now();
-    const net::UploadOutcome out = net::upload_bytes(client, unitAddress(0), link::WEB_UPLOAD, bytes, {});
+    const net::UploadOutcome out = net::upload_bytes(client, unitAddress(0), link::kWebUpload, bytes, {});
     if (out.result == net::UploadResult::Succeeded) core.push_back(ms(Clock::now() - start));
   }
 

@@ -83,7 +83,7 @@ struct Cell {
 sim::SimConfig unitAt(const char* address, const sim::Faults& faults = {}) {
   sim::SimConfig c;
   c.address = address;
-  c.port = link::UNIT_PORT;
+  c.port = link::kUnitPort;
   c.faults = faults;
   return c;
 }
@@ -91,12 +91,12 @@ sim::SimConfig unitAt(const char* address, const sim::Faults& faults = {}) {
 net::UploadOutcome uploadOnce(const char* clientAddress, const char* target, const link::Bytes& file, int resends,
                               double* took) {
   net::UdpClient client;  // a fresh socket, as each run of the tool has
-  client.setLocalAddress(QHostAddress(QString::fromLatin1(clientAddress)));
-  client.setReceiveTimeout(300);
+  client.set_local_address(QHostAddress(QString::fromLatin1(clientAddress)));
+  client.set_receive_timeout(300);
   net::UploadOptions options;
   options.resends = resends;
   const auto start = Clock::now();
-  net::UploadOutcome out = net::upload_bytes(client, QString::fromLatin1(target), link::WEB_UPLOAD, file, {}, options);
+  net::UploadOutcome out = net::upload_bytes(client, QString::fromLatin1(target), link::kWebUpload, file, {}, options);
   *took = ms(Clock::now() - start);
   return out;
 }
@@ -147,7 +147,7 @@ void uploadThroughRelay(Cell& cell, std::uint32_t seed, const link::Bytes& file)
 // unit, clean and with one block refused, side by side. Before the grace a
 // refusal cost the block sent again; now it costs the grace on top.
 void measureRefusal(int runs) {
-  const link::Bytes file = bench::fileBytes(64 * link::BLOCK_SIZE, 4711);
+  const link::Bytes file = bench::fileBytes(64 * link::kBlockSize, 4711);
   sim::Faults refusing;
   refusing.wrong_ack_at = {32};
   sim::SimUnit unit(unitAt(kRefusingUnitAddress));
@@ -155,13 +155,13 @@ void measureRefusal(int runs) {
   std::vector<double> clean, refused;
   for (int i = 0; i < runs; ++i) {
     for (bool refuse : {false, true}) {
-      unit.setFaults(refuse ? refusing : sim::Faults{});
+      unit.set_faults(refuse ? refusing : sim::Faults{});
       double took = 0;
       const net::UploadOutcome out = uploadOnce(kRefusalClientAddress, kRefusingUnitAddress, file, 0, &took);
       if (out.result != net::UploadResult::Succeeded || out.retry_count != (refuse ? 1 : 0))
         std::printf("  refusal run: %s, %d repeats\n", out.message().c_str(), out.retry_count);
       (refuse ? refused : clean).push_back(took);
-      unit.clearReceived();
+      unit.clear_received();
     }
   }
   const double perBlock = median(clean) / 64.0;

@@ -23,25 +23,25 @@ namespace bench {
 inline double medianRoundTripUs(veltra::net::UdpClient& client, const QString& target, std::size_t fileSize,
                                 int samples, bool pauseFirst = false, bool watchAnswer = false) {
   using namespace veltra;
-  client.send(target, link::UNIT_PORT, net::to_qbytes(link::build_announcement(fileSize)));
-  (void)net::receive_reply(client, client.receiveTimeout(), QHostAddress(target));
-  const link::Bytes data = fileBytes(link::BLOCK_SIZE, 12345);
+  client.send(target, link::kUnitPort, net::to_qbytes(link::build_announcement(fileSize)));
+  (void)net::receive_reply(client, client.receive_timeout(), QHostAddress(target));
+  const link::Bytes data = fileBytes(link::kBlockSize, 12345);
   const QByteArray packet =
-      net::to_qbytes(link::build_block_packet(link::WEB_UPLOAD.block_tag, link::WEB_UPLOAD.first_block, data, {}));
+      net::to_qbytes(link::build_block_packet(link::kWebUpload.block_tag, link::kWebUpload.first_block, data, {}));
   std::vector<double> us;
   for (int i = 0; i < samples; ++i) {
     if (pauseFirst) net::pause_at_least(std::chrono::milliseconds(1));
     const auto start = Clock::now();
-    client.send(target, link::UNIT_PORT, packet);
+    client.send(target, link::kUnitPort, packet);
     if (watchAnswer) {
       const QHostAddress unit(target);
       bool answered = false;
-      while (!answered && Clock::now() - start < std::chrono::milliseconds(client.receiveTimeout())) {
-        const std::optional<net::Datagram> d = client.receiveOne(0);
+      while (!answered && Clock::now() - start < std::chrono::milliseconds(client.receive_timeout())) {
+        const std::optional<net::Datagram> d = client.receive_one(0);
         answered = d && d->sender.toIPv4Address() == unit.toIPv4Address() && !d->bytes.isEmpty();
       }
       if (!answered) continue;
-    } else if (!net::receive_reply(client, client.receiveTimeout(), QHostAddress(target))) {
+    } else if (!net::receive_reply(client, client.receive_timeout(), QHostAddress(target))) {
       continue;
     }
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());

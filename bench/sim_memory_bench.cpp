@@ -57,9 +57,9 @@ long rss_kib(qint64 pid) {
 
 bool answers(const QString& address, const QString& client_address) {
   net::UdpClient client;
-  client.setLocalAddress(QHostAddress(client_address));
+  client.set_local_address(QHostAddress(client_address));
   for (int attempt = 0; attempt < 50; ++attempt) {
-    client.send(address, link::UNIT_PORT, net::to_qbytes(link::build_unit_query()));
+    client.send(address, link::kUnitPort, net::to_qbytes(link::build_unit_query()));
     if (net::receive_reply(client, 100, QHostAddress(address))) return true;
   }
   return false;
@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
       for (int unit = 0; unit < kUnitsPerSim; ++unit) {
         workers.emplace_back([&, target = unit_address(sim, unit), local = sim.client_prefix + QString::number(unit)] {
           net::UdpClient client;
-          client.setLocalAddress(QHostAddress(local));
-          client.setReceiveTimeout(1000);
+          client.set_local_address(QHostAddress(local));
+          client.set_receive_timeout(1000);
           for (int k = 0; k < per_unit; ++k)
-            if (net::upload_bytes(client, target, link::WEB_UPLOAD, file, {}).result != net::UploadResult::Succeeded)
+            if (net::upload_bytes(client, target, link::kWebUpload, file, {}).result != net::UploadResult::Succeeded)
               ++failed;
         });
       }

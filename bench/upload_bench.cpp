@@ -43,6 +43,10 @@ using bench::Clock;
 using bench::median;
 using bench::medianRoundTripUs;
 using bench::ms;
+using app::createWindows;
+using app::MainWindow;
+using app::Windows;
+using settings::UnitSettingsDialog;
 
 namespace {
 
@@ -129,7 +133,7 @@ int main(int argc, char** argv) {
 
   sim::SimConfig config;
   config.address = kUnitAddress;
-  config.port = link::UNIT_PORT;
+  config.port = link::kUnitPort;
   sim::SimUnit unit(config);
   if (const auto started = unit.start(); !started) {
     std::fprintf(stderr, "cannot start the simulated unit: %s\n", started.error().c_str());
@@ -145,8 +149,8 @@ int main(int argc, char** argv) {
   }
 
   net::UdpClient client;
-  client.setLocalAddress(QHostAddress(QString::fromLatin1(kCoreClientAddress)));
-  client.setReceiveTimeout(300);
+  client.set_local_address(QHostAddress(QString::fromLatin1(kCoreClientAddress)));
+  client.set_receive_timeout(300);
 
   const std::size_t blocks = link::block_count(kFileSize);
   const double rttUs = medianRoundTripUs(client, target, kFileSize, 2000);
@@ -168,7 +172,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     const double cpuBefore = cpuSeconds();
     const auto start = Clock::now();
-    const net::UploadOutcome out = net::upload_bytes(client, target, link::WEB_UPLOAD, file, {});
+    const net::UploadOutcome out = net::upload_bytes(client, target, link::kWebUpload, file, {});
     const double took = ms(Clock::now() - start);
     cpu += (cpuSeconds() - cpuBefore) * 1000.0;
     const auto files = unit.files();
@@ -188,8 +192,8 @@ int main(int argc, char** argv) {
   ui::testing::recordBoxes(true);
   ui::testing::presetFileDialogs(true);
   Windows windows = createWindows();
-  windows.mainWindow->client().setLocalAddress(QHostAddress(QString::fromLatin1(kWindowClientAddress)));
-  windows.mainWindow->client().setReceiveTimeout(300);
+  windows.mainWindow->client().set_local_address(QHostAddress(QString::fromLatin1(kWindowClientAddress)));
+  windows.mainWindow->client().set_receive_timeout(300);
   windows.mainWindow->selectMode = MainWindow::SelectMode::Broadcast;
   UnitSettingsDialog& dialog = *windows.settingsDialog;
   dialog.targetAddress = target;
@@ -199,7 +203,7 @@ int main(int argc, char** argv) {
   };
   std::vector<double> web;
   std::vector<double> sys;
-  const link::Bytes systemFile(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(link::SYSTEM_UPLOAD.max_size));
+  const link::Bytes systemFile(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(link::kSystemUpload.max_size));
   const QString systemPath = QDir(sandbox.path()).filePath(QStringLiteral("bench.bin"));
   {
     QFile f(systemPath);

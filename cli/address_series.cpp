@@ -26,11 +26,11 @@ fleet::PlannedUnit planned(const std::string& host, const fleet::UnitReading& r,
   u.host = host;
   u.read = !r.address.isEmpty() && !r.read.silent;
   if (!u.read) return u;
-  u.answersFrom = QHostAddress(r.address).toIPv4Address();
+  u.answers_from = QHostAddress(r.address).toIPv4Address();
   if (!holds(r.read.missing, Code::MAC)) u.mac = r.read.settings.mac;
   u.settings = r.read.settings;
   apply_changes(u.settings, changes);
-  u.subnetKnown = (given(changes, Code::NETMASK) || !holds(r.read.missing, Code::NETMASK)) &&
+  u.subnet_known = (given(changes, Code::NETMASK) || !holds(r.read.missing, Code::NETMASK)) &&
                   (given(changes, Code::GATEWAY) || !holds(r.read.missing, Code::GATEWAY));
   return u;
 }
@@ -79,7 +79,7 @@ int run_address_series(const UnitCommand& cmd, const Changes& changes, std::uint
                        const ApplyOptions& apply, Console& console) {
   fleet::RunOptions options;
   options.jobs = cmd.fleet.jobs;
-  options.timeoutMs = cmd.fleet.timeoutMs;
+  options.timeout_ms = cmd.fleet.timeout_ms;
   fleet::RunEvents events;
   events.notice = [&console](const std::string& text) { console.err(text); };
   const auto readings =

@@ -25,8 +25,8 @@ using link::Code;
 ApplyOptions apply_options(const UnitCommand& cmd) {
   ApplyOptions apply;
   apply.verify = cmd.parsed.has("--verify");
-  apply.showSecrets = cmd.parsed.has("--show-secrets");
-  apply.dryRun = cmd.parsed.has("--dry-run");
+  apply.show_secrets = cmd.parsed.has("--show-secrets");
+  apply.dry_run = cmd.parsed.has("--dry-run");
   return apply;
 }
 
@@ -34,8 +34,8 @@ ApplyOptions apply_options(const UnitCommand& cmd) {
 // cannot be written writes nothing; a dry run writes nothing anyway.
 std::optional<int> open_audit_log(const ApplyOptions& apply, std::unique_ptr<fleet::AuditLog>& log,
                                   Console& console) {
-  if (apply.dryRun) return std::nullopt;
-  auto opened = fleet::AuditLog::open(fleet::AuditLog::defaultPath(), "veltra");
+  if (apply.dry_run) return std::nullopt;
+  auto opened = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra");
   if (!opened) {
     console.err(opened.error() + "; no unit was written");
     return kExitBadFile;
@@ -120,8 +120,8 @@ ValueRefusal about(const std::string& path, ValueRefusal refusal) {
 // A settings document and the unit it came from.
 struct SettingsDocument {
   Changes changes;
-  std::optional<link::Mac> sourceMac;  // its "mac", or else the MAC among its settings
-  std::vector<UnfitValue> unfitIdentity;  // refused only where they would be written
+  std::optional<link::Mac> source_mac;  // its "mac", or else the MAC among its settings
+  std::vector<UnfitValue> unfit_identity;  // refused only where they would be written
 };
 
 Result<QJsonObject, ValueRefusal> parse_document(const std::string& path) {
@@ -171,7 +171,7 @@ Result<void, ValueRefusal> document_source(const std::string& path, const QJsonO
   if (!macs.empty()) {
     link::UnitSettings scratch;
     apply_changes(scratch, macs);
-    out.sourceMac = scratch.mac;
+    out.source_mac = scratch.mac;
   }
   return {};
 }
@@ -186,9 +186,9 @@ Result<SettingsDocument, ValueRefusal> document_from_file(const std::string& pat
     settings = top->value("settings").toObject();
   }
   SettingsDocument document;
-  auto changes = changes_from_json(settings, &document.unfitIdentity);
+  auto changes = changes_from_json(settings, &document.unfit_identity);
   if (!changes) return fail(about(path, changes.error()));
-  for (UnfitValue& unfit : document.unfitIdentity) unfit.refusal = about(path, unfit.refusal);
+  for (UnfitValue& unfit : document.unfit_identity) unfit.refusal = about(path, unfit.refusal);
   document.changes = std::move(*changes);
   if (auto source = document_source(path, *top, document); !source) return fail(source.error());
   return document;
@@ -246,10 +246,10 @@ int run_import(const Args& args, Console& console) {
   if (auto code = prepare_unit_command("import", args, console, cmd, take, !csv))
     return *code;
   note_command_writes();
-  const bool writeIdentity = cmd.parsed.has("--identity");
-  if (writeIdentity && csv)
+  const bool write_identity = cmd.parsed.has("--identity");
+  if (write_identity && csv)
     return usage_error(console, "--identity is for a JSON document; a CSV plan writes its columns as given", "import");
-  if (writeIdentity && cmd.hosts.size() > 1)
+  if (write_identity && cmd.hosts.size() > 1)
     return usage_error(console, "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host",
                        "import");
   SettingsDocument document;
@@ -257,12 +257,12 @@ int run_import(const Args& args, Console& console) {
   if (auto code = read_import_source(csv, file, cmd, console, document, plan)) return *code;
   // A plan is made per unit; a document belongs to the unit it came from.
   ApplyOptions apply = apply_options(cmd);
-  if (writeIdentity && !document.unfitIdentity.empty())
-    return refused(console, document.unfitIdentity.front().refusal);
-  if (!csv && !writeIdentity) {
-    apply.identity = IdentityRule{false, document.sourceMac, {}, {}};
-    for (const UnfitValue& unfit : document.unfitIdentity) apply.identity.unfit.push_back(unfit.setting);
-    if (!document.unfitIdentity.empty()) apply.identity.unfitReason = document.unfitIdentity.front().refusal.text;
+  if (write_identity && !document.unfit_identity.empty())
+    return refused(console, document.unfit_identity.front().refusal);
+  if (!csv && !write_identity) {
+    apply.identity = IdentityRule{false, document.source_mac, {}, {}};
+    for (const UnfitValue& unfit : document.unfit_identity) apply.identity.unfit.push_back(unfit.setting);
+    if (!document.unfit_identity.empty()) apply.identity.unfit_reason = document.unfit_identity.front().refusal.text;
   }
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(apply, audit, console)) return *code;
@@ -275,7 +275,7 @@ int run_import(const Args& args, Console& console) {
         const Changes& changes = csv ? plan.at(unit.host()) : document.changes;
         std::vector<Code> kept;
         UnitResult r = apply_job(unit, cmd.fleet, changes, apply, &kept);
-        if (kept.empty() || (r.json.value("written").toInt() == 0 && !apply.dryRun)) return r;
+        if (kept.empty() || (r.json.value("written").toInt() == 0 && !apply.dry_run)) return r;
         if (single) {
           r.lines.insert(r.lines.begin(), kept_note(kept));
         } else {

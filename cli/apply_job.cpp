@@ -13,36 +13,36 @@ using Outcome = fleet::ApplyOutcome;
 
 // One JSON entry and one line per setting that the read-back found
 // different or without a reply.
-QJsonArray read_back_differences(const Outcome& o, bool showSecrets, std::vector<std::string>& lines) {
+QJsonArray read_back_differences(const Outcome& o, bool show_secrets, std::vector<std::string>& lines) {
   QJsonArray differences;
   for (Code code : o.differing) {
     const link::Setting& info = *link::find_setting(code);
     const bool missing = holds(o.after.missing, code);
     QJsonObject d;
     d.insert("setting", net::from_latin1(info.key));
-    const bool secret = info.secret && !showSecrets;
+    const bool secret = info.secret && !show_secrets;
     if (!secret) d.insert("wrote", value_json(o.wanted, code));
     if (missing) {
       lines.push_back(std::string(info.key) + ": no reply to the read-back");
     } else {
       if (!secret) d.insert("unit", value_json(o.after.settings, code));
-      lines.push_back(std::string(info.key) + ": wrote " + shown(o.wanted, code, showSecrets) + ", unit has " +
-                      shown(o.after.settings, code, showSecrets));
+      lines.push_back(std::string(info.key) + ": wrote " + shown(o.wanted, code, show_secrets) + ", unit has " +
+                      shown(o.after.settings, code, show_secrets));
     }
     differences.append(d);
   }
   return differences;
 }
 
-UnitResult verified(UnitResult r, const Outcome& o, bool showSecrets) {
-  switch (o.readBack) {
+UnitResult verified(UnitResult r, const Outcome& o, bool show_secrets) {
+  switch (o.read_back) {
     case Outcome::ReadBack::NotAsked: return r;
     case Outcome::ReadBack::Stopped: return interrupted("stopped while reading; not verified");
     case Outcome::ReadBack::Silent: return failed("13 write commands sent, but the read-back got no response");
     case Outcome::ReadBack::Done: break;
   }
   std::vector<std::string> lines;
-  const QJsonArray differences = read_back_differences(o, showSecrets, lines);
+  const QJsonArray differences = read_back_differences(o, show_secrets, lines);
   r.json.insert("verified", differences.isEmpty());
   r.json.insert("differences", differences);
   if (differences.isEmpty()) {
@@ -50,7 +50,7 @@ UnitResult verified(UnitResult r, const Outcome& o, bool showSecrets) {
     return r;
   }
   r.status = UnitStatus::Failed;
-  r.exitCode = kExitFailed;
+  r.exit_code = kExitFailed;
   r.lines.push_back("read back: " + std::to_string(differences.size()) +
                     (differences.size() == 1 ? " setting differs" : " settings differ"));
   r.lines.insert(r.lines.end(), lines.begin(), lines.end());
@@ -58,7 +58,7 @@ UnitResult verified(UnitResult r, const Outcome& o, bool showSecrets) {
 }
 
 // What would change, as old -> new per setting.
-UnitResult dry_run(const Outcome& o, bool showSecrets) {
+UnitResult dry_run(const Outcome& o, bool show_secrets) {
   UnitResult r;
   QJsonArray changes;
   r.lines.push_back(o.changed.empty() ? "dry run: nothing would change"
@@ -68,13 +68,13 @@ UnitResult dry_run(const Outcome& o, bool showSecrets) {
     const link::Setting& info = *link::find_setting(code);
     QJsonObject c;
     c.insert("setting", net::from_latin1(info.key));
-    if (!info.secret || showSecrets) {
+    if (!info.secret || show_secrets) {
       c.insert("old", value_json(o.before.settings, code));
       c.insert("new", value_json(o.wanted, code));
     }
     changes.append(c);
-    r.lines.push_back(std::string(info.key) + ": " + shown(o.before.settings, code, showSecrets) + " \u2192 " +
-                      shown(o.wanted, code, showSecrets));
+    r.lines.push_back(std::string(info.key) + ": " + shown(o.before.settings, code, show_secrets) + " \u2192 " +
+                      shown(o.wanted, code, show_secrets));
   }
   r.json.insert("changes", changes);
   r.json.insert("written", 0);
@@ -87,7 +87,7 @@ UnitResult reported(const Outcome& o, const ApplyOptions& apply) {
     case Outcome::End::Silent: return silent();
     case Outcome::End::StoppedReading: return interrupted("stopped while reading; nothing written");
     case Outcome::End::UnfitIdentity: {
-      UnitResult r = failed(apply.identity.unfitReason + "; nothing written", kExitBadFile);
+      UnitResult r = failed(apply.identity.unfit_reason + "; nothing written", kExitBadFile);
       r.json.insert("written", 0);
       return r;
     }
@@ -97,7 +97,7 @@ UnitResult reported(const Outcome& o, const ApplyOptions& apply) {
       r.json.insert("written", 0);
       return r;
     }
-    case Outcome::End::DryRun: return dry_run(o, apply.showSecrets);
+    case Outcome::End::DryRun: return dry_run(o, apply.show_secrets);
     case Outcome::End::StoppedWriting: {
       UnitResult r = interrupted("stopped after " + std::to_string(o.sent) + " of " + std::to_string(o.total) +
                                  " write commands; the unit may hold part of the new settings");
@@ -112,18 +112,18 @@ UnitResult reported(const Outcome& o, const ApplyOptions& apply) {
   if (!o.kept.empty()) r.json.insert("kept", names_json(o.kept));
   r.lines.push_back(std::to_string(o.sent) + " write commands sent");
   r.lines.push_back(o.changed.empty() ? "no value changed" : "changed " + names_text(o.changed));
-  return verified(std::move(r), o, apply.showSecrets);
+  return verified(std::move(r), o, apply.show_secrets);
 }
 
 }  // namespace
 
 UnitResult apply_job(fleet::UnitContext& unit, const FleetOptions& options, const Changes& asked,
-                     const ApplyOptions& apply, std::vector<Code>* keptOut) {
+                     const ApplyOptions& apply, std::vector<Code>* kept_out) {
   fleet::ApplyRequest request;
   request.changes = asked;
   request.identity = apply.identity;
   request.verify = apply.verify;
-  request.dryRun = apply.dryRun;
+  request.dry_run = apply.dry_run;
   request.attempts = options.attempts;
   request.audit = apply.audit;
   fleet::ApplyOutcome outcome;
@@ -131,10 +131,10 @@ UnitResult apply_job(fleet::UnitContext& unit, const FleetOptions& options, cons
     outcome = fleet::apply_settings(unit, request);
   } catch (const fleet::AuditError& e) {
     // No unit may be written unrecorded: nothing more starts.
-    unit.stopRun();
+    unit.stop_run();
     return failed(std::string(e.what()) + "; that write command and those after it were not sent", kExitBadFile);
   }
-  if (keptOut) *keptOut = outcome.kept;
+  if (kept_out) *kept_out = outcome.kept;
   return reported(outcome, apply);
 }
 

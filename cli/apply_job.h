@@ -14,14 +14,14 @@ using fleet::IdentityRule;
 
 struct ApplyOptions {
   bool verify = false;
-  bool showSecrets = false;
-  bool dryRun = false;
+  bool show_secrets = false;
+  bool dry_run = false;
   IdentityRule identity;
-  fleet::AuditLog* audit = nullptr;  // required unless dryRun
+  fleet::AuditLog* audit = nullptr;  // required unless dry_run
 };
 
-// Identity settings the rule keeps from this unit are named in keptOut.
+// Identity settings the rule keeps from this unit are named in kept_out.
 UnitResult apply_job(fleet::UnitContext& unit, const FleetOptions& options, const Changes& asked,
-                     const ApplyOptions& apply, std::vector<link::Code>* keptOut = nullptr);
+                     const ApplyOptions& apply, std::vector<link::Code>* kept_out = nullptr);
 
 }  // namespace veltra::cli

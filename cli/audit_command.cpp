@@ -61,7 +61,7 @@ int run_audit(const Args& args, Console& console) {
   }
   if (parsed.has("--host")) filter.host = QString::fromStdString(parsed.value("--host"));
 
-  const QString path = fleet::AuditLog::defaultPath();
+  const QString path = fleet::AuditLog::default_path();
   const auto reading = fleet::read_audit(path, filter);
   if (!reading) {
     console.err(reading.error());

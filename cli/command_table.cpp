@@ -20,7 +20,7 @@ const OptionEntry kDryRun{"--dry-run", "", "",
                           "print each setting that would change, old and new; write nothing"};
 
 // Where discover and inventory send the presence query.
-std::vector<OptionEntry> discovery_options(const char* timeoutHelp) {
+std::vector<OptionEntry> discovery_options(const char* timeout_help) {
   return {{"--interface", "", "NAME", "only the directed broadcast of this adapter ('all': every one)", C::Interface},
           {"--broadcast", "", "ADDR", "send to this broadcast address instead"},
           {"--range", "", "CIDR", "ask every address of 10.1.0.0/22 or 10.1.0.1-10.1.3.254 (repeatable)"},
@@ -30,7 +30,7 @@ std::vector<OptionEntry> discovery_options(const char* timeoutHelp) {
           {"--address", "", "IP", "ask this unit (repeatable)"},
           {"--host", "", "NAME", "ask the unit with this name (repeatable)", C::Host},
           {"--hosts", "", "FILE", "ask every host listed (one a line; - for standard input)", C::File},
-          {"--timeout", "", "MS", timeoutHelp}};
+          {"--timeout", "", "MS", timeout_help}};
 }
 
 const char kSweepDescription[] =
@@ -73,7 +73,7 @@ std::vector<CommandEntry> make_commands() {
                      "several, each unit's settings share one line after its host. Settings the\n"
                      "unit did not answer for are named on standard error (exit 1).",
       .options = {{"--show-secrets", "", "", "show the mail password"}},
-      .unitCommand = true,
+      .unit_command = true,
       .operands = {C::Host},
   });
   out.push_back({
@@ -101,7 +101,7 @@ std::vector<CommandEntry> make_commands() {
                      "(its GATEWAY under its NETMASK), is refused before anything is written.\n"
                      "Every write command is recorded in the audit log first (see veltra audit).",
       .options = {kVerify, kDryRun, kShowSecretsInDifferences},
-      .unitCommand = true,
+      .unit_command = true,
       .operands = {C::Host, C::Setting},
   });
   out.push_back({
@@ -122,7 +122,7 @@ std::vector<CommandEntry> make_commands() {
                    C::File},
                   {"--show-secrets", "", "",
                    "include the mail password; a file written is then readable by its owner only (mode 0600)"}},
-      .unitCommand = true,
+      .unit_command = true,
       .operands = {C::Host},
   });
   out.push_back({
@@ -148,7 +148,7 @@ std::vector<CommandEntry> make_commands() {
                   kVerify,
                   kDryRun,
                   kShowSecretsInDifferences},
-      .unitCommand = true,
+      .unit_command = true,
       .operands = {C::Host, C::File},
   });
   out.push_back({
@@ -157,8 +157,8 @@ std::vector<CommandEntry> make_commands() {
       .usage = {"upload HOST... (--system FILE.bin | --wsf FILE.wsf) [--resend N] [--canary N] [--hosts FILE]"},
       .description = "Sends the file the way the settings window does: an announcement, then\n"
                      "256-byte blocks, each acknowledged by the unit. A system file must be under\n" +
-                     std::to_string(link::SYSTEM_UPLOAD.max_size + 1) + " bytes, a web server file at most " +
-                     std::to_string(link::WEB_UPLOAD.max_size) + " bytes.\n"
+                     std::to_string(link::kSystemUpload.max_size + 1) + " bytes, a web server file at most " +
+                     std::to_string(link::kWebUpload.max_size) + " bytes.\n"
                      "On a terminal one unit's upload shows a progress bar; otherwise progress is\n"
                      "printed as plain lines. The outcome is the window's own text.",
       .options = {{"--system", "", "FILE", "a system file (.bin)", C::File},
@@ -170,7 +170,7 @@ std::vector<CommandEntry> make_commands() {
                    "the upload, as in the window"},
                   {"--canary", "", "N",
                    "upload to the first N units first; if any of them fails, no other unit starts"}},
-      .unitCommand = true,
+      .unit_command = true,
       .operands = {C::Host},
       .notes = "Exit codes: 0 \"File successfully transmited.\", 3 \"Abort! No response from Client.\",\n"
                "4 \"Abort! Retried 3 times, but Checksum Error.\", 5 bad file (nothing sent).",
@@ -240,7 +240,7 @@ std::vector<CommandEntry> make_commands() {
                  .usage = {"wsf build -o OUT.wsf FILE..."},
                  .description = "makes a web server file of the files in this order; each member is\n"
                                 "named after its file name without the folder. A file over the " +
-                                std::to_string(link::WEB_UPLOAD.max_size) +
+                                std::to_string(link::kWebUpload.max_size) +
                                 "\n"
                                 "bytes that upload takes is made, with a warning",
                  .options = {{"--output", "-o", "OUT.wsf", "the web server file to write (-: standard output)", C::File}},
@@ -280,7 +280,7 @@ const ToolEntry& tool() {
                      "serves up to --jobs units at once, prefixes each unit's line with its host and\n"
                      "ends with a summary on standard error.\n"
                      "Values are UTF-8 text; a unit gets them as its 8-bit characters (U+0000..U+00FF).",
-      .exitCodes = {{0, "success"},
+      .exit_codes = {{0, "success"},
                     {1, "failure (with several hosts: any unit failed)"},
                     {2, "usage"},
                     {3, "no response"},
@@ -333,7 +333,7 @@ const CommandEntry& part_entry(const CommandEntry& command, std::string_view nam
 
 std::vector<OptionEntry> all_options(const CommandEntry& command) {
   std::vector<OptionEntry> out = command.options;
-  if (command.unitCommand) out.insert(out.end(), unit_options().begin(), unit_options().end());
+  if (command.unit_command) out.insert(out.end(), unit_options().begin(), unit_options().end());
   return out;
 }
 

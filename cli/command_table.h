@@ -29,7 +29,7 @@ struct CommandEntry {
   std::vector<std::string> usage = {};   // synopses, each after "veltra "
   std::string description = {};          // lines of at most 80 columns
   std::vector<OptionEntry> options = {};  // its own options
-  bool unitCommand = false;              // also takes unit_options()
+  bool unit_command = false;              // also takes unit_options()
   std::vector<Completion> operands = {};  // what its operands may be, in any order
   std::string notes = {};                // after the options: exit codes
   std::vector<CommandEntry> parts = {};  // wsf build, list, extract
@@ -42,7 +42,7 @@ struct ToolEntry {
   std::string usage;        // after "usage: "
   std::string description;  // before the list of commands
   std::string conventions;  // after it
-  std::vector<std::pair<int, std::string>> exitCodes;
+  std::vector<std::pair<int, std::string>> exit_codes;
   std::vector<OptionEntry> options;  // --version
 };
 

@@ -13,7 +13,7 @@ void Console::write(std::ostream& stream, const std::string& text, const char* n
   // unwatched, and the command's end says why.
   const OutputError why = last_output_error();
   if (!failure_) failure_ = Failure{name, why};
-  if (why.readerGone) {
+  if (why.reader_gone) {
     request_stop_for_lost_output();
   } else {
     request_stop_for_output_error();
@@ -30,12 +30,12 @@ void Console::err(const std::string& line) {
   write(err_, "veltra: " + line + '\n', "standard error");
 }
 
-void Console::outRaw(const std::string& text) {
+void Console::out_raw(const std::string& text) {
   std::lock_guard lock(mutex_);
   write(out_, text, "standard output");
 }
 
-void Console::errRaw(const std::string& text) {
+void Console::err_raw(const std::string& text) {
   std::lock_guard lock(mutex_);
   write(err_, text, "standard error");
 }

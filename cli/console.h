@@ -43,8 +43,8 @@ class Console {
   void err(const std::string& line);  // prefixed "veltra: "
   // Raw text without a line end, for a progress bar redrawn in place, or
   // an output file's bytes when that file is a standard stream.
-  void outRaw(const std::string& text);
-  void errRaw(const std::string& text);
+  void out_raw(const std::string& text);
+  void err_raw(const std::string& text);
   // The terminal's width in columns now.
   int columns() const;
 

@@ -15,12 +15,12 @@ namespace {
 
 void print_responder(const net::Responder& r, bool json, Console& console) {
   const std::string_view bytes(r.payload.constData(), static_cast<std::size_t>(r.payload.size()));
-  const std::string iface = r.interfaceName.isEmpty() ? "-" : r.interfaceName.toStdString();
+  const std::string iface = r.interface_name.isEmpty() ? "-" : r.interface_name.toStdString();
   if (json) {
     QJsonObject o;
     o.insert("address", r.address.toString());
     o.insert("port", r.port);
-    o.insert("interface", r.interfaceName.isEmpty() ? QJsonValue() : QJsonValue(r.interfaceName));
+    o.insert("interface", r.interface_name.isEmpty() ? QJsonValue() : QJsonValue(r.interface_name));
     o.insert("payload", net::from_latin1(bytes));
     console.out(json_line(o));
   } else {

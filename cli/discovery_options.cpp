@@ -50,9 +50,9 @@ std::optional<int> add_ranges(const ParsedOptions& parsed, const std::string& co
   for (const auto& text : parsed.all("--range")) {
     auto range = fleet::parse_range(text);
     if (!range) return usage_error(console, "--range " + range.error(), command);
-    if (range->askedCount() > fleet::kLargestUnforcedRange && !parsed.has("--force"))
+    if (range->asked_count() > fleet::kLargestUnforcedRange && !parsed.has("--force"))
       return usage_error(console,
-                         "--range " + text + ": " + std::to_string(range->askedCount()) +
+                         "--range " + text + ": " + std::to_string(range->asked_count()) +
                              " addresses, more than a /16; add --force to sweep it",
                          command);
     plan.ranges.push_back(*range);
@@ -78,7 +78,7 @@ std::optional<int> add_broadcasts(const ParsedOptions& parsed, const std::string
     if (!a) return usage_error(console, "--broadcast: not a dotted IPv4 address (no leading zeros)", command);
     plan.broadcasts.emplace_back(QString::fromStdString(link::format_ipv4(*a)));
     for (const auto& t : targets)
-      if (t.broadcast == plan.broadcasts.back()) plan.broadcastNetworks.emplace_back(t.local.toIPv4Address(), t.prefixLength);
+      if (t.broadcast == plan.broadcasts.back()) plan.broadcast_networks.emplace_back(t.local.toIPv4Address(), t.prefix_length);
   }
   const bool nothing_named = plan.named.empty() && plan.ranges.empty() && plan.broadcasts.empty();
   if (!nothing_named && !parsed.has("--interface")) return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<int> add_broadcasts(const ParsedOptions& parsed, const std::string
   }
   for (const auto& t : chosen) {
     plan.broadcasts.push_back(t.broadcast);
-    plan.broadcastNetworks.emplace_back(t.local.toIPv4Address(), t.prefixLength);
+    plan.broadcast_networks.emplace_back(t.local.toIPv4Address(), t.prefix_length);
   }
   return std::nullopt;
 }
@@ -102,7 +102,7 @@ std::optional<int> sweep_plan_from(const ParsedOptions& parsed, const std::strin
                                    fleet::SweepPlan& plan) {
   const auto timeout = parse_int(parsed.value("--timeout", "1000"), 1, 600000);
   if (!timeout) return usage_error(console, "--timeout: expected milliseconds", command);
-  plan.waitMs = *timeout;
+  plan.wait_ms = *timeout;
   if (auto code = add_ranges(parsed, command, console, plan)) return code;
   if (auto code = add_named(parsed, command, console, plan)) return code;
   return add_broadcasts(parsed, command, console, plan);
@@ -110,7 +110,7 @@ std::optional<int> sweep_plan_from(const ParsedOptions& parsed, const std::strin
 
 std::optional<int> run_sweep(const fleet::SweepPlan& plan, Console& console, fleet::SweepReport& report) {
   net::UdpClient client;
-  client.setBroadcastEnabled(!plan.broadcasts.empty());
+  client.set_broadcast_enabled(!plan.broadcasts.empty());
   const ExchangesRunning exchanges;
   try {
     report = fleet::sweep(client, plan, [] { return !stop_requested(); });
@@ -130,7 +130,7 @@ void report_sweep(const fleet::SweepPlan& plan, const fleet::SweepReport& report
   }
   if (report.unsent > 0)
     console.err(std::to_string(report.unsent) + (report.unsent == 1 ? " query" : " queries") +
-                " could not be sent: " + report.unsentReason);
+                " could not be sent: " + report.unsent_reason);
 }
 
 }  // namespace veltra::cli

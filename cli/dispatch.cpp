@@ -48,7 +48,7 @@ int run_command(const Args& args, Console& console) {
 int output_checked(int code, Console& console) {
   const auto failure = console.failure();
   if (!failure || stopped_by_signal()) return code;
-  if (failure->error.readerGone) return kExitOutputLost;
+  if (failure->error.reader_gone) return kExitOutputLost;
   console.err("cannot write " + failure->stream + ": " + failure->error.reason);
   return kExitOutputFailed;
 }

@@ -15,13 +15,13 @@ namespace {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
-QByteArray export_document(const std::string& host, const link::UnitSettings& s, bool showSecrets) {
+QByteArray export_document(const std::string& host, const link::UnitSettings& s, bool show_secrets) {
   QJsonObject doc;
   doc.insert("format", "veltra-settings");
   doc.insert("version", 1);
   doc.insert("host", qtext(host));
   doc.insert("mac", qtext(link::format_mac(s.mac)));
-  doc.insert("settings", settings_json(s, showSecrets));
+  doc.insert("settings", settings_json(s, show_secrets));
   return QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
 
@@ -31,7 +31,7 @@ int run_export(const Args& args, Console& console) {
   UnitCommand cmd;
   if (auto code = prepare_unit_command("export", args, console, cmd))
     return *code;
-  const bool showSecrets = cmd.parsed.has("--show-secrets");
+  const bool show_secrets = cmd.parsed.has("--show-secrets");
   const std::string output = cmd.parsed.value("--output");
   // An existing folder receives HOST.json whatever the number of hosts, so
   // that a host list of one line works as one of many.
@@ -59,7 +59,7 @@ int run_export(const Args& args, Console& console) {
           r.json.insert("missing", names_json(read.missing));
           return r;
         }
-        const QByteArray doc = export_document(host, read.settings, showSecrets);
+        const QByteArray doc = export_document(host, read.settings, show_secrets);
         UnitResult r;
         if (output.empty()) {
           r.lines.push_back(doc.trimmed().toStdString());
@@ -69,7 +69,7 @@ int run_export(const Args& args, Console& console) {
         // (as "::ffff:10.0.0.1" does) for a resource path outside the directory.
         const std::string path = several ? output + "/" + host + ".json" : output;
         // The password is for its owner's eyes only, in the file as on screen.
-        if (auto written = write_output(path, doc, console, showSecrets); !written) return failed(written.error());
+        if (auto written = write_output(path, doc, console, show_secrets); !written) return failed(written.error());
         // Written to standard output, the document is all there is to say.
         if (output_kind(path) == OutputKind::StandardOutput) return r;
         r.lines.push_back("exported to " + path);

@@ -15,7 +15,7 @@
 namespace veltra::cli {
 
 // The job runs on a worker thread with that thread's own client. It must look
-// at unit.keepGoing() between its steps.
+// at unit.keep_going() between its steps.
 using UnitJob = std::function<UnitResult(fleet::UnitContext& unit)>;
 
 // Runs the job for every host (names are looked up first) and prints as

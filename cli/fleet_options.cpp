@@ -12,7 +12,7 @@ Result<FleetOptions> fleet_options(const ParsedOptions& parsed) {
   if (parsed.has("--timeout")) {
     const auto ms = parse_int(parsed.value("--timeout"), 1, 60000);
     if (!ms) return fail("--timeout: expected 1 to 60000 milliseconds");
-    out.timeoutMs = *ms;
+    out.timeout_ms = *ms;
   }
   if (parsed.has("--retries")) {
     const auto retries = parse_int(parsed.value("--retries"), 0, 10);
@@ -22,7 +22,7 @@ Result<FleetOptions> fleet_options(const ParsedOptions& parsed) {
   if (parsed.has("--max-failures")) {
     const auto limit = parse_int(parsed.value("--max-failures"), 1, 1000000);
     if (!limit) return fail("--max-failures: expected 1 or more");
-    out.rules.maxFailures = static_cast<std::size_t>(*limit);
+    out.rules.max_failures = static_cast<std::size_t>(*limit);
   }
   if (parsed.has("--canary")) {
     const auto canary = parse_int(parsed.value("--canary"), 1, 1000000);
@@ -30,8 +30,8 @@ Result<FleetOptions> fleet_options(const ParsedOptions& parsed) {
     out.rules.canary = static_cast<std::size_t>(*canary);
   }
   if (parsed.has("--failed-hosts")) {
-    out.failedHosts = parsed.value("--failed-hosts");
-    if (out.failedHosts.empty()) return fail("--failed-hosts: expected a file name");
+    out.failed_hosts = parsed.value("--failed-hosts");
+    if (out.failed_hosts.empty()) return fail("--failed-hosts: expected a file name");
   }
   out.json = parsed.has("--json");
   return out;

@@ -11,11 +11,11 @@ namespace veltra::cli {
 
 struct FleetOptions {
   int jobs = 32;
-  int timeoutMs = 300;
+  int timeout_ms = 300;
   int attempts = 2;  // a read without a reply is asked this often in all
   bool json = false;
   fleet::RunRules rules;
-  std::string failedHosts;  // --failed-hosts: where the hosts that did not succeed go
+  std::string failed_hosts;  // --failed-hosts: where the hosts that did not succeed go
   std::string command;      // named in the --failed-hosts file
 };
 

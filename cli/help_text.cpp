@@ -73,7 +73,7 @@ std::string option_label(const OptionEntry& option) {
 // "Exit codes: 0 success, 1 failure ..., 130 stopped by Ctrl-C."
 std::string exit_codes_sentence() {
   std::string out = "Exit codes:";
-  const auto& codes = tool().exitCodes;
+  const auto& codes = tool().exit_codes;
   for (std::size_t i = 0; i < codes.size(); ++i)
     out += " " + std::to_string(codes[i].first) + " " + codes[i].second + (i + 1 < codes.size() ? "," : ".");
   return out;

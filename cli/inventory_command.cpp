@@ -28,7 +28,7 @@ using fleet::InventoryUnit;
 using fleet::UnitChange;
 
 // Unit texts hold each byte as the character of that number; shown by the one text rule.
-std::string shown_text(const QString& unitText) { return net::shown_unit_text(net::to_latin1(unitText)).toStdString(); }
+std::string shown_text(const QString& unit_text) { return net::shown_unit_text(net::to_latin1(unit_text)).toStdString(); }
 
 std::string shown_value(const QJsonValue& v) {
   if (v.isBool()) return v.toBool() ? "on" : "off";
@@ -56,12 +56,12 @@ std::string change_text(const UnitChange& c) {
   const std::string who = mac_of(c.unit) + " at " + c.unit.address.toStdString();
   switch (c.kind) {
     case UnitChange::Kind::New: return "new: " + who;
-    case UnitChange::Kind::Gone: return "gone: " + who + ", offline, last seen " + when(c.lastSeen);
+    case UnitChange::Kind::Gone: return "gone: " + who + ", offline, last seen " + when(c.last_seen);
     case UnitChange::Kind::Back:
     case UnitChange::Kind::Changed: break;
   }
   std::string text = std::string(c.kind == UnitChange::Kind::Back ? "back: " : "changed: ") + who;
-  if (c.kind == UnitChange::Kind::Back) text += ", last seen " + when(c.lastSeen);
+  if (c.kind == UnitChange::Kind::Back) text += ", last seen " + when(c.last_seen);
   std::string changes;
   for (const auto& v : c.changes)
     changes += (changes.empty() ? "" : ", ") + v.name.toStdString() + " " + shown_value(v.old) + " \u2192 " +
@@ -81,15 +81,15 @@ QJsonObject row_json(const InventoryUnit& u, const UnitChange* change, const QSt
   o.insert("status", u.online ? "online" : "offline");
   o.insert("change", change ? QJsonValue(fleet::change_name(change->kind)) : QJsonValue());
   if (change && !change->changes.empty()) o.insert("changes", changes_json(*change));
-  if (change && change->lastSeen.isValid()) o.insert("lastSeenBefore", when(change->lastSeen).c_str());
+  if (change && change->last_seen.isValid()) o.insert("lastSeenBefore", when(change->last_seen).c_str());
   o.insert("findings", QJsonArray::fromStringList(findings));
   return o;
 }
 
 struct Report {
   std::vector<InventoryUnit> rows;  // online ones first, then the offline ones, each by MAC
-  std::map<QString, const UnitChange*> changeOf;  // by key
-  std::map<QString, QStringList> findingsOf;      // by key
+  std::map<QString, const UnitChange*> change_of;  // by key
+  std::map<QString, QStringList> findings_of;      // by key
   std::vector<fleet::Finding> findings;
   std::vector<UnitChange> changes;
 };
@@ -105,18 +105,18 @@ std::vector<std::string> csv_header() {
 std::string csv_report(const Report& report) {
   std::string out = csv_line(csv_header());
   for (const auto& u : report.rows) {
-    const auto change = report.changeOf.find(u.key);
-    const UnitChange* c = change == report.changeOf.end() ? nullptr : change->second;
-    CsvRow row = {u.mac.toStdString(), u.address.toStdString(), u.interfaceName.toStdString(),
-                  u.answer.toUtf8().toStdString(), u.online ? "online" : "offline", when(u.lastSeen),
+    const auto change = report.change_of.find(u.key);
+    const UnitChange* c = change == report.change_of.end() ? nullptr : change->second;
+    CsvRow row = {u.mac.toStdString(), u.address.toStdString(), u.interface_name.toStdString(),
+                  u.answer.toUtf8().toStdString(), u.online ? "online" : "offline", when(u.last_seen),
                   c ? fleet::change_name(c->kind) : ""};
     for (const auto& info : link::settings_in_load_order()) {
       if (info.secret) continue;
       const QJsonValue v = u.settings.value(net::from_latin1(info.key));
       row.push_back(v.isBool() ? (v.toBool() ? "on" : "off") : v.toString().toUtf8().toStdString());
     }
-    const auto found = report.findingsOf.find(u.key);
-    row.push_back(found == report.findingsOf.end() ? "" : found->second.join(QStringLiteral("; ")).toUtf8().toStdString());
+    const auto found = report.findings_of.find(u.key);
+    row.push_back(found == report.findings_of.end() ? "" : found->second.join(QStringLiteral("; ")).toUtf8().toStdString());
     std::string changes;
     if (c)
       for (const auto& v : c->changes)
@@ -131,10 +131,10 @@ std::string csv_report(const Report& report) {
 QByteArray json_report(const Report& report, const QDateTime& time) {
   QJsonArray units, findings;
   for (const auto& u : report.rows) {
-    const auto change = report.changeOf.find(u.key);
-    const auto found = report.findingsOf.find(u.key);
-    units.append(row_json(u, change == report.changeOf.end() ? nullptr : change->second,
-                          found == report.findingsOf.end() ? QStringList() : found->second));
+    const auto change = report.change_of.find(u.key);
+    const auto found = report.findings_of.find(u.key);
+    units.append(row_json(u, change == report.change_of.end() ? nullptr : change->second,
+                          found == report.findings_of.end() ? QStringList() : found->second));
   }
   for (const auto& f : report.findings) findings.append(f.json);
   QJsonObject top{{"format", "veltra-inventory-report"}, {"version", 1}, {"time", when(time).c_str()},
@@ -151,17 +151,17 @@ std::optional<std::string> report_format(const std::string& path) {
 
 void print_report(const Report& report, bool json, Console& console) {
   for (const auto& u : report.rows) {
-    const auto change = report.changeOf.find(u.key);
-    const auto found = report.findingsOf.find(u.key);
+    const auto change = report.change_of.find(u.key);
+    const auto found = report.findings_of.find(u.key);
     if (json) {
-      console.out(json_line(row_json(u, change == report.changeOf.end() ? nullptr : change->second,
-                                     found == report.findingsOf.end() ? QStringList() : found->second)));
+      console.out(json_line(row_json(u, change == report.change_of.end() ? nullptr : change->second,
+                                     found == report.findings_of.end() ? QStringList() : found->second)));
     } else if (u.online) {
-      const std::string iface = u.interfaceName.isEmpty() ? "-" : u.interfaceName.toStdString();
+      const std::string iface = u.interface_name.isEmpty() ? "-" : u.interface_name.toStdString();
       console.out(mac_of(u) + "\t" + u.address.toStdString() + "\t" + iface + "\t" + shown_text(u.answer) + "\t" +
                   settings_text(u));
     } else {
-      console.out(mac_of(u) + "\t" + u.address.toStdString() + "\toffline\tlast seen " + when(u.lastSeen));
+      console.out(mac_of(u) + "\t" + u.address.toStdString() + "\toffline\tlast seen " + when(u.last_seen));
     }
   }
   for (const auto& f : report.findings) console.out(json ? json_line(f.json) : "finding: " + f.text.toStdString());
@@ -178,9 +178,9 @@ Report make_report(const fleet::Inventory& merged, const std::vector<UnitChange>
   Report report;
   report.changes = changes;
   report.findings = std::move(findings);
-  for (const auto& c : report.changes) report.changeOf[c.unit.key] = &c;
+  for (const auto& c : report.changes) report.change_of[c.unit.key] = &c;
   for (const auto& f : report.findings)
-    for (const auto& key : f.keys) report.findingsOf[key] << f.text;
+    for (const auto& key : f.keys) report.findings_of[key] << f.text;
   report.rows = merged.units;
   // Online first, then by MAC, then by address as a number (.2 before .10).
   std::stable_sort(report.rows.begin(), report.rows.end(), [](const InventoryUnit& a, const InventoryUnit& b) {
@@ -209,7 +209,7 @@ std::optional<int> inventory_options(const ParsedOptions& parsed, Console& conso
   if (parsed.has("--read-timeout")) {
     const auto ms = parse_int(parsed.value("--read-timeout"), 1, 60000);
     if (!ms) return bad("--read-timeout: expected 1 to 60000 milliseconds");
-    out.run.timeoutMs = *ms;
+    out.run.timeout_ms = *ms;
   }
   if (parsed.has("--retries")) {
     const auto retries = parse_int(parsed.value("--retries"), 0, 10);
@@ -230,8 +230,8 @@ fleet::RememberedInventory remembered(const QString& path, bool remember, Consol
   const std::string shown = QDir::toNativeSeparators(path).toStdString();
   if (last.problem.isEmpty()) return last;
   std::string text = "the remembered inventory " + shown + " cannot be read (" + last.problem.toStdString() + ")";
-  if (!last.keptAside.isEmpty())
-    text += "; kept aside as " + QDir::toNativeSeparators(last.keptAside).toStdString();
+  if (!last.kept_aside.isEmpty())
+    text += "; kept aside as " + QDir::toNativeSeparators(last.kept_aside).toStdString();
   else if (remember)
     text += "; left as it is, and this run is not remembered";
   console.err(text + "; this run counts as the first");
@@ -293,7 +293,7 @@ int run_inventory(const Args& args, Console& console) {
     }
   }
   if (stop_requested()) return stop_exit_code();
-  if (!chosen.remember || !last.mayReplace) return code;
+  if (!chosen.remember || !last.may_replace) return code;
   if (auto saved = fleet::save_inventory(path, merged); !saved) {
     console.err(saved.error());
     return kExitFailed;

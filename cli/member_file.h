@@ -1,7 +1,7 @@
 #pragma once
 // Writing one member of a web server file into a folder under the member's
 // own name bytes, never through a link that stands in the folder. One
-// implementation per platform (member_file_posix.cpp, member_file_win.cpp).
+// implementation per platform (member_file_linux.cpp, member_file_win.cpp).
 #include <cstdint>
 #include <span>
 #include <string>

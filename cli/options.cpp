@@ -37,7 +37,7 @@ Result<ParsedOptions> parse_options(const std::vector<std::string>& args, const 
     for (const auto& s : specs)
       if (s.name == name || (!s.alias.empty() && s.alias == name)) spec = &s;
     if (!spec) return fail("unknown option " + name);
-    if (!spec->takesValue) {
+    if (!spec->takes_value) {
       if (inline_value) return fail(spec->name + " takes no value");
       out.add(spec->name, {});
       continue;

@@ -13,7 +13,7 @@ namespace veltra::cli {
 
 struct OptionSpec {
   std::string name;        // "--timeout"
-  bool takesValue = false;
+  bool takes_value = false;
   std::string alias = {};  // "-o"
 };
 

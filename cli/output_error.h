@@ -8,7 +8,7 @@
 namespace veltra::cli {
 
 struct OutputError {
-  bool readerGone = false;
+  bool reader_gone = false;
   std::string reason;  // "No space left on device"
 };
 

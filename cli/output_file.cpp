@@ -5,12 +5,12 @@
 namespace veltra::cli {
 namespace {
 
-Result<void> replace_file(const std::string& path, QByteArrayView bytes, bool ownerOnly) {
+Result<void> replace_file(const std::string& path, QByteArrayView bytes, bool owner_only) {
   // QSaveFile writes beside the target and renames only on commit().
   QSaveFile file(QString::fromStdString(path));
   const auto failed = [&] { return fail("cannot write " + path + ": " + file.errorString().toStdString()); };
   if (!file.open(QIODevice::WriteOnly)) return failed();
-  if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return failed();
+  if (owner_only && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return failed();
   if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit()) return failed();
   return {};
 }
@@ -21,15 +21,15 @@ OutputKind output_kind(const std::string& path) {
   return path == "-" ? OutputKind::StandardOutput : file_output_kind(path);
 }
 
-Result<void> write_output(const std::string& path, QByteArrayView bytes, Console& console, bool ownerOnly) {
+Result<void> write_output(const std::string& path, QByteArrayView bytes, Console& console, bool owner_only) {
   const std::string text(bytes.data(), static_cast<std::size_t>(bytes.size()));
   switch (output_kind(path)) {
     case OutputKind::StandardOutput:
       // A failed write is the console's to report, as for every other line.
-      console.outRaw(text);
+      console.out_raw(text);
       return {};
     case OutputKind::StandardError:
-      console.errRaw(text);
+      console.err_raw(text);
       return {};
     case OutputKind::Directory:
       return fail("cannot write " + path + ": it is a directory");
@@ -39,7 +39,7 @@ Result<void> write_output(const std::string& path, QByteArrayView bytes, Console
     case OutputKind::Replaced:
       break;
   }
-  return replace_file(path, bytes, ownerOnly);
+  return replace_file(path, bytes, owner_only);
 }
 
 }  // namespace veltra::cli

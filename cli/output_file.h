@@ -24,9 +24,9 @@ enum class OutputKind { StandardOutput, StandardError, Replaced, InPlace, Direct
 OutputKind output_kind(const std::string& path);
 
 // Writes bytes to the output path by the rule above; "cannot write PATH:
-// reason" on failure. ownerOnly makes a replaced file readable and writable
+// reason" on failure. owner_only makes a replaced file readable and writable
 // by its owner alone (mode 0600), before any byte is in it.
-Result<void> write_output(const std::string& path, QByteArrayView bytes, Console& console, bool ownerOnly = false);
+Result<void> write_output(const std::string& path, QByteArrayView bytes, Console& console, bool owner_only = false);
 
 // The platform's part: the kind of what stands at a path other than "-", and
 // a write into a file that is not replaced (nothing is created).

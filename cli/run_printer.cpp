@@ -47,7 +47,7 @@ fleet::RunEvents RunPrinter::events(std::function<void(const fleet::UnitProgress
     if (p.phase != fleet::UnitPhase::Finished) return;
     const UnitResult r = results_[p.index] ? *results_[p.index] : from_verdict(p.verdict);
     statuses_[p.index] = static_cast<int>(r.status);
-    single_code_ = r.exitCode;
+    single_code_ = r.exit_code;
     report(p.host, r);
   };
   return events;
@@ -61,11 +61,11 @@ fleet::UnitVerdict RunPrinter::keep(std::size_t index, UnitResult result) {
 
 int RunPrinter::finish(const fleet::RunTally& tally) {
   if (hosts_.size() > 1) summary(tally);
-  if (!options_.failedHosts.empty())
-    if (auto code = write_failed_hosts(options_.failedHosts, options_.command, hosts_, statuses_, console_))
+  if (!options_.failed_hosts.empty())
+    if (auto code = write_failed_hosts(options_.failed_hosts, options_.command, hosts_, statuses_, console_))
       return *code;
   if (hosts_.size() == 1) return single_code_.load();
-  if (tally.allOk()) return kExitOk;
+  if (tally.all_ok()) return kExitOk;
   if (stop_requested()) return stop_exit_code();
   return kExitFailed;
 }
@@ -73,7 +73,7 @@ int RunPrinter::finish(const fleet::RunTally& tally) {
 fleet::RunOptions RunPrinter::run_options() const {
   fleet::RunOptions out;
   out.jobs = options_.jobs;
-  out.timeoutMs = options_.timeoutMs;
+  out.timeout_ms = options_.timeout_ms;
   out.rules = options_.rules;
   return out;
 }
@@ -108,7 +108,7 @@ void RunPrinter::summary(const fleet::RunTally& tally) {
     text += ", " + std::to_string(tally.of(UnitStatus::Interrupted)) + " interrupted";
   if (tally.of(UnitStatus::Skipped) > 0) text += ", " + std::to_string(tally.of(UnitStatus::Skipped)) + " skipped";
   console_.err(text);
-  if (!tally.holdReason.empty()) console_.err(tally.holdReason);
+  if (!tally.hold_reason.empty()) console_.err(tally.hold_reason);
 }
 
 }  // namespace veltra::cli

@@ -135,7 +135,7 @@ std::string value_shown(const link::UnitSettings& settings, Code setting) {
   return net::shown_unit_text(value_text(settings, setting)).toStdString();
 }
 
-Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object, std::vector<UnfitValue>* unfitIdentity) {
+Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object, std::vector<UnfitValue>* unfit_identity) {
   Changes out;
   std::vector<link::Code> seen;
   for (auto it = object.begin(); it != object.end(); ++it) {
@@ -162,8 +162,8 @@ Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object, std::
     auto change = typed_change(*info, typed, TextSource::Held);
     if (change) {
       out.push_back(*change);
-    } else if (unfitIdentity && info->identity_rank != 0) {
-      unfitIdentity->push_back({info->code, change.error()});
+    } else if (unfit_identity && info->identity_rank != 0) {
+      unfit_identity->push_back({info->code, change.error()});
     } else {
       return fail(change.error());
     }

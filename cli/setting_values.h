@@ -62,7 +62,7 @@ std::string value_shown(const link::UnitSettings& settings, link::Code setting);
 // skipped. Flags are true or false, as export writes them; texts are held
 // texts. Refused with the reason for the first key or value that does not
 // fit, or a setting given twice (in two cases of its key).
-// With unfitIdentity, an identity setting (MAC, STATIC_IP, HOSTNAME) whose
+// With unfit_identity, an identity setting (MAC, STATIC_IP, HOSTNAME) whose
 // value does not fit is left out and its refusal put there instead: a
 // document writes those to one unit at most, and is refused only there.
 struct UnfitValue {
@@ -70,7 +70,7 @@ struct UnfitValue {
   ValueRefusal refusal;
 };
 Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object,
-                                           std::vector<UnfitValue>* unfitIdentity = nullptr);
+                                           std::vector<UnfitValue>* unfit_identity = nullptr);
 
 inline constexpr const char* kMaskedPassword = "********";
 

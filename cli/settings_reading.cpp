@@ -24,16 +24,16 @@ std::string names_text(const std::vector<Code>& codes) {
 
 bool holds(const std::vector<Code>& codes, Code c) { return std::find(codes.begin(), codes.end(), c) != codes.end(); }
 
-std::string shown(const link::UnitSettings& s, Code c, bool showSecrets) {
-  if (link::find_setting(c)->secret && !showSecrets) return kMaskedPassword;
+std::string shown(const link::UnitSettings& s, Code c, bool show_secrets) {
+  if (link::find_setting(c)->secret && !show_secrets) return kMaskedPassword;
   return value_shown(s, c);
 }
 
 std::optional<UnitResult> read_or_fail(fleet::UnitContext& unit, const FleetOptions& options, net::SettingsRead& read,
                                        const char* what) {
   unit.reading();
-  read = net::read_settings(unit.client(), unit.address(), options.attempts, unit.keepGoingFunction());
-  if (!unit.keepGoing() && !read.complete()) return interrupted(std::string("stopped while reading; ") + what);
+  read = net::read_settings(unit.client(), unit.address(), options.attempts, unit.keep_going_function());
+  if (!unit.keep_going() && !read.complete()) return interrupted(std::string("stopped while reading; ") + what);
   if (read.silent) return silent();
   return std::nullopt;
 }

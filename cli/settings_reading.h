@@ -21,7 +21,7 @@ bool holds(const std::vector<link::Code>& codes, link::Code c);
 
 // The value as a person reads it on one line: control characters escaped,
 // a secret masked unless asked for.
-std::string shown(const link::UnitSettings& s, link::Code c, bool showSecrets);
+std::string shown(const link::UnitSettings& s, link::Code c, bool show_secrets);
 
 // Reads the settings, or says why the unit cannot go on; what names what is
 // left undone ("nothing shown").

@@ -7,9 +7,9 @@
 namespace veltra::cli {
 namespace {
 
-enum Cause : int { kNone, kInterrupt, kTerminate, kOutputLost, kOutputFailed };
+enum Cause : int { None, Interrupt, Terminate, OutputLost, OutputFailed };
 
-std::atomic<int> g_cause{kNone};
+std::atomic<int> g_cause{None};
 std::atomic<int> g_signals{0};
 std::atomic<int> g_exchanges{0};
 std::atomic<bool> g_writing{false};
@@ -18,7 +18,7 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
               std::atomic<unsigned long>::is_always_lock_free);
 
 void first_cause(Cause cause) {
-  int none = kNone;
+  int none = None;
   g_cause.compare_exchange_strong(none, cause);
 }
 
@@ -30,13 +30,13 @@ std::size_t append(char* out, std::size_t at, std::size_t room, const char* text
 
 }  // namespace
 
-bool stop_requested() { return g_cause.load() != kNone; }
-void request_stop() { first_cause(kInterrupt); }
-void request_stop_for_lost_output() { first_cause(kOutputLost); }
-void request_stop_for_output_error() { first_cause(kOutputFailed); }
+bool stop_requested() { return g_cause.load() != None; }
+void request_stop() { first_cause(Interrupt); }
+void request_stop_for_lost_output() { first_cause(OutputLost); }
+void request_stop_for_output_error() { first_cause(OutputFailed); }
 
 void clear_stop() {
-  g_cause.store(kNone);
+  g_cause.store(None);
   g_signals.store(0);
   g_writing.store(false);
   g_writes.store(0);
@@ -44,18 +44,18 @@ void clear_stop() {
 
 bool stopped_by_signal() {
   const int cause = g_cause.load();
-  return cause == kInterrupt || cause == kTerminate;
+  return cause == Interrupt || cause == Terminate;
 }
 
 bool request_stop_again() {
   const bool again = g_signals.fetch_add(1) > 0;
-  first_cause(kInterrupt);
+  first_cause(Interrupt);
   return again;
 }
 
 bool request_termination() {
   const bool again = g_signals.fetch_add(1) > 0;
-  g_cause.store(kTerminate);
+  g_cause.store(Terminate);
   return again || g_exchanges.load() == 0;
 }
 
@@ -64,9 +64,9 @@ ExchangesRunning::~ExchangesRunning() { g_exchanges.fetch_sub(1); }
 
 int stop_exit_code() {
   switch (g_cause.load()) {
-    case kTerminate: return kExitTerminated;
-    case kOutputLost: return kExitOutputLost;
-    case kOutputFailed: return kExitOutputFailed;
+    case Terminate: return kExitTerminated;
+    case OutputLost: return kExitOutputLost;
+    case OutputFailed: return kExitOutputFailed;
     default: return kExitInterrupted;
   }
 }
@@ -76,8 +76,8 @@ void count_write_command() { g_writes.fetch_add(1); }
 
 const char kStopNote[] = "\nveltra: stopping: no new exchange starts; press Ctrl-C again to quit at once\n";
 
-std::size_t quit_note(char* out, std::size_t room, bool afterCtrlC) {
-  std::size_t at = append(out, 0, room, afterCtrlC ? "\nveltra: quit at once" : "veltra: quit at once");
+std::size_t quit_note(char* out, std::size_t room, bool after_ctrl_c) {
+  std::size_t at = append(out, 0, room, after_ctrl_c ? "\nveltra: quit at once" : "veltra: quit at once");
   if (!g_writing.load()) return append(out, at, room, "\n");
   const unsigned long writes = g_writes.load();
   char digits[24];

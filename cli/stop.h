@@ -56,10 +56,10 @@ void count_write_command();
 // What the first Ctrl-C prints on standard error.
 extern const char kStopNote[];
 // Writes what quitting at once prints (for a command that writes, how many
-// write commands had gone out) into out and returns its length. afterCtrlC
+// write commands had gone out) into out and returns its length. after_ctrl_c
 // starts it on a new line, after the ^C the terminal shows.
 // Async-signal-safe: no allocation, no locks.
-std::size_t quit_note(char* out, std::size_t room, bool afterCtrlC);
+std::size_t quit_note(char* out, std::size_t room, bool after_ctrl_c);
 
 // Installs the platform's handling (POSIX: SIGINT, SIGTERM and its grace
 // timer, SIGPIPE ignored so that a closed output shows as a failed write;

@@ -12,9 +12,9 @@ void write_stderr(const char* text, std::size_t length) {
   [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, length);
 }
 
-[[noreturn]] void quit_now(bool afterCtrlC) {
+[[noreturn]] void quit_now(bool after_ctrl_c) {
   char note[96];
-  write_stderr(note, quit_note(note, sizeof note, afterCtrlC));
+  write_stderr(note, quit_note(note, sizeof note, after_ctrl_c));
   _exit(stop_exit_code());
 }
 

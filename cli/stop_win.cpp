@@ -12,9 +12,9 @@ void write_stderr(const char* text, std::size_t length) {
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
 }
 
-[[noreturn]] void quit_now(bool afterCtrlC) {
+[[noreturn]] void quit_now(bool after_ctrl_c) {
   char note[96];
-  write_stderr(note, quit_note(note, sizeof note, afterCtrlC));
+  write_stderr(note, quit_note(note, sizeof note, after_ctrl_c));
   ExitProcess(static_cast<UINT>(stop_exit_code()));
 }
 

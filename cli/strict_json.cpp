@@ -52,7 +52,7 @@ class Scanner {
       } else if ((c == '}' || c == ']') && !open_.empty()) {
         open_.pop_back();
       } else if (c == ',' && !open_.empty() && open_.back().object) {
-        open_.back().keyNext = true;
+        open_.back().key_next = true;
       }
     }
     return std::nullopt;
@@ -61,7 +61,7 @@ class Scanner {
  private:
   struct Open {
     bool object;
-    bool keyNext;
+    bool key_next;
     std::set<std::string> keys;
   };
 
@@ -104,8 +104,8 @@ class Scanner {
         default: value.push_back(e); break;  // \" \\ \/
       }
     }
-    if (open_.empty() || !open_.back().object || !open_.back().keyNext) return std::nullopt;
-    open_.back().keyNext = false;
+    if (open_.empty() || !open_.back().object || !open_.back().key_next) return std::nullopt;
+    open_.back().key_next = false;
     if (!open_.back().keys.insert(value).second) return JsonFault{JsonFault::Kind::RepeatedKey, value};
     return std::nullopt;
   }

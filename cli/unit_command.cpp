@@ -54,8 +54,8 @@ std::optional<int> prepare_plain_command(const std::string& command, const Args&
 }
 
 std::optional<int> prepare_unit_command(const std::string& command, const Args& args, Console& console,
-                                        UnitCommand& out, const TakePositional& takePositional,
-                                        bool hostsRequired) {
+                                        UnitCommand& out, const TakePositional& take_positional,
+                                        bool hosts_required) {
   const CommandEntry& entry = command_entry(command);
   auto parsed = parse_options(args, option_specs(entry));
   if (!parsed) return usage_error(console, parsed.error(), command);
@@ -69,9 +69,9 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
   out.fleet = *fleet;
   out.fleet.command = command;
   std::vector<std::string> positional = out.parsed.positional;
-  if (takePositional)
-    if (auto taken = takePositional(positional); !taken) return usage_error(console, taken.error(), command);
-  if (!hostsRequired && positional.empty() && !out.parsed.has("--hosts")) return std::nullopt;
+  if (take_positional)
+    if (auto taken = take_positional(positional); !taken) return usage_error(console, taken.error(), command);
+  if (!hosts_required && positional.empty() && !out.parsed.has("--hosts")) return std::nullopt;
   for (const auto& host : positional)
     if (auto checked = check_host(host); !checked) return usage_error(console, checked.error(), command);
   auto hosts = collect_hosts(positional, out.parsed, console);
@@ -89,8 +89,8 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
     const OutputKind kind = output_kind(path);
     return kind == OutputKind::Replaced || kind == OutputKind::Directory;
   };
-  if (!out.fleet.failedHosts.empty() && replaced(out.fleet.failedHosts))
-    if (auto writable = fleet::check_host_list_writable(out.fleet.failedHosts); !writable) {
+  if (!out.fleet.failed_hosts.empty() && replaced(out.fleet.failed_hosts))
+    if (auto writable = fleet::check_host_list_writable(out.fleet.failed_hosts); !writable) {
       console.err(writable.error() + "; no unit was touched");
       return kExitBadFile;
     }

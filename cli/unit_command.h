@@ -21,14 +21,14 @@ struct UnitCommand {
 
 // Parses the command line of a unit command against its options in the
 // command table. Positional arguments that are not hosts are left to the
-// caller through takePositional (which removes what it uses). Returns an exit
+// caller through take_positional (which removes what it uses). Returns an exit
 // code when the command should end here (--help, a usage error), or nothing
 // to go on.
-// takePositional is refused with a usage error's text.
+// take_positional is refused with a usage error's text.
 using TakePositional = std::function<Result<void>(std::vector<std::string>& positional)>;
 std::optional<int> prepare_unit_command(const std::string& command, const Args& args, Console& console,
-                                        UnitCommand& out, const TakePositional& takePositional = {},
-                                        bool hostsRequired = true);
+                                        UnitCommand& out, const TakePositional& take_positional = {},
+                                        bool hosts_required = true);
 
 int usage_error(Console& console, const std::string& text, const std::string& command);
 

@@ -12,10 +12,10 @@ std::string UnitResult::joined() const {
 
 fleet::UnitVerdict UnitResult::verdict() const { return {status, error.empty() ? joined() : error}; }
 
-UnitResult failed(std::string text, int exitCode) {
+UnitResult failed(std::string text, int exit_code) {
   UnitResult r;
   r.status = UnitStatus::Failed;
-  r.exitCode = exitCode;
+  r.exit_code = exit_code;
   r.lines = {std::move(text)};
   return r;
 }
@@ -23,7 +23,7 @@ UnitResult failed(std::string text, int exitCode) {
 UnitResult silent() {
   UnitResult r;
   r.status = UnitStatus::Silent;
-  r.exitCode = kExitNoResponse;
+  r.exit_code = kExitNoResponse;
   r.lines = {"no response"};
   return r;
 }
@@ -31,7 +31,7 @@ UnitResult silent() {
 UnitResult interrupted(std::string text) {
   UnitResult r;
   r.status = UnitStatus::Interrupted;
-  r.exitCode = stop_exit_code();
+  r.exit_code = stop_exit_code();
   r.lines = {std::move(text)};
   return r;
 }

@@ -14,7 +14,7 @@ using fleet::UnitStatus;
 
 struct UnitResult {
   UnitStatus status = UnitStatus::Ok;
-  int exitCode = kExitOk;  // the code when this is the only unit
+  int exit_code = kExitOk;  // the code when this is the only unit
   // What the unit's line says. With one unit each line stands alone; with
   // several they are joined into the unit's one line.
   std::vector<std::string> lines;
@@ -31,7 +31,7 @@ struct UnitResult {
   fleet::UnitVerdict verdict() const;
 };
 
-UnitResult failed(std::string text, int exitCode = kExitFailed);
+UnitResult failed(std::string text, int exit_code = kExitFailed);
 UnitResult silent();
 UnitResult interrupted(std::string text);  // with the stop's exit code
 

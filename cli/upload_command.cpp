@@ -53,7 +53,7 @@ UnitResult upload_result(const net::UploadOutcome& outcome, std::size_t size) {
     case net::UploadResult::Succeeded: break;
     case net::UploadResult::NoResponse:
       r.status = UnitStatus::Silent;
-      r.exitCode = kExitNoResponse;
+      r.exit_code = kExitNoResponse;
       // A unit that answered blocks and then went quiet is there but did
       // not take the file.
       if (outcome.blocks_acknowledged > 0 || outcome.retry_count > 0) {
@@ -64,15 +64,15 @@ UnitResult upload_result(const net::UploadOutcome& outcome, std::size_t size) {
       break;
     case net::UploadResult::ChecksumError:
       r.status = UnitStatus::Failed;
-      r.exitCode = kExitChecksum;
+      r.exit_code = kExitChecksum;
       break;
     case net::UploadResult::BadFile:
       r.status = UnitStatus::Failed;
-      r.exitCode = kExitBadFile;
+      r.exit_code = kExitBadFile;
       break;
     case net::UploadResult::SocketError:
       r.status = UnitStatus::Failed;
-      r.exitCode = kExitFailed;
+      r.exit_code = kExitFailed;
       break;
   }
   return r;
@@ -93,7 +93,7 @@ int run_upload(const Args& args, Console& console) {
     options.resends = *resends;
   }
   const bool system = cmd.parsed.has("--system");
-  const link::UploadKind& kind = system ? link::SYSTEM_UPLOAD : link::WEB_UPLOAD;
+  const link::UploadKind& kind = system ? link::kSystemUpload : link::kWebUpload;
   const std::string path = cmd.parsed.value(system ? "--system" : "--wsf");
 
   // Read once, before any unit is asked anything: a bad file sends nothing.
@@ -110,14 +110,14 @@ int run_upload(const Args& args, Console& console) {
   std::vector<int> shown(hosts.size(), -1);
   const auto percent = [&](std::size_t i, int value) {
     if (bar_shown) {
-      if (value != shown[i]) console.outRaw("\r" + progress_line(value, hosts[i], console.columns()));
+      if (value != shown[i]) console.out_raw("\r" + progress_line(value, hosts[i], console.columns()));
     } else if (single && !cmd.fleet.json && value / 25 != shown[i] / 25 && value < 100) {
       console.out(hosts[i] + ": " + std::to_string(value) + "%");
     }
     shown[i] = value;
   };
   const auto result = [&](std::size_t, const fleet::UnitEnd& end) {
-    if (bar_shown) console.outRaw("\n");
+    if (bar_shown) console.out_raw("\n");
     if (end.stopped) {
       const std::size_t packets = end.outcome.packets_sent;
       return interrupted("stopped after " + std::to_string(packets) +

@@ -39,7 +39,7 @@ Result<std::vector<wsf::Member>> read_container_file(const std::string& path) {
 // A member's name as a person reads it: the text it was written as, control
 // characters and bytes that are no text as \xNN.
 std::string shown_name(const std::string& name) {
-  return net::shown_text(wsf::memberNameText(name)).toStdString();
+  return net::shown_text(wsf::member_name_text(name)).toStdString();
 }
 
 // Why a member name may not become a file name inside the target directory.
@@ -60,11 +60,11 @@ Result<void> check_member_name(const std::string& name) {
 Result<void> write_container(const std::string& out, const wsf::BuildPlan& plan, QByteArray& buffer,
                              Console& console) {
   if (output_kind(out) == OutputKind::Replaced) {
-    const auto written = wsf::writeWsf(QString::fromStdString(out), plan, buffer);
+    const auto written = wsf::write_wsf(QString::fromStdString(out), plan, buffer);
     if (!written) return fail(written.error().toStdString());
     return {};
   }
-  const auto bytes = wsf::buildWsf(plan, buffer);
+  const auto bytes = wsf::build_wsf(plan, buffer);
   if (!bytes) return fail(bytes.error().toStdString());
   return write_output(out, *bytes, console);
 }
@@ -77,7 +77,7 @@ int build(const Args& args, Console& console) {
   if (parsed.positional.empty()) return usage_error(console, "wsf build needs at least one file", "wsf");
   QStringList paths;
   for (const auto& p : parsed.positional) paths << QString::fromStdString(p);
-  const auto plan = wsf::planWsf(paths);
+  const auto plan = wsf::plan_wsf(paths);
   if (!plan) {
     console.err(plan.error().toStdString());
     return kExitBadFile;
@@ -101,9 +101,9 @@ int build(const Args& args, Console& console) {
     console.out(said);
   }
   // Built on purpose perhaps, but the upload would refuse it only later.
-  if (static_cast<std::uint64_t>(total) > link::WEB_UPLOAD.max_size)
+  if (static_cast<std::uint64_t>(total) > link::kWebUpload.max_size)
     console.err(out + " has " + std::to_string(total) + " bytes: upload refuses a web server file of more than " +
-                std::to_string(link::WEB_UPLOAD.max_size) + " bytes");
+                std::to_string(link::kWebUpload.max_size) + " bytes");
   return kExitOk;
 }
 
@@ -120,7 +120,7 @@ int list(const Args& args, Console& console) {
   for (const auto& m : *members) {
     if (parsed.has("--json")) {
       QJsonObject o;
-      o.insert("name", wsf::memberNameText(m.name));
+      o.insert("name", wsf::member_name_text(m.name));
       o.insert("size", static_cast<qint64>(m.data.size()));
       console.out(json_line(o));
     } else {

@@ -25,7 +25,7 @@ int prefix_of(std::uint32_t mask) {
 // Whether the address is a host address of the unit's subnet; refused with
 // what it is instead.
 Result<void> check_in_subnet(const PlannedUnit& u, std::uint32_t a) {
-  if (!u.subnetKnown) return fail("its NETMASK or GATEWAY could not be read, so its subnet is not known");
+  if (!u.subnet_known) return fail("its NETMASK or GATEWAY could not be read, so its subnet is not known");
   const std::uint32_t mask = host_order(u.settings.netmask);
   const std::uint32_t network = host_order(u.settings.gateway) & mask;
   const std::string subnet = dotted(network) + "/" + std::to_string(prefix_of(mask)) + " (GATEWAY " +
@@ -39,13 +39,13 @@ Result<void> check_in_subnet(const PlannedUnit& u, std::uint32_t a) {
 
 bool same_unit(const InventoryUnit& k, const PlannedUnit& u) {
   if (!k.mac.isEmpty() && u.mac) return k.mac.toStdString() == link::format_mac(*u.mac);
-  return parsed(k.address) == u.answersFrom;
+  return parsed(k.address) == u.answers_from;
 }
 
 std::string named(const InventoryUnit& k) {
   std::string out = k.address.toStdString();
   if (!k.mac.isEmpty()) out += " (MAC " + k.mac.toStdString() + ")";
-  if (!k.online) out += ", offline since " + k.lastSeen.toString(Qt::ISODate).toStdString();
+  if (!k.online) out += ", offline since " + k.last_seen.toString(Qt::ISODate).toStdString();
   return out;
 }
 
@@ -75,7 +75,7 @@ std::vector<std::string> address_refusals(const std::vector<PlannedUnit>& units,
     }
     bool held = false;
     for (std::size_t j = 0; j < units.size() && !held; ++j) {
-      if (j == i || !units[j].read || units[j].answersFrom != *a) continue;
+      if (j == i || !units[j].read || units[j].answers_from != *a) continue;
       out.push_back(what + "is held by " + units[j].host + ", which answers from it");
       held = true;
     }

@@ -16,8 +16,8 @@ namespace veltra::fleet {
 struct PlannedUnit {
   std::string host;
   bool read = false;          // false: not reached, nothing is judged
-  bool subnetKnown = false;   // its NETMASK and GATEWAY were read or given
-  std::uint32_t answersFrom = 0;
+  bool subnet_known = false;   // its NETMASK and GATEWAY were read or given
+  std::uint32_t answers_from = 0;
   std::optional<link::Mac> mac;
   link::UnitSettings settings;
 };

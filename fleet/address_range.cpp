@@ -33,7 +33,7 @@ bool AddressRange::asks(std::uint32_t a) const {
   return true;
 }
 
-std::uint64_t AddressRange::askedCount() const {
+std::uint64_t AddressRange::asked_count() const {
   std::uint64_t n = unicast_between(first, last);
   if (prefix >= 0 && prefix <= 30) {
     if (first >= kFirstUsable && first < kFirstMulticast) --n;
@@ -81,7 +81,7 @@ Result<AddressRange> parse_range(const std::string& text) {
   } else {
     return fail(text + ": not a range (write 10.1.0.0/22 or 10.1.0.1-10.1.3.254)");
   }
-  if (r.askedCount() == 0)
+  if (r.asked_count() == 0)
     return fail(text + ": empty, it holds no address a unit can have (network, broadcast, multicast or reserved only)");
   return r;
 }

@@ -27,7 +27,7 @@ struct AddressRange {
   // Whether this address of the range is asked.
   bool asks(std::uint32_t address) const;
   // How many addresses of the range are asked.
-  std::uint64_t askedCount() const;
+  std::uint64_t asked_count() const;
   bool contains(std::uint32_t address) const { return address >= first && address <= last; }
 };
 

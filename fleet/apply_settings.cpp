@@ -28,7 +28,7 @@ Changes for_this_unit(const Changes& changes, const IdentityRule& rule, const ne
   Changes out;
   for (const Change& c : changes)
     if (c.info.identity_rank == 0) out.push_back(c);
-  for (const link::Setting& identity : link::IDENTITY_SETTINGS)
+  for (const link::Setting& identity : link::kIdentitySettings)
     if (changes_hold(changes, identity.code) || holds(rule.unfit, identity.code)) kept.push_back(identity.code);
   return out;
 }
@@ -59,32 +59,32 @@ std::size_t write_all(UnitContext& unit, const ApplyRequest& request, const net:
       [&](std::size_t i) {
         const link::Setting& setting = order[i];
         // Recorded before it goes out: a run killed now leaves the line.
-        request.audit->recordWrite(who, setting, holds(before.missing, setting.code) ? nullptr : &before.settings,
+        request.audit->record_write(who, setting, holds(before.missing, setting.code) ? nullptr : &before.settings,
                                    wanted);
         return link::write_command(wanted, setting.code);
       },
-      net::kWritePauseMs, unit.keepGoingFunction(),
+      net::kWritePauseMs, unit.keep_going_function(),
       [&] { unit.writing(static_cast<int>(++sent), static_cast<int>(order.size())); });
 }
 
 void read_back(UnitContext& unit, const ApplyRequest& request, ApplyOutcome& out) {
   unit.reading();
-  out.after = net::read_settings(unit.client(), unit.address(), request.attempts, unit.keepGoingFunction());
-  if (!unit.keepGoing() && !out.after.complete()) {
-    out.readBack = ApplyOutcome::ReadBack::Stopped;
+  out.after = net::read_settings(unit.client(), unit.address(), request.attempts, unit.keep_going_function());
+  if (!unit.keep_going() && !out.after.complete()) {
+    out.read_back = ApplyOutcome::ReadBack::Stopped;
     return;
   }
   if (out.after.silent) {
-    out.readBack = ApplyOutcome::ReadBack::Silent;
+    out.read_back = ApplyOutcome::ReadBack::Silent;
     return;
   }
-  out.readBack = ApplyOutcome::ReadBack::Done;
+  out.read_back = ApplyOutcome::ReadBack::Done;
   const AuditedUnit who = audited(unit, out.before);
   for (const auto& info : link::settings_in_write_order()) {
     const bool confirmed = !holds(out.after.missing, info.code) &&
                            value_text(out.after.settings, info.code) == value_text(out.wanted, info.code);
     if (!confirmed) out.differing.push_back(info.code);
-    request.audit->recordReadBack(who, info, out.wanted, confirmed);
+    request.audit->record_read_back(who, info, out.wanted, confirmed);
   }
 }
 
@@ -93,8 +93,8 @@ void read_back(UnitContext& unit, const ApplyRequest& request, ApplyOutcome& out
 ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request) {
   ApplyOutcome out;
   unit.reading();
-  out.before = net::read_settings(unit.client(), unit.address(), request.attempts, unit.keepGoingFunction());
-  if (!unit.keepGoing() && !out.before.complete()) {
+  out.before = net::read_settings(unit.client(), unit.address(), request.attempts, unit.keep_going_function());
+  if (!unit.keep_going() && !out.before.complete()) {
     out.end = ApplyOutcome::End::StoppedReading;
     return out;
   }
@@ -116,7 +116,7 @@ ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request) {
   apply_changes(out.wanted, changes);
   out.changed = changed_settings(out.before.settings, out.wanted);
   out.total = link::settings_in_write_order().size();
-  if (request.dryRun) {
+  if (request.dry_run) {
     out.end = ApplyOutcome::End::DryRun;
     return out;
   }

@@ -23,16 +23,16 @@ struct IdentityRule {
   // they would be written to is refused (nothing written), every other one
   // keeps its own.
   std::vector<link::Code> unfit;
-  std::string unfitReason;
+  std::string unfit_reason;
 };
 
 struct ApplyRequest {
   Changes changes;
   IdentityRule identity;
   bool verify = false;
-  bool dryRun = false;
+  bool dry_run = false;
   int attempts = 2;           // a read without reply is asked this often in all
-  AuditLog* audit = nullptr;  // required unless dryRun
+  AuditLog* audit = nullptr;  // required unless dry_run
 };
 
 struct ApplyOutcome {
@@ -56,7 +56,7 @@ struct ApplyOutcome {
 
   // After writing with verify:
   enum class ReadBack { NotAsked, Done, Silent, Stopped };
-  ReadBack readBack = ReadBack::NotAsked;
+  ReadBack read_back = ReadBack::NotAsked;
   net::SettingsRead after;
   std::vector<link::Code> differing;  // read back with another value, or without a reply, in write order
 };

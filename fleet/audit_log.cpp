@@ -40,7 +40,7 @@ QJsonObject line_for(const std::string& program, const std::string& user, const 
 
 }  // namespace
 
-QString AuditLog::defaultPath() { return data_file(QStringLiteral("audit.jsonl")); }
+QString AuditLog::default_path() { return data_file(QStringLiteral("audit.jsonl")); }
 
 AuditLog::AuditLog(QString path, std::string program)
     : path_(std::move(path)), program_(std::move(program)), user_(user_name()), file_(path_) {}
@@ -67,7 +67,7 @@ void AuditLog::append(const QByteArray& line) {
                      file_.errorString().toStdString());
 }
 
-void AuditLog::recordWrite(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
+void AuditLog::record_write(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
                            const link::UnitSettings& written) {
   QJsonObject o = line_for(program_, user_, unit, setting, "write");
   if (setting.secret) {
@@ -82,7 +82,7 @@ void AuditLog::recordWrite(const AuditedUnit& unit, const link::Setting& setting
   append(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-void AuditLog::recordReadBack(const AuditedUnit& unit, const link::Setting& setting,
+void AuditLog::record_read_back(const AuditedUnit& unit, const link::Setting& setting,
                               const link::UnitSettings& written, bool confirmed) {
   QJsonObject o = line_for(program_, user_, unit, setting, "read-back");
   o.insert("new", setting.secret ? QJsonValue() : value_json(written, setting.code));

@@ -34,7 +34,7 @@ struct AuditedUnit {
 class AuditLog {
  public:
   // The log in the user's data folder.
-  static QString defaultPath();
+  static QString default_path();
 
   // Opens the log for appending (making its folder), or says why it cannot
   // be written. program names the writer in every line ("veltra").
@@ -43,11 +43,11 @@ class AuditLog {
   // The line for one write command about to go out: the setting's value
   // before (null when unknown) and the one written. Safe from many threads;
   // throws AuditError when the line does not reach the file.
-  void recordWrite(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
+  void record_write(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
                    const link::UnitSettings& written);
   // The line for one setting read back after writing: whether the unit holds
   // what was written.
-  void recordReadBack(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings& written,
+  void record_read_back(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings& written,
                       bool confirmed);
 
   const QString& path() const { return path_; }

@@ -5,7 +5,7 @@
 // platform can (sendmmsg and recvmmsg on Linux; one call each on Windows).
 // The engine calls it from one thread only.
 //
-// Platform files: datagram_ports_posix.cpp (epoll) and datagram_ports_win.cpp
+// Platform files: datagram_ports_linux.cpp (epoll) and datagram_ports_win.cpp
 // (WSAPoll, with a high-resolution waitable timer for the deadline).
 #include <chrono>
 #include <cstddef>

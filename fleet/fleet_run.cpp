@@ -15,14 +15,14 @@
 namespace veltra::fleet {
 
 FleetRun::FleetRun(std::vector<std::string> hosts, RunOptions options, RunEvents events,
-                   std::function<bool()> externalStop)
+                   std::function<bool()> external_stop)
     : hosts_(std::move(hosts)),
       options_(options),
       events_(std::move(events)),
-      gate_(options.rules, hosts_.size(), std::move(externalStop)),
+      gate_(options.rules, hosts_.size(), std::move(external_stop)),
       statuses_(hosts_.size(), 0) {}
 
-void FleetRun::reportWaiting() {
+void FleetRun::report_waiting() {
   if (events_.progress)
     for (std::size_t i = 0; i < hosts_.size(); ++i)
       events_.progress({.index = i, .host = hosts_[i], .phase = UnitPhase::Waiting});
@@ -45,7 +45,7 @@ RunTally FleetRun::tally() const {
   RunTally tally;
   tally.units = hosts_.size();
   for (int s : statuses_) ++tally.count[s];
-  tally.holdReason = gate_.holdReason();
+  tally.hold_reason = gate_.hold_reason();
   return tally;
 }
 
@@ -62,13 +62,13 @@ UnitVerdict FleetRun::serve(std::size_t index, net::UdpClient& client, const Uni
 }
 
 RunTally FleetRun::run(const UnitJob& job) {
-  reportWaiting();
+  report_waiting();
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     // Created in this thread: its socket lives and dies here.
     net::UdpClient client;
-    client.setReceiveTimeout(options_.timeoutMs);
-    client.setBroadcastEnabled(false);
+    client.set_receive_timeout(options_.timeout_ms);
+    client.set_broadcast_enabled(false);
     for (;;) {
       const std::size_t i = next++;
       if (i >= hosts_.size()) break;
@@ -90,13 +90,13 @@ RunTally FleetRun::run(const UnitJob& job) {
   return tally();
 }
 
-RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> endTransfers) {
-  reportWaiting();
+RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> end_transfers) {
+  report_waiting();
   const std::size_t at_once = static_cast<std::size_t>(std::max(1, options_.jobs));
   const std::vector<std::optional<link::Ipv4>> addresses = resolve_hosts(hosts_, at_once);
   UploadEngineOptions engine_options;
   engine_options.max_at_once = at_once;
-  engine_options.receive_timeout = std::chrono::milliseconds(options_.timeoutMs);
+  engine_options.receive_timeout = std::chrono::milliseconds(options_.timeout_ms);
   engine_options.upload = work.options;
   UploadEngine engine(work.kind, work.file, engine_options);
 
@@ -132,7 +132,7 @@ RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std:
     }
     ended(i, verdict);
   };
-  run.stop_requested = [&] { return endTransfers ? endTransfers() : gate_.stopRequested(); };
+  run.stop_requested = [&] { return end_transfers ? end_transfers() : gate_.stop_requested(); };
   engine.run(run);
   return tally();
 }

@@ -23,7 +23,7 @@ namespace veltra::fleet {
 
 struct RunOptions {
   int jobs = 32;        // units served at once, at most
-  int timeoutMs = 300;  // each worker's client waits this long for a reply
+  int timeout_ms = 300;  // each worker's client waits this long for a reply
   RunRules rules;
 };
 
@@ -53,16 +53,16 @@ struct RunEvents {
 struct RunTally {
   std::size_t units = 0;
   std::size_t count[5] = {};  // by UnitStatus
-  std::string holdReason;     // why units were skipped; empty when none was
+  std::string hold_reason;     // why units were skipped; empty when none was
 
   std::size_t of(UnitStatus s) const { return count[static_cast<int>(s)]; }
-  bool allOk() const { return of(UnitStatus::Ok) == units; }
+  bool all_ok() const { return of(UnitStatus::Ok) == units; }
 };
 
 class FleetRun {
  public:
   FleetRun(std::vector<std::string> hosts, RunOptions options, RunEvents events,
-           std::function<bool()> externalStop = {});
+           std::function<bool()> external_stop = {});
 
   // Serves every host (names are looked up first) and returns when all have
   // ended. Call once.
@@ -72,18 +72,18 @@ class FleetRun {
   // calling thread through the upload engine, at most `jobs` at once, names
   // looked up first. The same rules hold, and the same reports come, all
   // from the calling thread: Uploading with each new percentage, then
-  // Finished with the judge's verdict. endTransfers, looked at before every
+  // Finished with the judge's verdict. end_transfers, looked at before every
   // block packet, ends every transfer under way once it says yes; without
   // it, the run's stop request does. (A stop that only keeps new units from
   // starting leaves the units under way with whole files.) Call once.
-  RunTally upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> endTransfers = {});
+  RunTally upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> end_transfers = {});
 
-  // From any thread: no new unit starts, and jobs see keepGoing() turn false.
-  void requestStop() { gate_.requestStop(); }
+  // From any thread: no new unit starts, and jobs see keep_going() turn false.
+  void request_stop() { gate_.request_stop(); }
 
  private:
   UnitVerdict serve(std::size_t index, net::UdpClient& client, const UnitJob& job);
-  void reportWaiting();
+  void report_waiting();
   void finish(std::size_t index, const UnitVerdict& verdict);
   // A unit that started has ended: reported, then told to the rules.
   void ended(std::size_t index, const UnitVerdict& verdict);

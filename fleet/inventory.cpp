@@ -16,7 +16,7 @@ QString key_name(const link::Setting& info) { return net::from_latin1(info.key);
 
 // Whatever a record holds, a password is never written or kept.
 QJsonObject without_secrets(QJsonObject settings) {
-  for (const auto& info : link::SETTINGS_TABLE)
+  for (const auto& info : link::kSettingsTable)
     if (info.secret) settings.remove(key_name(info));
   return settings;
 }
@@ -45,9 +45,9 @@ void assign_keys(std::vector<InventoryUnit>& units) {
 InventoryUnit inventory_unit(const net::Responder& found, const net::SettingsRead* read, const QDateTime& seen) {
   InventoryUnit u;
   u.address = found.address.toString();
-  u.interfaceName = found.interfaceName;
+  u.interface_name = found.interface_name;
   u.answer = net::from_latin1(std::string_view(found.payload.constData(), static_cast<std::size_t>(found.payload.size())));
-  u.lastSeen = seen;
+  u.last_seen = seen;
   if (!read || read->silent) return u;
   u.read = true;
   u.settings = settings_json(read->settings, false);
@@ -63,10 +63,10 @@ InventoryUnit inventory_unit(const net::Responder& found, const net::SettingsRea
 
 std::vector<InventoryUnit> take_inventory(const std::vector<net::Responder>& found, const RunOptions& options,
                                           int attempts, const RunEvents& events,
-                                          const std::function<bool()>& externalStop) {
+                                          const std::function<bool()>& external_stop) {
   std::vector<std::string> hosts;
   for (const auto& r : found) hosts.push_back(r.address.toString().toStdString());
-  const auto readings = read_units(hosts, options, attempts, events, externalStop);
+  const auto readings = read_units(hosts, options, attempts, events, external_stop);
   const QDateTime seen = QDateTime::currentDateTimeUtc();
   std::vector<InventoryUnit> units;
   for (std::size_t i = 0; i < found.size(); ++i)
@@ -79,12 +79,12 @@ QJsonObject unit_json(const InventoryUnit& u) {
   QJsonObject o;
   o.insert("mac", u.mac.isEmpty() ? QJsonValue() : QJsonValue(u.mac));
   o.insert("address", u.address);
-  o.insert("interface", u.interfaceName.isEmpty() ? QJsonValue() : QJsonValue(u.interfaceName));
+  o.insert("interface", u.interface_name.isEmpty() ? QJsonValue() : QJsonValue(u.interface_name));
   o.insert("answer", u.answer);
   o.insert("settings", u.read ? QJsonValue(without_secrets(u.settings)) : QJsonValue());
   o.insert("missing", QJsonArray::fromStringList(u.missing));
   o.insert("online", u.online);
-  o.insert("lastSeen", u.lastSeen.toString(Qt::ISODate));
+  o.insert("lastSeen", u.last_seen.toString(Qt::ISODate));
   return o;
 }
 
@@ -93,14 +93,14 @@ std::optional<InventoryUnit> unit_from_json(const QJsonObject& o) {
   InventoryUnit u;
   u.mac = o.value("mac").toString();
   u.address = o.value("address").toString();
-  u.interfaceName = o.value("interface").toString();
+  u.interface_name = o.value("interface").toString();
   u.answer = o.value("answer").toString();
   u.read = o.value("settings").isObject();
   u.settings = without_secrets(o.value("settings").toObject());
   for (const QJsonValue v : o.value("missing").toArray()) u.missing << v.toString();
   u.online = o.value("online").toBool(true);
-  u.lastSeen = QDateTime::fromString(o.value("lastSeen").toString(), Qt::ISODate);
-  if (!u.lastSeen.isValid()) return std::nullopt;
+  u.last_seen = QDateTime::fromString(o.value("lastSeen").toString(), Qt::ISODate);
+  if (!u.last_seen.isValid()) return std::nullopt;
   return u;
 }
 

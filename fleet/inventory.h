@@ -20,13 +20,13 @@ struct InventoryUnit {
   QString key;  // identity between runs; see assign_keys
   QString mac;  // "00-1A-2B-3C-4D-5E"; empty when the unit did not say
   QString address;  // the address it answered from
-  QString interfaceName;  // the adapter whose network holds it; empty when none
+  QString interface_name;  // the adapter whose network holds it; empty when none
   QString answer;         // its presence answer, each byte as the character of that number
   QJsonObject settings;   // the settings it answered for, by key, as export writes them; no password
   QStringList missing;    // settings it did not answer for
   bool read = false;      // its settings were read (all or some)
   bool online = true;     // answered in the run that made this record
-  QDateTime lastSeen;     // UTC
+  QDateTime last_seen;     // UTC
 
   // A value among the settings as text ("" when not read).
   QString setting(const char* name) const;
@@ -49,7 +49,7 @@ InventoryUnit inventory_unit(const net::Responder& found, const net::SettingsRea
 // the order found, keyed.
 std::vector<InventoryUnit> take_inventory(const std::vector<net::Responder>& found, const RunOptions& options,
                                           int attempts, const RunEvents& events,
-                                          const std::function<bool()>& externalStop);
+                                          const std::function<bool()>& external_stop);
 
 // The JSON of one unit as remembered, and back; nothing when the object is
 // not a unit's record.

@@ -18,7 +18,7 @@ std::vector<ValueChange> differences(const InventoryUnit& was, const InventoryUn
   };
   compare(QStringLiteral("mac"), was.mac, is.mac);
   compare(QStringLiteral("address"), was.address, is.address);
-  compare(QStringLiteral("interface"), was.interfaceName, is.interfaceName);
+  compare(QStringLiteral("interface"), was.interface_name, is.interface_name);
   compare(QStringLiteral("answer"), was.answer, is.answer);
   // A setting counts only where both runs read it.
   for (const auto& info : link::settings_in_load_order()) {
@@ -76,13 +76,13 @@ std::vector<UnitChange> compare_inventories(const Inventory& last, const std::ve
     if (!was) {
       out.push_back({UnitChange::Kind::New, u, {}, {}});
     } else if (!was->online) {
-      out.push_back({UnitChange::Kind::Back, u, differences(*was, u), was->lastSeen});
+      out.push_back({UnitChange::Kind::Back, u, differences(*was, u), was->last_seen});
     } else if (auto changes = differences(*was, u); !changes.empty()) {
       out.push_back({UnitChange::Kind::Changed, u, std::move(changes), {}});
     }
   }
   for (const auto& u : last.units)
-    if (u.online && !seen.count(&u) && looked_at(u, looked)) out.push_back({UnitChange::Kind::Gone, u, {}, u.lastSeen});
+    if (u.online && !seen.count(&u) && looked_at(u, looked)) out.push_back({UnitChange::Kind::Gone, u, {}, u.last_seen});
   return out;
 }
 

@@ -24,7 +24,7 @@ struct UnitChange {
   Kind kind;
   InventoryUnit unit;  // as now; for Gone as last remembered
   std::vector<ValueChange> changes;  // Changed
-  QDateTime lastSeen;  // Back and Gone: when it was seen before
+  QDateTime last_seen;  // Back and Gone: when it was seen before
 };
 
 // Compares this run's units with the last inventory. looked says whether

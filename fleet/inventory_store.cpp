@@ -54,7 +54,7 @@ QString aside_name(const QString& path) {
 
 QString default_inventory_path() { return data_file(QStringLiteral("inventory.json")); }
 
-RememberedInventory load_inventory(const QString& path, bool moveAside) {
+RememberedInventory load_inventory(const QString& path, bool move_aside) {
   RememberedInventory out;
   const QFileInfo info(path);
   if (!info.exists()) return out;
@@ -76,15 +76,15 @@ RememberedInventory load_inventory(const QString& path, bool moveAside) {
     return out;
   }
   out.problem = QString::fromStdString(read.error());
-  if (!moveAside || !info.isFile()) {
-    out.mayReplace = false;
+  if (!move_aside || !info.isFile()) {
+    out.may_replace = false;
     return out;
   }
   const QString aside = aside_name(path);
   if (QFile::rename(path, aside)) {
-    out.keptAside = aside;
+    out.kept_aside = aside;
   } else {
-    out.mayReplace = false;
+    out.may_replace = false;
   }
   return out;
 }

@@ -13,16 +13,16 @@ namespace veltra::fleet {
 struct RememberedInventory {
   std::optional<Inventory> inventory;  // nothing: no file yet, or one that could not be read
   QString problem;    // why the file could not be read; empty when it could or there was none
-  QString keptAside;  // where an unreadable file went; empty when it stayed
-  bool mayReplace = true;  // false when an unreadable file could not be moved aside
+  QString kept_aside;  // where an unreadable file went; empty when it stayed
+  bool may_replace = true;  // false when an unreadable file could not be moved aside
 };
 
 // The file in the data folder.
 QString default_inventory_path();
 
 // Reads the file (at most a bound's worth of bytes). One that is not an
-// inventory is moved aside when moveAside says so.
-RememberedInventory load_inventory(const QString& path, bool moveAside);
+// inventory is moved aside when move_aside says so.
+RememberedInventory load_inventory(const QString& path, bool move_aside);
 
 Result<void> save_inventory(const QString& path, const Inventory& inventory);
 

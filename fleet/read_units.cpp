@@ -3,7 +3,7 @@
 namespace veltra::fleet {
 
 std::vector<UnitReading> read_units(const std::vector<std::string>& hosts, const RunOptions& options, int attempts,
-                                    const RunEvents& events, const std::function<bool()>& externalStop) {
+                                    const RunEvents& events, const std::function<bool()>& external_stop) {
   std::vector<UnitReading> out(hosts.size());
   for (auto& r : out) r.read.silent = true;
   RunEvents relayed = events;
@@ -12,14 +12,14 @@ std::vector<UnitReading> read_units(const std::vector<std::string>& hosts, const
     if (p.phase == UnitPhase::Finished) out[p.index].verdict = p.verdict;
     if (events.progress) events.progress(p);
   };
-  FleetRun run(hosts, options, relayed, externalStop);
+  FleetRun run(hosts, options, relayed, external_stop);
   run.run([&](UnitContext& unit) -> UnitVerdict {
     unit.reading();
     UnitReading& mine = out[unit.index()];  // each worker fills its own unit's record only
     mine.address = unit.address();
-    mine.read = net::read_settings(unit.client(), unit.address(), attempts, unit.keepGoingFunction());
+    mine.read = net::read_settings(unit.client(), unit.address(), attempts, unit.keep_going_function());
     if (mine.read.silent) return {UnitStatus::Silent, "no response"};
-    if (!unit.keepGoing() && !mine.read.complete()) return {UnitStatus::Interrupted, "stopped while reading"};
+    if (!unit.keep_going() && !mine.read.complete()) return {UnitStatus::Interrupted, "stopped while reading"};
     if (!mine.read.complete()) return {UnitStatus::Failed, "some settings did not answer"};
     return {};
   });

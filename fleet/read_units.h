@@ -19,6 +19,6 @@ struct UnitReading {
 
 // By the index of the hosts, each read asked up to attempts times.
 std::vector<UnitReading> read_units(const std::vector<std::string>& hosts, const RunOptions& options, int attempts,
-                                    const RunEvents& events, const std::function<bool()>& externalStop);
+                                    const RunEvents& events, const std::function<bool()>& external_stop);
 
 }  // namespace veltra::fleet

@@ -13,30 +13,30 @@ std::string units_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " u
 
 }  // namespace
 
-RunGate::RunGate(RunRules rules, std::size_t units, std::function<bool()> externalStop)
+RunGate::RunGate(RunRules rules, std::size_t units, std::function<bool()> external_stop)
     : rules_(rules),
       // A canary as large as the run holds nothing back.
-      canaryUnits_(rules.canary < units ? rules.canary : 0),
-      externalStop_(std::move(externalStop)) {}
+      canary_units_(rules.canary < units ? rules.canary : 0),
+      external_stop_(std::move(external_stop)) {}
 
-bool RunGate::canaryOver() const { return canaryFinished_ >= canaryUnits_; }
+bool RunGate::canary_over() const { return canary_finished_ >= canary_units_; }
 
 RunGate::Decision RunGate::decide(std::size_t index) const {
-  if (stop_ || (externalStop_ && externalStop_()))
+  if (stop_ || (external_stop_ && external_stop_()))
     return {Answer::Never, {UnitStatus::Interrupted, "stopped before it started"}};
-  if (canaryFailures_ > 0 && index >= canaryUnits_)
+  if (canary_failures_ > 0 && index >= canary_units_)
     return {Answer::Never,
-            {UnitStatus::Skipped, "not started: " + std::to_string(canaryFailures_) + " of the first " +
-                                      units_text(canaryUnits_) + " (the canary) did not succeed"}};
-  if (rules_.maxFailures > 0 && failures_ >= rules_.maxFailures)
+            {UnitStatus::Skipped, "not started: " + std::to_string(canary_failures_) + " of the first " +
+                                      units_text(canary_units_) + " (the canary) did not succeed"}};
+  if (rules_.max_failures > 0 && failures_ >= rules_.max_failures)
     return {Answer::Never, {UnitStatus::Skipped, "not started: the run had reached its limit of " +
-                                                     std::to_string(rules_.maxFailures) +
-                                                     (rules_.maxFailures == 1 ? " failure" : " failures")}};
-  if (index >= canaryUnits_ && !canaryOver()) return {Answer::Wait, {}};
+                                                     std::to_string(rules_.max_failures) +
+                                                     (rules_.max_failures == 1 ? " failure" : " failures")}};
+  if (index >= canary_units_ && !canary_over()) return {Answer::Wait, {}};
   return {Answer::Start, {}};
 }
 
-RunGate::Decision RunGate::decideAndNote(std::size_t index) {
+RunGate::Decision RunGate::decide_and_note(std::size_t index) {
   Decision d = decide(index);
   if (d.answer == Answer::Never && d.verdict.status == UnitStatus::Skipped) held_ = true;
   return d;
@@ -44,13 +44,13 @@ RunGate::Decision RunGate::decideAndNote(std::size_t index) {
 
 RunGate::Decision RunGate::check(std::size_t index) {
   std::lock_guard lock(mutex_);
-  return decideAndNote(index);
+  return decide_and_note(index);
 }
 
 std::optional<UnitVerdict> RunGate::admit(std::size_t index) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    const Decision d = decideAndNote(index);
+    const Decision d = decide_and_note(index);
     if (d.answer == Answer::Start) return std::nullopt;
     if (d.answer == Answer::Never) return d.verdict;
     changed_.wait_for(lock, kStopPoll);
@@ -62,15 +62,15 @@ void RunGate::finished(std::size_t index, UnitStatus status) {
     std::lock_guard lock(mutex_);
     const bool failure = counts_as_failure(status);
     if (failure) ++failures_;
-    if (index < canaryUnits_) {
-      ++canaryFinished_;
-      if (failure || status != UnitStatus::Ok) ++canaryFailures_;
+    if (index < canary_units_) {
+      ++canary_finished_;
+      if (failure || status != UnitStatus::Ok) ++canary_failures_;
     }
   }
   changed_.notify_all();
 }
 
-void RunGate::requestStop() {
+void RunGate::request_stop() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -78,18 +78,18 @@ void RunGate::requestStop() {
   changed_.notify_all();
 }
 
-bool RunGate::stopRequested() const {
+bool RunGate::stop_requested() const {
   std::lock_guard lock(mutex_);
-  return stop_ || (externalStop_ && externalStop_());
+  return stop_ || (external_stop_ && external_stop_());
 }
 
-std::string RunGate::holdReason() const {
+std::string RunGate::hold_reason() const {
   std::lock_guard lock(mutex_);
   if (!held_) return {};
-  if (canaryFailures_ > 0)
-    return "the canary failed: " + std::to_string(canaryFailures_) + " of the first " + units_text(canaryUnits_) +
+  if (canary_failures_ > 0)
+    return "the canary failed: " + std::to_string(canary_failures_) + " of the first " + units_text(canary_units_) +
            " did not succeed, so no other unit was started";
-  return "the limit of " + std::to_string(rules_.maxFailures) + (rules_.maxFailures == 1 ? " failure" : " failures") +
+  return "the limit of " + std::to_string(rules_.max_failures) + (rules_.max_failures == 1 ? " failure" : " failures") +
          " was reached, so no new unit was started";
 }
 

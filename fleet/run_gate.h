@@ -16,7 +16,7 @@ namespace veltra::fleet {
 
 struct RunRules {
   // After this many failed or silent units no new unit starts; 0: no limit.
-  std::size_t maxFailures = 0;
+  std::size_t max_failures = 0;
   // The first this many units run first; if any of them fails or is silent,
   // no other unit starts. 0: no canary.
   std::size_t canary = 0;
@@ -24,8 +24,8 @@ struct RunRules {
 
 class RunGate {
  public:
-  // externalStop is asked too (a Ctrl-C of the program, a window's stop button).
-  RunGate(RunRules rules, std::size_t units, std::function<bool()> externalStop = {});
+  // external_stop is asked too (a Ctrl-C of the program, a window's stop button).
+  RunGate(RunRules rules, std::size_t units, std::function<bool()> external_stop = {});
 
   enum class Answer { Start, Wait, Never };
   struct Decision {
@@ -43,26 +43,26 @@ class RunGate {
   // Every unit that started is reported here once it has ended.
   void finished(std::size_t index, UnitStatus status);
 
-  void requestStop();
-  bool stopRequested() const;
+  void request_stop();
+  bool stop_requested() const;
 
   // Why units were held back, for a run's summary; empty when none was.
-  std::string holdReason() const;
+  std::string hold_reason() const;
 
  private:
   Decision decide(std::size_t index) const;  // with the lock held
-  Decision decideAndNote(std::size_t index);  // the same, noting a unit held back
-  bool canaryOver() const;
+  Decision decide_and_note(std::size_t index);  // the same, noting a unit held back
+  bool canary_over() const;
 
   const RunRules rules_;
-  const std::size_t canaryUnits_;
-  std::function<bool()> externalStop_;
+  const std::size_t canary_units_;
+  std::function<bool()> external_stop_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool stop_ = false;
   std::size_t failures_ = 0;
-  std::size_t canaryFinished_ = 0;
-  std::size_t canaryFailures_ = 0;
+  std::size_t canary_finished_ = 0;
+  std::size_t canary_failures_ = 0;
   bool held_ = false;  // a unit was held back by a rule
 };
 

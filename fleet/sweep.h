@@ -28,10 +28,10 @@ struct SweepPlan {
   std::vector<std::uint32_t> named;      // units asked by name or address, at once
   std::vector<AddressRange> ranges;      // paced at rate
   // The IPv4 networks the broadcasts reach (address, prefix length).
-  std::vector<std::pair<std::uint32_t, int>> broadcastNetworks;
+  std::vector<std::pair<std::uint32_t, int>> broadcast_networks;
   int rate = kDefaultRate;
   int rounds = 1;
-  int waitMs = 1000;  // after each round's last query
+  int wait_ms = 1000;  // after each round's last query
 
   // Whether an address lies where this plan asks: a named unit, a range, or
   // a network a broadcast reaches.
@@ -42,14 +42,14 @@ struct SweepReport {
   std::vector<net::Responder> found;  // each unit once, in the order its first answer came
   std::vector<std::uint64_t> queries;  // per round that ran
   std::uint64_t unsent = 0;            // queries the system refused to send
-  std::string unsentReason;            // the last such refusal
+  std::string unsent_reason;            // the last such refusal
 };
 
 // Runs the plan over a client the caller owns (broadcast permission set as
-// the plan needs). keepGoing ends it early; answered reports each unit as
+// the plan needs). keep_going ends it early; answered reports each unit as
 // its first answer comes. Never sends a range query before its time: the
 // n-th goes at n/rate seconds after the round's start at the earliest.
-SweepReport sweep(net::UdpClient& client, const SweepPlan& plan, const std::function<bool()>& keepGoing = {},
+SweepReport sweep(net::UdpClient& client, const SweepPlan& plan, const std::function<bool()>& keep_going = {},
                   const std::function<void(const net::Responder&)>& answered = {});
 
 }  // namespace veltra::fleet

@@ -11,10 +11,10 @@ UnitContext::UnitContext(std::size_t index, std::string host, QString address, n
       gate_(gate),
       report_(std::move(report)) {}
 
-bool UnitContext::keepGoing() const { return !gate_.stopRequested(); }
+bool UnitContext::keep_going() const { return !gate_.stop_requested(); }
 
-std::function<bool()> UnitContext::keepGoingFunction() const {
-  return [this] { return keepGoing(); };
+std::function<bool()> UnitContext::keep_going_function() const {
+  return [this] { return keep_going(); };
 }
 
 void UnitContext::report(UnitProgress progress) {

@@ -24,11 +24,11 @@ class UnitContext {
   net::UdpClient& client() { return client_; }
 
   // False once the run is asked to stop; a job looks between its steps.
-  bool keepGoing() const;
+  bool keep_going() const;
   // The same, for an exchange that takes a callable.
-  std::function<bool()> keepGoingFunction() const;
+  std::function<bool()> keep_going_function() const;
   // Stops the whole run: no new unit starts (an error that every unit would meet).
-  void stopRun() { gate_.requestStop(); }
+  void stop_run() { gate_.request_stop(); }
 
   void reading();
   void writing(int done, int total);

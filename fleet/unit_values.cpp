@@ -60,10 +60,10 @@ QJsonValue value_json(const link::UnitSettings& settings, Code setting) {
   return QJsonValue(net::from_latin1(text));
 }
 
-QJsonObject settings_json(const link::UnitSettings& settings, bool withPassword) {
+QJsonObject settings_json(const link::UnitSettings& settings, bool with_password) {
   QJsonObject out;
   for (const auto& info : link::settings_in_load_order()) {
-    if (info.secret && !withPassword) continue;
+    if (info.secret && !with_password) continue;
     out.insert(net::from_latin1(info.key), value_json(settings, info.code));
   }
   return out;

@@ -35,7 +35,7 @@ std::string value_text(const link::UnitSettings& settings, link::Code setting);
 // Texts in JSON carry each byte as the character of the same number
 // (U+0000 to U+00FF), so any byte a unit holds survives an export and import.
 QJsonValue value_json(const link::UnitSettings& settings, link::Code setting);
-QJsonObject settings_json(const link::UnitSettings& settings, bool withPassword);
+QJsonObject settings_json(const link::UnitSettings& settings, bool with_password);
 
 // The settings whose values differ, in write order.
 std::vector<link::Code> changed_settings(const link::UnitSettings& before, const link::UnitSettings& after);

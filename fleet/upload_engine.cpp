@@ -224,7 +224,7 @@ class UploadEngine::Loop {
         u.send_queued = false;
         continue;
       }
-      batch_.push_back({{u.address, link::UNIT_PORT}, u.session->datagram()});
+      batch_.push_back({{u.address, link::kUnitPort}, u.session->datagram()});
       batch_slots_.push_back(slot);
     }
     sockets_[p].due.clear();

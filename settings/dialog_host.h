@@ -8,6 +8,8 @@
 
 #include "link/net/udp_client.h"
 
+namespace veltra::settings {
+
 class DialogHost {
  public:
   virtual ~DialogHost() = default;
@@ -16,3 +18,5 @@ class DialogHost {
   // any, to the decoder.
   virtual void sendRequest(const QByteArray& payload, std::uint8_t code, quint16 port, const QString& address) = 0;
 };
+
+}  // namespace veltra::settings

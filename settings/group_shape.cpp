@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace veltra::settings {
+
 GroupShape::GroupShape(QWidget* parent) : QWidget(parent) {
   // Only a backdrop: clicks go to whatever lies on top of it.
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -18,3 +20,5 @@ void GroupShape::paintEvent(QPaintEvent*) {
   p.setPen(QPen(Qt::black, 1, Qt::DotLine));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
+
+}  // namespace veltra::settings

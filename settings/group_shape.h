@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QWidget>
 
+namespace veltra::settings {
+
 class GroupShape : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QColor fill READ fill WRITE setFill)
@@ -18,3 +20,5 @@ class GroupShape : public QWidget {
  private:
   QColor fill_ = Qt::white;
 };
+
+}  // namespace veltra::settings

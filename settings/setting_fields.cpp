@@ -16,7 +16,7 @@
 #include "settings/unit_settings_dialog.h"
 #include "ui/ipv4_edit.h"
 
-using namespace veltra;
+namespace veltra::settings {
 using link::Setting;
 using link::ValueKind;
 
@@ -112,6 +112,8 @@ link::Bytes UnitSettingsDialog::auditedWriteCommand(fleet::AuditLog& audit, cons
   const bool read = answered_[setting.load_position - 1u];
   fleet::AuditedUnit unit{targetAddress.toStdString(), std::nullopt};
   if (answered_[link::find_setting(link::Code::MAC)->load_position - 1u]) unit.mac = lastRead_.mac;
-  audit.recordWrite(unit, setting, read ? &lastRead_ : nullptr, values);
+  audit.record_write(unit, setting, read ? &lastRead_ : nullptr, values);
   return link::setting_datagram(values, setting);
 }
+
+}  // namespace veltra::settings

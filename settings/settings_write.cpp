@@ -12,7 +12,7 @@
 #include "ui/message_box.h"
 #include "ui_unit_settings_dialog.h"
 
-using namespace veltra;
+namespace veltra::settings {
 
 std::array<UnitSettingsDialog::AddressField, 4> UnitSettingsDialog::writtenAddressFields() const {
   return {{{ui_->staticIpEdit, ui_->staticIpLabel},
@@ -40,7 +40,7 @@ void UnitSettingsDialog::onSetTargetClicked() {
   if (!addressesComplete()) return;
   // Every write command is recorded in the audit log before it goes out:
   // without a log to record in, none goes.
-  auto audit = fleet::AuditLog::open(fleet::AuditLog::defaultPath(), "veltra-setup");
+  auto audit = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra-setup");
   if (!audit) {
     ui::showMessage(this, QStringLiteral("Abort! %1; nothing was sent.").arg(QString::fromStdString(audit.error())));
     return;
@@ -64,3 +64,5 @@ void UnitSettingsDialog::onNtpServerChosen() {
     ui_->ntpServerEdit->setOctets(*address);
   }
 }
+
+}  // namespace veltra::settings

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+namespace veltra::settings {
+
 TypingLimit::TypingLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
 
 QValidator::State TypingLimit::validate(QString& input, int&) const {
@@ -13,3 +15,5 @@ TypingLimit* limitTyping(QLineEdit* edit, int limit) {
   edit->setValidator(v);
   return v;
 }
+
+}  // namespace veltra::settings

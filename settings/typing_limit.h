@@ -6,6 +6,8 @@
 
 class QLineEdit;
 
+namespace veltra::settings {
+
 class TypingLimit : public QValidator {
   Q_OBJECT
  public:
@@ -19,3 +21,5 @@ class TypingLimit : public QValidator {
 
 // Installs the limit on the edit; returns it for tests to read.
 TypingLimit* limitTyping(QLineEdit* edit, int limit);
+
+}  // namespace veltra::settings

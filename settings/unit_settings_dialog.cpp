@@ -13,7 +13,7 @@
 #include "ui_unit_settings_dialog.h"
 #include "wsf/window/wsf_builder_dialog.h"
 
-using namespace veltra;
+namespace veltra::settings {
 
 namespace {
 
@@ -158,6 +158,8 @@ void UnitSettingsDialog::loadSettings() {
   for (const link::Setting& setting : link::settings_in_load_order()) {
     ui_->loadingStep->setText(QString::fromLatin1(setting.load_step.data(), static_cast<qsizetype>(setting.load_step.size())));
     QCoreApplication::processEvents();
-    if (host_) host_->sendRequest(QByteArray(), setting.read_request_code(), link::UNIT_PORT, targetAddress);
+    if (host_) host_->sendRequest(QByteArray(), setting.read_request_code(), link::kUnitPort, targetAddress);
   }
 }
+
+}  // namespace veltra::settings

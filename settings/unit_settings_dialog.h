@@ -24,7 +24,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class WsfBuilderDialog;
 namespace Ui {
 class UnitSettingsDialog;
 }
@@ -37,6 +36,11 @@ struct UploadOutcome;
 namespace veltra::fleet {
 class AuditLog;
 }
+namespace veltra::wsf {
+class WsfBuilderDialog;
+}
+
+namespace veltra::settings {
 
 class UnitSettingsDialog : public QDialog {
   Q_OBJECT
@@ -45,7 +49,7 @@ class UnitSettingsDialog : public QDialog {
   ~UnitSettingsDialog() override;
 
   void setHost(DialogHost* host) { host_ = host; }
-  void setBuilder(WsfBuilderDialog* builder) { builder_ = builder; }
+  void setBuilder(wsf::WsfBuilderDialog* builder) { builder_ = builder; }
 
   // Called by the reply decoder while the dialog is visible, and by an
   // upload for each answer that is no block acknowledgement: puts a setting
@@ -118,18 +122,20 @@ class UnitSettingsDialog : public QDialog {
   void onCloseTimer();
 
   std::unique_ptr<Ui::UnitSettingsDialog> ui_;
-  std::array<QWidget*, veltra::link::SETTINGS_TABLE.size()> fields_{};  // in load order
+  std::array<QWidget*, veltra::link::kSettingsTable.size()> fields_{};  // in load order
   QTimer* loadTimer_ = nullptr;
   QTimer* closeTimer_ = nullptr;  // closes the dialog after a system upload
   DialogHost* host_ = nullptr;
-  WsfBuilderDialog* builder_ = nullptr;
+  wsf::WsfBuilderDialog* builder_ = nullptr;
   bool loading_ = false;
   bool uploading_ = false;
   std::uint16_t ackedBlock_ = 0;
   // What the unit answered since the last load began, for the audit log.
   veltra::link::UnitSettings lastRead_;
-  std::array<bool, veltra::link::SETTINGS_TABLE.size()> answered_{};  // in load order
+  std::array<bool, veltra::link::kSettingsTable.size()> answered_{};  // in load order
 
   veltra::ui::FileDialogRequest systemFilePicker_;
   veltra::ui::FileDialogRequest webFilePicker_;
 };
+
+}  // namespace veltra::settings

@@ -17,7 +17,7 @@
 #include "ui/message_box.h"
 #include "ui_unit_settings_dialog.h"
 
-using namespace veltra;
+namespace veltra::settings {
 
 namespace {
 
@@ -40,12 +40,12 @@ void UnitSettingsDialog::connectUploadGroups() {
 
 UnitSettingsDialog::UploadGroup UnitSettingsDialog::systemUpload() const {
   return {ui_->openSystemFileButton, ui_->systemFileEdit,  ui_->sendSystemFileButton,
-          ui_->systemProgress,       &systemFilePicker_,   &link::SYSTEM_UPLOAD};
+          ui_->systemProgress,       &systemFilePicker_,   &link::kSystemUpload};
 }
 
 UnitSettingsDialog::UploadGroup UnitSettingsDialog::webUpload() const {
   return {ui_->openWebFileButton, ui_->webFileEdit, ui_->sendWebFileButton,
-          ui_->webProgress,       &webFilePicker_,  &link::WEB_UPLOAD};
+          ui_->webProgress,       &webFilePicker_,  &link::kWebUpload};
 }
 
 void UnitSettingsDialog::onCloseTimer() {
@@ -119,3 +119,5 @@ void UnitSettingsDialog::showOutcome(const UploadGroup& group, const net::Upload
   }
   if (outcome.result == net::UploadResult::Succeeded && group.kind->close_after_success) closeTimer_->start();
 }
+
+}  // namespace veltra::settings

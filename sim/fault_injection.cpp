@@ -2,7 +2,7 @@
 
 namespace veltra::sim {
 
-void FaultInjector::setFaults(const Faults& faults) {
+void FaultInjector::set_faults(const Faults& faults) {
   faults_ = faults;
   rng_.seed(faults.seed);
 }
@@ -49,7 +49,7 @@ FaultPlan FaultInjector::apply(std::span<const std::uint8_t> request, const Data
   return plan;
 }
 
-bool FaultInjector::loseIncoming() {
+bool FaultInjector::lose_incoming() {
   return faults_.lose_rate > 0.0 && std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < faults_.lose_rate;
 }
 

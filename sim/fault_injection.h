@@ -25,16 +25,16 @@ struct FaultPlan {
 
 class FaultInjector {
  public:
-  explicit FaultInjector(const Faults& faults = {}) { setFaults(faults); }
+  explicit FaultInjector(const Faults& faults = {}) { set_faults(faults); }
 
   // Also restarts the drop sequence from the faults' seed.
-  void setFaults(const Faults& faults);
+  void set_faults(const Faults& faults);
 
   FaultPlan apply(std::span<const std::uint8_t> request, const DatagramNote& note, std::vector<link::Bytes> replies);
 
   // Whether the next received datagram is lost on the way in (the unit never
   // sees it).
-  bool loseIncoming();
+  bool lose_incoming();
 
  private:
   Faults faults_;

@@ -232,7 +232,7 @@ void SimUnit::State::process(const QNetworkDatagram& datagram) {
   std::optional<ReceivedFile> finished;
   {
     std::lock_guard lock(mutex);
-    if (injector.loseIncoming()) {
+    if (injector.lose_incoming()) {
       log.line(from + ":" + std::to_string(port) + " length " + std::to_string(bytes.size()) +
                " fault: lost on the way in");
       return;
@@ -240,8 +240,8 @@ void SimUnit::State::process(const QNetworkDatagram& datagram) {
     received.push_back({bytes, from, port, Clock::now()});
     const std::uint64_t files_before = protocol.files().added();
     auto replies = protocol.handle(bytes);
-    note = protocol.lastNote().text;
-    plan = injector.apply(bytes, protocol.lastNote(), std::move(replies));
+    note = protocol.last_note().text;
+    plan = injector.apply(bytes, protocol.last_note(), std::move(replies));
     if (protocol.files().added() > files_before && !config.save_dir.empty()) finished = protocol.files().back();
   }
 
@@ -320,14 +320,14 @@ link::UnitSettings SimUnit::settings() const {
   return state_->protocol.settings();
 }
 
-void SimUnit::setSettings(const link::UnitSettings& settings) {
+void SimUnit::set_settings(const link::UnitSettings& settings) {
   std::lock_guard lock(state_->mutex);
-  state_->protocol.setSettings(settings);
+  state_->protocol.set_settings(settings);
 }
 
-void SimUnit::setFaults(const Faults& faults) {
+void SimUnit::set_faults(const Faults& faults) {
   std::lock_guard lock(state_->mutex);
-  state_->injector.setFaults(faults);
+  state_->injector.set_faults(faults);
 }
 
 std::vector<ReceivedDatagram> SimUnit::received() const {
@@ -335,7 +335,7 @@ std::vector<ReceivedDatagram> SimUnit::received() const {
   return {state_->received.begin(), state_->received.end()};
 }
 
-void SimUnit::clearReceived() {
+void SimUnit::clear_received() {
   std::lock_guard lock(state_->mutex);
   state_->received.clear();
 }

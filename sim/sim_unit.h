@@ -41,13 +41,13 @@ class SimUnit {
   std::uint16_t port() const;  // the bound port (config port 0 = any free port)
 
   link::UnitSettings settings() const;
-  void setSettings(const link::UnitSettings&);
-  void setFaults(const Faults&);  // takes effect for the next datagram
+  void set_settings(const link::UnitSettings&);
+  void set_faults(const Faults&);  // takes effect for the next datagram
 
   // The most recent datagrams and finished uploads, in order, as many as
   // the config's limits keep (every upload also goes to its save folder).
   std::vector<ReceivedDatagram> received() const;
-  void clearReceived();
+  void clear_received();
   std::vector<ReceivedFile> files() const;
 
  private:

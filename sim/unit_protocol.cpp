@@ -32,9 +32,9 @@ Bytes UnitProtocol::block_ack(std::uint16_t block) {
 std::vector<Bytes> UnitProtocol::handle(std::span<const std::uint8_t> d) {
   note_ = {};
   // The block-transfer tags also open with "{", so they are told apart first.
-  if (link::starts_with_tag(d, link::ANNOUNCE_TAG)) return handle_announcement(d);
-  if (link::starts_with_tag(d, link::SYSTEM_BLOCK_TAG)) return handle_block(d, true);
-  if (link::starts_with_tag(d, link::WEB_BLOCK_TAG)) return handle_block(d, false);
+  if (link::starts_with_tag(d, link::kAnnounceTag)) return handle_announcement(d);
+  if (link::starts_with_tag(d, link::kSystemBlockTag)) return handle_block(d, true);
+  if (link::starts_with_tag(d, link::kWebBlockTag)) return handle_block(d, false);
 
   if (d.size() < 3 || d[0] != 0x7B || d[2] != 0x7D) {
     note_.text = "malformed, length " + std::to_string(d.size());
@@ -49,8 +49,8 @@ std::vector<Bytes> UnitProtocol::handle(std::span<const std::uint8_t> d) {
     return {link::build_request(code, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()),
                                                 payload.size()))};
   }
-  if (code > link::READ_OFFSET) {
-    if (const link::Setting* info = link::find_setting(static_cast<std::uint8_t>(code - link::READ_OFFSET))) {
+  if (code > link::kReadOffset) {
+    if (const link::Setting* info = link::find_setting(static_cast<std::uint8_t>(code - link::kReadOffset))) {
       note_.kind = DatagramKind::ReadRequest;
       note_.text = "read " + std::string(info->key);
       return {link::setting_datagram(settings_, *info)};
@@ -151,18 +151,18 @@ std::vector<Bytes> UnitProtocol::handle_block(std::span<const std::uint8_t> d, b
   Transfer& t = *transfer_;
   if (t.system && *t.system != system) return reject_block("other kind than the transfer's");
 
-  const std::uint16_t first = system ? kFirstSystemBlock : kFirstWebBlock;
+  const std::uint16_t first = (system ? link::kSystemUpload : link::kWebUpload).first_block;
   if (number < first) return reject_block("number out of range");
   const std::size_t index = number - first;
-  const std::size_t offset = index * kBlockSize;
+  const std::size_t offset = index * link::kBlockSize;
   if (offset >= t.size) return reject_block("number out of range");
-  const std::size_t n = std::min(kBlockSize, t.size - offset);
+  const std::size_t n = std::min(link::kBlockSize, t.size - offset);
   const bool last = offset + n == t.size;
-  const std::size_t expected = link::BLOCK_HEADER_LENGTH + n + (last ? link::WHOLE_SUM_LENGTH : 0);
+  const std::size_t expected = link::kBlockHeaderLength + n + (last ? link::kWholeSumLength : 0);
   if (d.size() != expected)
     return reject_block("length " + std::to_string(d.size()) + ", expected " + std::to_string(expected));
 
-  const auto data = d.subspan(link::BLOCK_HEADER_LENGTH, n);
+  const auto data = d.subspan(link::kBlockHeaderLength, n);
   if (link::byte_sum16(data) != sum) {
     t.bad_sum_seen = true;
     return reject_block("bad sum");
@@ -175,7 +175,7 @@ std::vector<Bytes> UnitProtocol::handle_block(std::span<const std::uint8_t> d, b
   t.last_accepted = number;
 
   if (last && !t.finished) {
-    const std::uint16_t whole = link::read_u16(d, link::BLOCK_HEADER_LENGTH + n);
+    const std::uint16_t whole = link::read_u16(d, link::kBlockHeaderLength + n);
     const bool all_stored = std::all_of(t.stored.begin(), t.stored.end(), [](bool b) { return b; });
     t.data.resize(t.size, 0x00);  // blocks never stored read as zeros
     ReceivedFile file{system, t.data, all_stored && !t.bad_sum_seen, whole == link::byte_sum16(t.data), whole};

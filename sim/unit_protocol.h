@@ -40,9 +40,6 @@ struct DatagramNote {
 
 class UnitProtocol {
  public:
-  static constexpr std::size_t kBlockSize = link::BLOCK_SIZE;
-  static constexpr std::uint16_t kFirstSystemBlock = link::SYSTEM_UPLOAD.first_block;
-  static constexpr std::uint16_t kFirstWebBlock = link::WEB_UPLOAD.first_block;
   static constexpr std::uint16_t kNoBlockAccepted = 0xFFFF;
 
   // How many finished uploads are kept, and how many of their bytes.
@@ -53,10 +50,10 @@ class UnitProtocol {
 
   std::vector<link::Bytes> handle(std::span<const std::uint8_t> datagram);
 
-  const DatagramNote& lastNote() const { return note_; }
+  const DatagramNote& last_note() const { return note_; }
 
   const link::UnitSettings& settings() const { return settings_; }
-  void setSettings(const link::UnitSettings& settings) { settings_ = settings; }
+  void set_settings(const link::UnitSettings& settings) { settings_ = settings; }
 
   // The most recent finished uploads, in order.
   const RecentHistory<ReceivedFile>& files() const { return files_; }

@@ -37,19 +37,19 @@ std::string constant(std::string_view name, std::size_t value) { return constant
 std::string protocol_tables() {
   using namespace link;
   std::string out = "-- Made by veltra-docs from the protocol's tables in link/core: change them there.\n";
-  out += constant("UNIT_PORT", UNIT_PORT);
-  out += constant("READ_OFFSET", READ_OFFSET);
+  out += constant("UNIT_PORT", kUnitPort);
+  out += constant("READ_OFFSET", kReadOffset);
   out += constant("UNIT_QUERY", byte_of(Code::UNIT_QUERY));
   out += constant("BLOCK_ACK", byte_of(Code::BLOCK_ACK));
-  out += constant("ANNOUNCE_TAG", quoted(ANNOUNCE_TAG));
-  out += constant("ANNOUNCEMENT_LENGTH", ANNOUNCEMENT_LENGTH);
-  out += constant("SYSTEM_BLOCK_TAG", quoted(SYSTEM_UPLOAD.block_tag));
-  out += constant("WEB_BLOCK_TAG", quoted(WEB_UPLOAD.block_tag));
-  out += constant("SYSTEM_FIRST_BLOCK", SYSTEM_UPLOAD.first_block);
-  out += constant("WEB_FIRST_BLOCK", WEB_UPLOAD.first_block);
-  out += constant("BLOCK_SIZE", BLOCK_SIZE);
-  out += constant("BLOCK_HEADER_LENGTH", BLOCK_HEADER_LENGTH);
-  out += constant("WHOLE_SUM_LENGTH", WHOLE_SUM_LENGTH);
+  out += constant("ANNOUNCE_TAG", quoted(kAnnounceTag));
+  out += constant("ANNOUNCEMENT_LENGTH", kAnnouncementLength);
+  out += constant("SYSTEM_BLOCK_TAG", quoted(kSystemUpload.block_tag));
+  out += constant("WEB_BLOCK_TAG", quoted(kWebUpload.block_tag));
+  out += constant("SYSTEM_FIRST_BLOCK", kSystemUpload.first_block);
+  out += constant("WEB_FIRST_BLOCK", kWebUpload.first_block);
+  out += constant("BLOCK_SIZE", kBlockSize);
+  out += constant("BLOCK_HEADER_LENGTH", kBlockHeaderLength);
+  out += constant("WHOLE_SUM_LENGTH", kWholeSumLength);
 
   out += "\n-- Every code's protocol name.\nlocal code_names = {\n";
   for (const Setting& s : settings_in_load_order())

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> d(data, size);
   const ReplyView view(d);
   FUZZ_CHECK(view.length() == size);
-  for (std::size_t i : {std::size_t{0}, std::size_t{3}, size, size + 1, REPLY_BUFFER_SIZE, std::size_t{8192}})
+  for (std::size_t i : {std::size_t{0}, std::size_t{3}, size, size + 1, kReplyBufferSize, std::size_t{8192}})
     FUZZ_CHECK(view.at(i) == byte_at(d, i));
 
   const DecodedReply reply = decode_reply(d);
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view typed(reinterpret_cast<const char*>(data), size);
   if (const auto address = parse_ipv4(typed)) FUZZ_CHECK(parse_ipv4(format_ipv4(*address)) == address);
   try {
-    (void)HexToInt(typed);
+    (void)hex_to_int(typed);
     if (size == 17) (void)parse_mac(typed);
   } catch (const ConversionError&) {
     // The message the operator sees; any other exception escapes and is a fault.

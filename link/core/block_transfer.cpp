@@ -7,8 +7,8 @@
 namespace veltra::link {
 
 Bytes build_announcement(std::size_t size) {
-  if (size > MAX_ANNOUNCED_SIZE) throw std::invalid_argument("size does not fit in 24 bits: " + std::to_string(size));
-  Bytes out(ANNOUNCE_TAG.begin(), ANNOUNCE_TAG.end());
+  if (size > kMaxAnnouncedSize) throw std::invalid_argument("size does not fit in 24 bits: " + std::to_string(size));
+  Bytes out(kAnnounceTag.begin(), kAnnounceTag.end());
   out.push_back(0x00);
   out.push_back(static_cast<std::uint8_t>(size >> 16));
   out.push_back(static_cast<std::uint8_t>(size >> 8));
@@ -22,13 +22,13 @@ std::uint16_t byte_sum16(std::span<const std::uint8_t> bytes) {
   return static_cast<std::uint16_t>(sum);
 }
 
-std::size_t block_count(std::size_t size) { return (size + BLOCK_SIZE - 1) / BLOCK_SIZE; }
+std::size_t block_count(std::size_t size) { return (size + kBlockSize - 1) / kBlockSize; }
 
 BlockPacket write_block_packet(std::span<std::uint8_t> out, std::string_view tag, std::uint16_t number,
                                std::span<const std::uint8_t> data, std::optional<std::uint16_t> sum_before) {
-  if (tag.size() != BLOCK_TAG_LENGTH) throw std::invalid_argument("block tag must have 10 characters");
-  if (data.empty() || data.size() > BLOCK_SIZE) throw std::invalid_argument("a block carries 1 to 256 bytes");
-  const std::size_t length = BLOCK_HEADER_LENGTH + data.size() + (sum_before ? WHOLE_SUM_LENGTH : 0);
+  if (tag.size() != kBlockTagLength) throw std::invalid_argument("block tag must have 10 characters");
+  if (data.empty() || data.size() > kBlockSize) throw std::invalid_argument("a block carries 1 to 256 bytes");
+  const std::size_t length = kBlockHeaderLength + data.size() + (sum_before ? kWholeSumLength : 0);
   if (out.size() < length) throw std::invalid_argument("packet area too small");
 
   for (std::size_t i = 0; i < tag.size(); ++i) out[i] = static_cast<std::uint8_t>(tag[i]);
@@ -37,7 +37,7 @@ BlockPacket write_block_packet(std::span<std::uint8_t> out, std::string_view tag
   out[12] = static_cast<std::uint8_t>(number);
   // 256 bytes sum to at most 65280, so the block sum never wraps.
   std::uint16_t sum = 0;
-  std::uint8_t* dst = out.data() + BLOCK_HEADER_LENGTH;
+  std::uint8_t* dst = out.data() + kBlockHeaderLength;
   for (std::uint8_t b : data) {
     *dst++ = b;
     sum = static_cast<std::uint16_t>(sum + b);
@@ -54,7 +54,7 @@ BlockPacket write_block_packet(std::span<std::uint8_t> out, std::string_view tag
 
 Bytes build_block_packet(std::string_view tag, std::uint16_t number, std::span<const std::uint8_t> data,
                          std::optional<std::uint16_t> sum_before) {
-  Bytes out(MAX_BLOCK_PACKET);
+  Bytes out(kMaxBlockPacket);
   out.resize(write_block_packet(out, tag, number, data, sum_before).length);
   return out;
 }
@@ -70,14 +70,14 @@ std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t index) {
 }
 
 std::optional<std::size_t> read_announced_size(std::span<const std::uint8_t> announcement) {
-  if (announcement.size() < ANNOUNCEMENT_LENGTH) return std::nullopt;
-  const std::size_t at = ANNOUNCE_TAG.size() + 1;
+  if (announcement.size() < kAnnouncementLength) return std::nullopt;
+  const std::size_t at = kAnnounceTag.size() + 1;
   return std::size_t{announcement[at]} << 16 | std::size_t{read_u16(announcement, at + 1)};
 }
 
 std::optional<BlockHeader> read_block_header(std::span<const std::uint8_t> packet) {
-  if (packet.size() < BLOCK_HEADER_LENGTH) return std::nullopt;
-  const std::size_t at = BLOCK_TAG_LENGTH + 1;
+  if (packet.size() < kBlockHeaderLength) return std::nullopt;
+  const std::size_t at = kBlockTagLength + 1;
   return BlockHeader{read_u16(packet, at), read_u16(packet, at + 2)};
 }
 

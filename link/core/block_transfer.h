@@ -12,18 +12,18 @@
 
 namespace veltra::link {
 
-inline constexpr std::size_t BLOCK_SIZE = 256;
-inline constexpr std::size_t ANNOUNCEMENT_LENGTH = 15;
-inline constexpr std::size_t BLOCK_HEADER_LENGTH = 15;  // tag, 0x00, number, block sum
-inline constexpr std::size_t WHOLE_SUM_LENGTH = 2;
-inline constexpr std::size_t MAX_BLOCK_PACKET = BLOCK_HEADER_LENGTH + BLOCK_SIZE + WHOLE_SUM_LENGTH;  // 273
+inline constexpr std::size_t kBlockSize = 256;
+inline constexpr std::size_t kAnnouncementLength = 15;
+inline constexpr std::size_t kBlockHeaderLength = 15;  // tag, 0x00, number, block sum
+inline constexpr std::size_t kWholeSumLength = 2;
+inline constexpr std::size_t kMaxBlockPacket = kBlockHeaderLength + kBlockSize + kWholeSumLength;  // 273
 // The announcement carries the size in three bytes.
-inline constexpr std::size_t MAX_ANNOUNCED_SIZE = 0xFFFFFF;
+inline constexpr std::size_t kMaxAnnouncedSize = 0xFFFFFF;
 
-inline constexpr std::string_view ANNOUNCE_TAG = "{NEWSYSTEM}";
-inline constexpr std::string_view SYSTEM_BLOCK_TAG = "{SYSBLOCK}";
-inline constexpr std::string_view WEB_BLOCK_TAG = "{FILBLOCK}";
-inline constexpr std::size_t BLOCK_TAG_LENGTH = 10;
+inline constexpr std::string_view kAnnounceTag = "{NEWSYSTEM}";
+inline constexpr std::string_view kSystemBlockTag = "{SYSBLOCK}";
+inline constexpr std::string_view kWebBlockTag = "{FILBLOCK}";
+inline constexpr std::size_t kBlockTagLength = 10;
 
 // "{NEWSYSTEM}", 0x00 and the size as 24 bits, high byte first. Sizes that do
 // not fit in 24 bits are refused (std::invalid_argument) rather than cut.
@@ -40,7 +40,7 @@ std::size_t block_count(std::size_t size);
 // bytes). The last block of a file is marked by giving the sum of the file's
 // bytes before it; the packet then ends with the whole-file sum, that sum
 // plus this block's. The block sum is built in the same pass that copies the
-// data. out must hold MAX_BLOCK_PACKET bytes.
+// data. out must hold kMaxBlockPacket bytes.
 struct BlockPacket {
   std::size_t length;
   std::uint16_t block_sum;

@@ -8,7 +8,7 @@
 
 namespace veltra::link {
 
-inline constexpr std::uint16_t UNIT_PORT = 33334;
+inline constexpr std::uint16_t kUnitPort = 33334;
 
 // The protocol name of any known code ("DHCP", "UNIT_QUERY", ...), or empty.
 std::string_view code_name(std::uint8_t code);

@@ -22,7 +22,7 @@ int hex_digit(char c) {
 
 }  // namespace
 
-int HexToInt(std::string_view text) {
+int hex_to_int(std::string_view text) {
   if (text.empty() || text.size() > 8) not_an_integer(text);
   unsigned value = 0;
   for (char c : text) {
@@ -44,7 +44,7 @@ Mac parse_mac(std::string_view text) {
   for (std::size_t g = 0; g < mac.size(); ++g) {
     const std::size_t pos = g * 3;  // 0-based start of groups 1, 4, 7, ...
     const std::string_view group = pos < text.size() ? text.substr(pos, 2) : std::string_view{};
-    mac[g] = static_cast<std::uint8_t>(HexToInt(group) & 0xFF);
+    mac[g] = static_cast<std::uint8_t>(hex_to_int(group) & 0xFF);
   }
   return mac;
 }

@@ -18,12 +18,12 @@ class ConversionError : public std::runtime_error {
 // "$" + text read as a hexadecimal number, digits in either case. Anything else
 // (a blank, a letter past F, an empty text) raises
 // "'$<text>' is not a valid integer value".
-int HexToInt(std::string_view text);
+int hex_to_int(std::string_view text);
 
 // Six groups of two upper-case hex digits joined by "-": 00-1A-2B-3C-4D-5E.
 std::string format_mac(const Mac& mac);
 // The 17-character masked form: groups at positions 1, 4, 7, 10, 13, 16.
-// Each group goes through HexToInt and its low byte is kept.
+// Each group goes through hex_to_int and its low byte is kept.
 Mac parse_mac(std::string_view text);
 
 std::string format_ipv4(const Ipv4& address);

@@ -5,7 +5,7 @@
 namespace veltra::link {
 
 ReplyView::ReplyView(std::span<const std::uint8_t> datagram)
-    : buffer_(std::max(REPLY_BUFFER_SIZE, datagram.size()), 0x00), length_(datagram.size()) {
+    : buffer_(std::max(kReplyBufferSize, datagram.size()), 0x00), length_(datagram.size()) {
   std::copy(datagram.begin(), datagram.end(), buffer_.begin());
 }
 

@@ -10,7 +10,7 @@
 namespace veltra::link {
 
 // Replies are decoded from a buffer of at least this many bytes.
-inline constexpr std::size_t REPLY_BUFFER_SIZE = 201;
+inline constexpr std::size_t kReplyBufferSize = 201;
 
 class ReplyView {
  public:

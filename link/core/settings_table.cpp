@@ -18,21 +18,21 @@ constexpr bool value_member_matches_kind(const Setting& s) {
 }
 
 constexpr bool table_is_consistent() {
-  for (std::size_t i = 0; i < SETTINGS_TABLE.size(); ++i) {
-    const Setting& s = SETTINGS_TABLE[i];
+  for (std::size_t i = 0; i < kSettingsTable.size(); ++i) {
+    const Setting& s = kSettingsTable[i];
     if (!value_member_matches_kind(s) || s.key.empty() || s.load_step.empty()) return false;
     if (s.load_position != i + 1) return false;  // rows are in load order
-    if (byte_of(s.code) >= READ_OFFSET) return false;
+    if (byte_of(s.code) >= kReadOffset) return false;
     for (std::size_t j = 0; j < i; ++j) {
-      const Setting& o = SETTINGS_TABLE[j];
+      const Setting& o = kSettingsTable[j];
       if (o.code == s.code || o.key == s.key) return false;
       if (s.writable() && o.write_position == s.write_position) return false;
       if (s.identity_rank != 0 && o.identity_rank == s.identity_rank) return false;
     }
   }
-  for (std::size_t i = 0; i < WRITE_ORDER.size(); ++i)
-    if (WRITE_ORDER[i].write_position != i + 1) return false;  // no place left empty
-  for (const Setting& s : IDENTITY_SETTINGS)
+  for (std::size_t i = 0; i < kWriteOrder.size(); ++i)
+    if (kWriteOrder[i].write_position != i + 1) return false;  // no place left empty
+  for (const Setting& s : kIdentitySettings)
     if (s.identity_rank == 0) return false;
   return true;
 }

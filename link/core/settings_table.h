@@ -26,7 +26,7 @@ namespace veltra::link {
 
 // The code byte of a request, write command or reply. A setting's write
 // command and reply carry its code; its read request carries the code plus
-// READ_OFFSET. UNIT_QUERY and BLOCK_ACK belong to no setting.
+// kReadOffset. UNIT_QUERY and BLOCK_ACK belong to no setting.
 enum class Code : std::uint8_t {
   DHCP = 1,
   NTP = 2,
@@ -46,11 +46,11 @@ enum class Code : std::uint8_t {
   BLOCK_ACK = 255,
 };
 
-inline constexpr std::uint8_t READ_OFFSET = 100;
+inline constexpr std::uint8_t kReadOffset = 100;
 
 constexpr std::uint8_t byte_of(Code c) { return static_cast<std::uint8_t>(c); }
 constexpr std::uint8_t read_code(Code setting) {
-  return static_cast<std::uint8_t>(byte_of(setting) + READ_OFFSET);
+  return static_cast<std::uint8_t>(byte_of(setting) + kReadOffset);
 }
 
 // How a value travels: a flag is one byte (0x01 on), an address four bytes,
@@ -143,7 +143,7 @@ constexpr Setting identity(std::uint8_t rank, Setting s) { return s.identity_ran
 }  // namespace table_rows
 
 // The table, one row per setting, rows in load order.
-inline constexpr std::array<Setting, 14> SETTINGS_TABLE = [] {
+inline constexpr std::array<Setting, 14> kSettingsTable = [] {
   using namespace table_rows;
   using U = UnitSettings;
   // clang-format off
@@ -169,21 +169,21 @@ inline constexpr std::array<Setting, 14> SETTINGS_TABLE = [] {
 }();
 
 // The fourteen settings in the order they are read.
-constexpr std::span<const Setting> settings_in_load_order() { return SETTINGS_TABLE; }
+constexpr std::span<const Setting> settings_in_load_order() { return kSettingsTable; }
 
 // The thirteen writable settings in the order they are written.
-inline constexpr std::array<Setting, 13> WRITE_ORDER = [] {
+inline constexpr std::array<Setting, 13> kWriteOrder = [] {
   std::array<Setting, 13> out{};
-  for (const Setting& s : SETTINGS_TABLE)
+  for (const Setting& s : kSettingsTable)
     if (s.writable()) out[s.write_position - 1u] = s;
   return out;
 }();
-constexpr std::span<const Setting> settings_in_write_order() { return WRITE_ORDER; }
+constexpr std::span<const Setting> settings_in_write_order() { return kWriteOrder; }
 
 // The row of a setting code (not a read request code); null for any other
 // byte. The rows live as long as the program, so a field may keep one.
 constexpr const Setting* find_setting(std::uint8_t code) {
-  for (const Setting& s : SETTINGS_TABLE)
+  for (const Setting& s : kSettingsTable)
     if (byte_of(s.code) == code) return &s;
   return nullptr;
 }
@@ -191,15 +191,15 @@ constexpr const Setting* find_setting(Code code) { return find_setting(byte_of(c
 
 // The row whose key is exactly this text ("HOSTNAME"); null for none.
 constexpr const Setting* find_setting_by_key(std::string_view key) {
-  for (const Setting& s : SETTINGS_TABLE)
+  for (const Setting& s : kSettingsTable)
     if (s.key == key) return &s;
   return nullptr;
 }
 
 // The identity settings, in the order messages name them.
-inline constexpr std::array<Setting, 3> IDENTITY_SETTINGS = [] {
+inline constexpr std::array<Setting, 3> kIdentitySettings = [] {
   std::array<Setting, 3> out{};
-  for (const Setting& s : SETTINGS_TABLE)
+  for (const Setting& s : kSettingsTable)
     if (s.identity_rank != 0) out[s.identity_rank - 1u] = s;
   return out;
 }();

@@ -11,7 +11,7 @@ namespace veltra::link {
 
 struct UploadKind {
   std::string_view name;       // for messages: "system file", "web server file"
-  std::string_view block_tag;  // SYSTEM_BLOCK_TAG or WEB_BLOCK_TAG
+  std::string_view block_tag;  // kSystemBlockTag or kWebBlockTag
   std::uint16_t first_block;
   std::size_t max_size;        // largest size accepted, inclusive
   std::string_view limit_text; // the limit as the operator is told it
@@ -22,9 +22,9 @@ struct UploadKind {
   bool close_after_success;    // the dialog closes shortly after a success
 };
 
-inline constexpr UploadKind SYSTEM_UPLOAD{"system file", SYSTEM_BLOCK_TAG, 0, 134999, "under 135000 bytes",
+inline constexpr UploadKind kSystemUpload{"system file", kSystemBlockTag, 0, 134999, "under 135000 bytes",
                                           true, false, true};
-inline constexpr UploadKind WEB_UPLOAD{"web server file", WEB_BLOCK_TAG, 513, 380000, "at most 380000 bytes",
+inline constexpr UploadKind kWebUpload{"web server file", kWebBlockTag, 513, 380000, "at most 380000 bytes",
                                        false, true, false};
 
 }  // namespace veltra::link

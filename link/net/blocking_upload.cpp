@@ -60,7 +60,7 @@ class BlockingUpload {
 
   void send() {
     const std::span<const std::uint8_t> d = session_.datagram();
-    client_.send(target_, link::UNIT_PORT,
+    client_.send(target_, link::kUnitPort,
                  QByteArray(reinterpret_cast<const char*>(d.data()), static_cast<qsizetype>(d.size())));
     session_.sent(Clock::now());
   }
@@ -74,7 +74,7 @@ class BlockingUpload {
     }
     pause_at_least(session_.deadline() - Clock::now());
     for (int i = 0; i < kMaxWaitingDatagrams && session_.phase() == UploadSession::Phase::Pause; ++i) {
-      std::optional<Datagram> d = client_.receiveOne(0);
+      std::optional<Datagram> d = client_.receive_one(0);
       if (!d) break;
       if (from_unit(*d)) session_.received(bytes_of(d->bytes), Clock::now());
     }
@@ -94,11 +94,11 @@ class BlockingUpload {
                                    ? microseconds(0)
                                    : std::min(kLongestWatch, 2 * typical_answer_ + microseconds(20));
     while (session_.phase() == UploadSession::Phase::AwaitBlock && Clock::now() - start < watch) {
-      std::optional<Datagram> d = client_.receiveOne(0);
+      std::optional<Datagram> d = client_.receive_one(0);
       if (d && from_unit(*d)) deliver(*d, start);
     }
     while (session_.phase() == UploadSession::Phase::AwaitBlock) {
-      std::optional<Datagram> d = client_.receiveOne(whole_ms(session_.deadline() - Clock::now()));
+      std::optional<Datagram> d = client_.receive_one(whole_ms(session_.deadline() - Clock::now()));
       if (!d) {
         session_.deadline_reached(Clock::now());
       } else if (from_unit(*d)) {
@@ -117,7 +117,7 @@ class BlockingUpload {
   void wait_until_deadline() {
     const UploadSession::Phase waiting = session_.phase();
     while (session_.phase() == waiting) {
-      std::optional<Datagram> d = client_.receiveOne(whole_ms(session_.deadline() - Clock::now()));
+      std::optional<Datagram> d = client_.receive_one(whole_ms(session_.deadline() - Clock::now()));
       if (!d) {
         session_.deadline_reached(Clock::now());
       } else if (from_unit(*d)) {

@@ -20,11 +20,11 @@ bool in_network(const QHostAddress& address, const QNetworkAddressEntry& entry) 
 
 }  // namespace
 
-std::vector<BroadcastTarget> broadcast_targets(const QString& interfaceName) {
+std::vector<BroadcastTarget> broadcast_targets(const QString& interface_name) {
   std::vector<BroadcastTarget> out;
-  const bool all = interfaceName == QLatin1String("all");
+  const bool all = interface_name == QLatin1String("all");
   for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-    if (!all && i.name() != interfaceName) continue;
+    if (!all && i.name() != interface_name) continue;
     if (!up_and_broadcasting(i)) continue;
     for (const QNetworkAddressEntry& e : i.addressEntries()) {
       if (e.ip().protocol() != QAbstractSocket::IPv4Protocol || e.broadcast().isNull()) continue;

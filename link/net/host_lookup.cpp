@@ -5,8 +5,8 @@
 
 namespace veltra::net {
 
-std::optional<link::Ipv4> resolve_ipv4(const QString& hostOrAddress) {
-  const QString text = hostOrAddress.trimmed();
+std::optional<link::Ipv4> resolve_ipv4(const QString& host_or_address) {
+  const QString text = host_or_address.trimmed();
   if (text.isEmpty()) return std::nullopt;
   QList<QHostAddress> candidates;
   if (QHostAddress literal(text); !literal.isNull()) {

@@ -8,6 +8,6 @@
 
 namespace veltra::net {
 
-std::optional<link::Ipv4> resolve_ipv4(const QString& hostOrAddress);
+std::optional<link::Ipv4> resolve_ipv4(const QString& host_or_address);
 
 }  // namespace veltra::net

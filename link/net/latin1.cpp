@@ -4,14 +4,14 @@ namespace veltra::net {
 
 namespace {
 
-std::optional<char32_t> first_unfit(const QString& text, bool controlsFit) {
+std::optional<char32_t> first_unfit(const QString& text, bool controls_fit) {
   // By UTF-16 units: toUcs4() would turn a lone surrogate into U+FFFD and
   // name a character the text does not hold.
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
       return QChar::surrogateToUcs4(c, text[i + 1]);
-    if (c.unicode() > 0xFF || (!controlsFit && is_control_character(c.unicode())))
+    if (c.unicode() > 0xFF || (!controls_fit && is_control_character(c.unicode())))
       return static_cast<char32_t>(c.unicode());
   }
   return std::nullopt;

@@ -15,14 +15,14 @@ link::Bytes to_bytes(const QByteArray& bytes) {
   return link::Bytes(p, p + bytes.size());
 }
 
-std::optional<Datagram> receive_reply(UdpClient& client, int timeoutMs,
+std::optional<Datagram> receive_reply(UdpClient& client, int timeout_ms,
                                       const std::optional<QHostAddress>& expected) {
   QElapsedTimer clock;
   clock.start();
   for (;;) {
-    const qint64 left = timeoutMs - clock.elapsed();
+    const qint64 left = timeout_ms - clock.elapsed();
     if (left <= 0) return std::nullopt;
-    std::optional<Datagram> d = client.receiveOne(static_cast<int>(left));
+    std::optional<Datagram> d = client.receive_one(static_cast<int>(left));
     if (!d) return std::nullopt;
     if (expected && d->sender.toIPv4Address() != expected->toIPv4Address()) continue;
     if (d->bytes.isEmpty()) return std::nullopt;
@@ -33,7 +33,7 @@ std::optional<Datagram> receive_reply(UdpClient& client, int timeoutMs,
 std::optional<Datagram> send_request(UdpClient& client, const link::Bytes& payload, std::uint8_t code,
                                      quint16 port, const QString& destination, bool send) {
   if (send) client.send(destination, port, to_qbytes(link::build_request(code, payload)));
-  return receive_reply(client, client.receiveTimeout(), QHostAddress(destination));
+  return receive_reply(client, client.receive_timeout(), QHostAddress(destination));
 }
 
 }  // namespace veltra::net

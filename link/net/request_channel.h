@@ -11,10 +11,10 @@
 
 namespace veltra::net {
 
-// Waits up to timeoutMs for one reply. With an expected sender, datagrams from
+// Waits up to timeout_ms for one reply. With an expected sender, datagrams from
 // any other IPv4 address are dropped and the wait goes on for the time left.
 // A datagram of length 0 ends the wait with no reply.
-std::optional<Datagram> receive_reply(UdpClient& client, int timeoutMs,
+std::optional<Datagram> receive_reply(UdpClient& client, int timeout_ms,
                                       const std::optional<QHostAddress>& expected);
 
 // Sends "{", code, "}" + payload to destination:port (unless send is false) and

@@ -11,7 +11,7 @@
 namespace veltra::net {
 
 SettingsRead read_settings(UdpClient& client, const QString& target, int attempts,
-                           const std::function<bool()>& keepGoing) {
+                           const std::function<bool()>& keep_going) {
   SettingsRead out;
   std::set<link::Code> answered;
   bool any_reply = false;
@@ -19,8 +19,8 @@ SettingsRead read_settings(UdpClient& client, const QString& target, int attempt
   for (std::size_t i = 0; i < order.size(); ++i) {
     const link::Code wanted = order[i].code;
     for (int attempt = 0; attempt < std::max(1, attempts) && !answered.count(wanted); ++attempt) {
-      if (keepGoing && !keepGoing()) break;
-      const auto reply = send_request(client, {}, link::read_code(wanted), link::UNIT_PORT, target);
+      if (keep_going && !keep_going()) break;
+      const auto reply = send_request(client, {}, link::read_code(wanted), link::kUnitPort, target);
       if (!reply) continue;
       any_reply = true;
       const link::Bytes bytes = to_bytes(reply->bytes);
@@ -40,29 +40,29 @@ SettingsRead read_settings(UdpClient& client, const QString& target, int attempt
 }
 
 std::size_t send_write_commands(UdpClient& client, const QString& target, std::size_t count,
-                                const WriteCommandBuilder& build, int pauseMs,
-                                const std::function<bool()>& keepGoing, const std::function<void()>& onSent) {
+                                const WriteCommandBuilder& build, int pause_ms,
+                                const std::function<bool()>& keep_going, const std::function<void()>& on_sent) {
   client.close();
   const auto closed = qScopeGuard([&client] { client.close(); });
   std::size_t sent = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (keepGoing && !keepGoing()) break;
+    if (keep_going && !keep_going()) break;
     const QByteArray datagram = to_qbytes(build(i));
-    client.send(target, link::UNIT_PORT, datagram);
+    client.send(target, link::kUnitPort, datagram);
     ++sent;
-    if (onSent) onSent();
-    QThread::msleep(static_cast<unsigned long>(pauseMs));
+    if (on_sent) on_sent();
+    QThread::msleep(static_cast<unsigned long>(pause_ms));
     client.close();
   }
   return sent;
 }
 
 std::size_t send_settings(UdpClient& client, const QString& target, const link::UnitSettings& settings,
-                          const std::function<bool()>& keepGoing, const std::function<void()>& sent) {
+                          const std::function<bool()>& keep_going, const std::function<void()>& sent) {
   const auto order = link::settings_in_write_order();
   return send_write_commands(
       client, target, order.size(), [&](std::size_t i) { return link::write_command(settings, order[i].code); },
-      kWritePauseMs, keepGoing, sent);
+      kWritePauseMs, keep_going, sent);
 }
 
 }  // namespace veltra::net

@@ -27,29 +27,29 @@ struct SettingsRead {
 // Reads the fourteen settings in load order, one request and at most one reply
 // at a time, each wait the client's receive timeout. A read without a reply is
 // asked again up to attempts times in all. A late reply fills the setting it
-// carries. With keepGoing, the reading stops early when it turns false (the
+// carries. With keep_going, the reading stops early when it turns false (the
 // settings not yet read count as missing). A unit that does not answer the
 // first read at all is taken to be silent and is asked nothing more.
 SettingsRead read_settings(UdpClient& client, const QString& target, int attempts = 1,
-                           const std::function<bool()>& keepGoing = {});
+                           const std::function<bool()>& keep_going = {});
 
 // Builds the command with the given index (0 .. count-1); called just before
 // that command is sent, so a failure to build one leaves the ones before it sent.
 using WriteCommandBuilder = std::function<link::Bytes(std::size_t index)>;
 
-// Sends count write commands to target on UNIT_PORT. Each leaves from a socket
-// of its own, closed pauseMs after its send, so nothing the unit sends back is
+// Sends count write commands to target on kUnitPort. Each leaves from a socket
+// of its own, closed pause_ms after its send, so nothing the unit sends back is
 // read. The client is closed before the first command and after the last,
 // also when building or sending throws (the exception goes on to the caller).
-// With keepGoing, no further command is sent once it turns false; sent is
+// With keep_going, no further command is sent once it turns false; sent is
 // called as each command has gone out. Returns how many commands were sent.
 std::size_t send_write_commands(UdpClient& client, const QString& target, std::size_t count,
-                                const WriteCommandBuilder& build, int pauseMs = kWritePauseMs,
-                                const std::function<bool()>& keepGoing = {},
+                                const WriteCommandBuilder& build, int pause_ms = kWritePauseMs,
+                                const std::function<bool()>& keep_going = {},
                                 const std::function<void()>& sent = {});
 
 // The thirteen write commands for these settings, in write order.
 std::size_t send_settings(UdpClient& client, const QString& target, const link::UnitSettings& settings,
-                          const std::function<bool()>& keepGoing = {}, const std::function<void()>& sent = {});
+                          const std::function<bool()>& keep_going = {}, const std::function<void()>& sent = {});
 
 }  // namespace veltra::net

@@ -13,29 +13,27 @@ namespace veltra::net {
 UdpClient::UdpClient() = default;
 UdpClient::~UdpClient() = default;
 
-bool UdpClient::isActive() const { return socket_ != nullptr; }
-
-quint16 UdpClient::localPort() const { return socket_ ? socket_->localPort() : 0; }
+bool UdpClient::is_active() const { return socket_ != nullptr; }
 
 void UdpClient::notify(const QString& text) {
   if (status_) status_(text);
 }
 
-void UdpClient::ensureSocket() {
+void UdpClient::ensure_socket() {
   if (socket_) return;
   auto socket = std::make_unique<QUdpSocket>();
   // Units are reached directly. Left at the default, every bind would run the
   // system proxy lookup, which costs time on each socket and is not safe from
   // many worker threads at once.
   socket->setProxy(QNetworkProxy::NoProxy);
-  if (!socket->bind(localAddress_, 0)) throw SocketError(socket->errorString().toStdString());
+  if (!socket->bind(local_address_, 0)) throw SocketError(socket->errorString().toStdString());
   socket->setReadBufferSize(0);
   socket_ = std::move(socket);
-  applyBroadcast();
+  apply_broadcast();
   notify(QStringLiteral("Socket bound to local port %1").arg(socket_->localPort()));
 }
 
-void UdpClient::applyBroadcast() {
+void UdpClient::apply_broadcast() {
   if (!socket_) return;
   // Qt enables SO_BROADCAST on every UDP socket; the permission must really be
   // off when the client says so. A socket that kept it is not kept.
@@ -46,7 +44,7 @@ void UdpClient::applyBroadcast() {
   throw SocketError("Cannot switch broadcasting off: " + permission.error());
 }
 
-void UdpClient::open() { ensureSocket(); }
+void UdpClient::open() { ensure_socket(); }
 
 void UdpClient::close() {
   if (!socket_) return;
@@ -55,9 +53,9 @@ void UdpClient::close() {
   notify(QStringLiteral("Socket closed"));
 }
 
-void UdpClient::setBroadcastEnabled(bool enabled) {
+void UdpClient::set_broadcast_enabled(bool enabled) {
   broadcast_ = enabled;
-  applyBroadcast();
+  apply_broadcast();
 }
 
 void UdpClient::send(const QString& host, quint16 port, const QByteArray& bytes) {
@@ -77,13 +75,13 @@ void UdpClient::send(const QString& host, quint16 port, const QByteArray& bytes)
   // The kernel refuses a broadcast without permission; refusing it here as well
   // keeps the limited broadcast off the wire whatever the socket options say.
   if (!broadcast_ && address == QHostAddress::Broadcast) throw SocketError("Permission denied");
-  ensureSocket();
+  ensure_socket();
   const qint64 sent = socket_->writeDatagram(bytes, address, port);
   if (sent != bytes.size()) throw SocketError(socket_->errorString().toStdString());
 }
 
-std::optional<Datagram> UdpClient::receiveOne(int timeoutMs) {
-  ensureSocket();
+std::optional<Datagram> UdpClient::receive_one(int timeout_ms) {
+  ensure_socket();
   QElapsedTimer clock;
   clock.start();
   for (;;) {
@@ -93,7 +91,7 @@ std::optional<Datagram> UdpClient::receiveOne(int timeoutMs) {
       if (!d.isValid()) throw SocketError(socket_->errorString().toStdString());
       return Datagram{d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())};
     }
-    const qint64 left = timeoutMs - clock.elapsed();
+    const qint64 left = timeout_ms - clock.elapsed();
     if (left <= 0) return std::nullopt;
     socket_->waitForReadyRead(static_cast<int>(left));
   }

@@ -26,7 +26,7 @@ class SocketError : public std::runtime_error {
 struct Datagram {
   QByteArray bytes;
   QHostAddress sender;
-  quint16 senderPort = 0;
+  quint16 sender_port = 0;
 };
 
 class UdpClient {
@@ -43,45 +43,41 @@ class UdpClient {
   // with every datagram still queued on it.
   void open();
   void close();
-  bool isActive() const;
-  void setActive(bool active) { active ? open() : close(); }
+  bool is_active() const;
 
   // Applies to the current socket and to every socket created later. When
   // the system will not withdraw the permission, the socket is dropped and
   // SocketError thrown (here, or where a socket is created).
-  void setBroadcastEnabled(bool enabled);
-  bool broadcastEnabled() const { return broadcast_; }
+  void set_broadcast_enabled(bool enabled);
+  bool broadcast_enabled() const { return broadcast_; }
 
   // Sends one datagram, creating the socket first if there is none. The host is
   // dotted text or a name; a name is resolved (blocking).
   void send(const QString& host, quint16 port, const QByteArray& bytes);
 
-  // Waits at most timeoutMs for one datagram on the current socket (creating
+  // Waits at most timeout_ms for one datagram on the current socket (creating
   // one if there is none). Returns nothing when the time ran out.
-  std::optional<Datagram> receiveOne(int timeoutMs);
+  std::optional<Datagram> receive_one(int timeout_ms);
 
-  int receiveTimeout() const { return receiveTimeoutMs_; }
-  void setReceiveTimeout(int ms) { receiveTimeoutMs_ = ms; }
-
-  // The local port of the current socket, 0 when there is none.
-  quint16 localPort() const;
+  int receive_timeout() const { return receive_timeout_ms_; }
+  void set_receive_timeout(int ms) { receive_timeout_ms_ = ms; }
 
   // Status texts, e.g. for the client log.
-  void setStatusHandler(std::function<void(const QString&)> handler) { status_ = std::move(handler); }
+  void set_status_handler(std::function<void(const QString&)> handler) { status_ = std::move(handler); }
 
   // Binds new sockets to this local address instead of any address (tests
   // give each client its own loopback address).
-  void setLocalAddress(const QHostAddress& address) { localAddress_ = address; }
+  void set_local_address(const QHostAddress& address) { local_address_ = address; }
 
  private:
-  void ensureSocket();
-  void applyBroadcast();
+  void ensure_socket();
+  void apply_broadcast();
   void notify(const QString& text);
 
   std::unique_ptr<QUdpSocket> socket_;
   bool broadcast_ = true;
-  int receiveTimeoutMs_ = kDefaultReceiveTimeoutMs;
-  QHostAddress localAddress_{QHostAddress::AnyIPv4};
+  int receive_timeout_ms_ = kDefaultReceiveTimeoutMs;
+  QHostAddress local_address_{QHostAddress::AnyIPv4};
   std::function<void(const QString&)> status_;
 };
 

@@ -19,7 +19,7 @@ std::string UploadOutcome::message() const {
 
 int upload_progress(std::size_t size, std::size_t acknowledged_blocks) {
   if (size == 0) return 0;
-  const double blocks = static_cast<double>(size) / static_cast<double>(link::BLOCK_SIZE);
+  const double blocks = static_cast<double>(size) / static_cast<double>(link::kBlockSize);
   return static_cast<int>(std::trunc(100.0 / blocks * static_cast<double>(acknowledged_blocks)));
 }
 

@@ -25,7 +25,7 @@ UploadSession::UploadSession(const link::UploadKind& kind, std::span<const std::
       other_reply_(std::move(other_reply)),
       timer_(options.min_resend_wait, receive_timeout_) {
   outcome_.acked_block = options.acked_before;
-  if (file.size() > kind.max_size || file.size() > link::MAX_ANNOUNCED_SIZE) {
+  if (file.size() > kind.max_size || file.size() > link::kMaxAnnouncedSize) {
     outcome_.result = UploadResult::BadFile;
     outcome_.detail = "Cannot send the " + std::string(kind.name) + ": it has " + std::to_string(file.size()) +
                       " bytes; it must have " + std::string(kind.limit_text) + ".";
@@ -171,8 +171,8 @@ void UploadSession::begin_blocks(Time now) {
 }
 
 void UploadSession::begin_block(Time now) {
-  const std::size_t offset = block_ * link::BLOCK_SIZE;
-  const std::size_t n = std::min(link::BLOCK_SIZE, file_.size() - offset);
+  const std::size_t offset = block_ * link::kBlockSize;
+  const std::size_t n = std::min(link::kBlockSize, file_.size() - offset);
   last_ = offset + n == file_.size();
   number_ = static_cast<std::uint16_t>(kind_.first_block + block_);
   const link::BlockPacket built =

@@ -108,7 +108,7 @@ class UploadSession {
   bool last_ = false;
   std::uint16_t number_ = 0;
   std::size_t length_ = 0;
-  std::array<std::uint8_t, link::MAX_BLOCK_PACKET> packet_{};
+  std::array<std::uint8_t, link::kMaxBlockPacket> packet_{};
 
   UploadOutcome outcome_;
 };

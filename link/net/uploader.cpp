@@ -28,7 +28,7 @@ UploadOutcome upload_file(UdpClient& client, const QString& target, const link::
 UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link::UploadKind& kind,
                            std::span<const std::uint8_t> file, const UploadHooks& hooks,
                            const UploadOptions& options) {
-  UploadSession session(kind, file, options, std::chrono::milliseconds(std::max(0, client.receiveTimeout())),
+  UploadSession session(kind, file, options, std::chrono::milliseconds(std::max(0, client.receive_timeout())),
                         hooks.other_reply);
   if (session.done()) return session.outcome();  // a file outside the limit: nothing sent
   if (hooks.progress) hooks.progress(0);

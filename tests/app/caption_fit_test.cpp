@@ -17,6 +17,9 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "settings/unit_settings_dialog.h"
+
+using veltra::app::createWindows;
+using veltra::app::Windows;
 #include "wsf/window/wsf_builder_dialog.h"
 
 namespace {

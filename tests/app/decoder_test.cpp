@@ -10,6 +10,7 @@
 #include "tests/app/window_fixture.h"
 
 using namespace veltra;
+using settings::UnitSettingsDialog;
 using Units = QList<QPair<QString, QString>>;
 
 namespace {
@@ -95,7 +96,7 @@ TEST_F(MainWindowTest, VisibleDialogTakesRepliesAndNothingIsLogged) {
 TEST_F(MainWindowTest, SendWithoutDiscoverySendsNothingButStillWaits) {
   auto unit = startUnit("127.0.20.9");
   ASSERT_TRUE(unit);
-  form().client().setReceiveTimeout(150);
+  form().client().set_receive_timeout(150);
   QElapsedTimer clock;
   clock.start();
   form().sendRequest({}, 103, 33334, QStringLiteral("127.0.20.9"));

@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, AnUnusableAddressTurnsTheFieldRedWithoutAMessage) {
   press("selectByIpButton");
   EXPECT_EQ(ui::fieldColour(child<QWidget>("ipAddressEdit")), QColor(Qt::red));
   EXPECT_TRUE(boxTexts().empty());
-  EXPECT_FALSE(form().client().broadcastEnabled());
+  EXPECT_FALSE(form().client().broadcast_enabled());
 
   sim::Faults silent;
   silent.silent = true;
@@ -182,5 +182,5 @@ TEST_F(MainWindowTest, AnEmptyHostFieldTurnsRedAndSendsNothing) {
   EXPECT_EQ(ui::fieldColour(child<QWidget>("hostNameEdit")), QColor(Qt::red));
   EXPECT_EQ(form().selectMode, MainWindow::SelectMode::Never);
   EXPECT_TRUE(boxTexts().empty());
-  EXPECT_FALSE(form().client().isActive()) << "no socket was even opened";
+  EXPECT_FALSE(form().client().is_active()) << "no socket was even opened";
 }

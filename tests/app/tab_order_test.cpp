@@ -9,6 +9,9 @@
 #include "settings/unit_settings_dialog.h"
 #include "wsf/window/wsf_builder_dialog.h"
 
+using veltra::app::createWindows;
+using veltra::app::Windows;
+
 namespace {
 
 // The controls that Tab can stop at, in the order of the window's focus chain,

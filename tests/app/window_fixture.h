@@ -10,6 +10,10 @@
 #include "sim/sim_unit.h"
 #include "ui/message_box.h"
 
+using veltra::app::createWindows;
+using veltra::app::MainWindow;
+using veltra::app::Windows;
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -36,7 +36,7 @@ TEST(Backup, AnExportRestoresWhatItsUnitHeldByteForByte) {
   link::UnitSettings drifted = held;
   drifted.hostname = "drifted";
   drifted.mail_pass = "changed";
-  unit->setSettings(drifted);
+  unit->set_settings(drifted);
   const ToolRun restored = veltra({"import", "127.0.121.21", file, "--verify"});
   EXPECT_EQ(restored.code, 0) << restored.err;
   EXPECT_EQ(unit->settings(), held);

@@ -81,8 +81,8 @@ TEST_F(FleetOps, FailedHostsListsWhatDidNotSucceedForARerunOfExactlyThose) {
   EXPECT_EQ(read(failed), "# veltra get: 1 of 3 units failed, were silent or were not reached\n" + address(12) + "\n");
 
   // The unit is back: the list runs exactly it again, and the next list is empty.
-  b->setFaults({});
-  a->clearReceived();
+  b->set_faults({});
+  a->clear_received();
   const ToolRun again = veltra({"get", "--hosts", failed, "--failed-hosts", failed});
   EXPECT_EQ(again.code, 0) << again.err;
   EXPECT_TRUE(a->received().empty());
@@ -90,7 +90,7 @@ TEST_F(FleetOps, FailedHostsListsWhatDidNotSucceedForARerunOfExactlyThose) {
 
   // A list that cannot be written is said before any unit is touched.
   const std::string blocked = write("blocker", "") + "/failed.txt";
-  c->clearReceived();
+  c->clear_received();
   const ToolRun refused = veltra({"set", address(13), "HOSTNAME=x", "--failed-hosts", blocked});
   EXPECT_EQ(refused.code, kExitBadFile);
   EXPECT_NE(refused.err.find("cannot write the host list"), std::string::npos) << refused.err;
@@ -138,7 +138,7 @@ TEST_F(FleetOps, AFailedCanaryUploadStartsNoOtherUnit) {
       << r.err;
 
   // A canary that succeeds lets the others go.
-  canary->setFaults({});
+  canary->set_faults({});
   const ToolRun ok = veltra({"upload", address(31), address(32), address(33), "--wsf", file, "--canary", "1"});
   EXPECT_EQ(ok.code, 0) << ok.err;
   EXPECT_EQ(third->files().size(), 1u);
@@ -233,7 +233,7 @@ TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
   EXPECT_NE(refused.err.find("1 address refused; nothing written"), std::string::npos);
   for (const auto* u : {a.get(), b.get(), c.get()}) EXPECT_TRUE(writes_to(*u).empty());
 
-  b->setSettings(sim::default_settings());
+  b->set_settings(sim::default_settings());
   // Successive addresses give each unit its own; one HOSTNAME beside them would not.
   EXPECT_EQ(veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "HOSTNAME=row"}).code, kExitUsage);
   const ToolRun done = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "MAIL_NAME=row"});

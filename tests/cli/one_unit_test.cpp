@@ -23,7 +23,7 @@ TEST(OneUnit, TwoSpellingsOfOneAddressAreServedOnce) {
   EXPECT_NE(upload.err.find("::ffff:127.0.121.40"), std::string::npos) << "the one left out is named\n" << upload.err;
 
   // A plan that names one unit twice is refused before anything is sent.
-  unit->clearReceived();
+  unit->clear_received();
   const std::string plan =
       write_file(dir, "plan.csv", "host,MAIL_SMTP\n127.0.121.40,one.example\n::ffff:127.0.121.40,two.example\n");
   const ToolRun planned = veltra({"import", "--csv", plan});
@@ -56,8 +56,8 @@ TEST(OneIdentity, IdentitySettingsAreNeverGivenToSeveralUnits) {
       {"one MAC, written two ways", "host,MAC\n127.0.121.41,02-00-00-00-00-99\n127.0.121.42,02:00:00:00:00:99\n"},
       {"one host name", "host,HOSTNAME\n127.0.121.41,twin\n127.0.121.42,twin\n"},
   };
-  a->clearReceived();
-  b->clearReceived();
+  a->clear_received();
+  b->clear_received();
   for (const auto& c : shared) {
     const ToolRun r = veltra({"import", "--csv", write_file(dir, "plan.csv", c.plan)});
     EXPECT_EQ(r.code, kExitBadFile) << c.what << "\n" << r.err;

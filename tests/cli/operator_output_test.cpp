@@ -67,7 +67,7 @@ TEST(UploadOutcome, AUnitThatGoesQuietMidFileFailsAfterItsLastAnsweredBlock) {
     eventually([&] { return done.load() || unit->received().size() >= 6; }, 10000);
     sim::Faults silent;
     silent.silent = true;
-    unit->setFaults(silent);
+    unit->set_faults(silent);
   });
   QTemporaryDir dir;
   const QString path = dir.filePath("firmware.bin");

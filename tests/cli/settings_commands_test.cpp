@@ -53,7 +53,7 @@ TEST(SetCommand, VerifyReportsASettingTheUnitDidNotKeep) {
     eventually([&] { return done.load() || writes_to(*unit).size() == 13; }, 10000);
     auto s = unit->settings();
     s.hostname = kept;
-    unit->setSettings(s);
+    unit->set_settings(s);
   });
   const ToolRun r = veltra({"set", "127.0.50.2", "HOSTNAME=renamed", "--verify"});
   done = true;
@@ -155,7 +155,7 @@ TEST(ImportCommand, AnExportRestoresItsOwnUnitAndKeepsAnotherUnitsIdentity) {
   drifted.hostname = "drifted";
   drifted.static_ip = {10, 0, 0, 99};
   drifted.mail_smtp = "other.example.com";
-  from->setSettings(drifted);
+  from->set_settings(drifted);
   const ToolRun restore = veltra({"import", "127.0.50.7", file});
   EXPECT_EQ(restore.code, 0) << restore.err;
   EXPECT_EQ(restore.out.find("kept"), std::string::npos) << restore.out;
@@ -202,7 +202,7 @@ TEST(ImportCommand, AFleetImportKeepsEveryOtherUnitsIdentityUnlessOneUnitIsNamed
   }
 
   // --identity names one unit; with several it is refused before anything is sent.
-  units[1]->clearReceived();
+  units[1]->clear_received();
   EXPECT_EQ(veltra({"import", "127.0.81.2", "127.0.81.3", file, "--identity"}).code, kExitUsage);
   EXPECT_TRUE(units[1]->received().empty());
   ASSERT_EQ(veltra({"import", "127.0.81.2", file, "--identity"}).code, 0);
@@ -228,7 +228,7 @@ TEST(ImportCommand, CsvPlanGivesEachUnitItsRow) {
   EXPECT_TRUE(b->settings().dhcp);
 
   // One bad cell anywhere: nothing is sent to any unit.
-  a->clearReceived();
+  a->clear_received();
   std::ofstream(plan) << "host,HOSTNAME\n127.0.50.10,ok\n127.0.50.11,far-too-long-host-name\n";
   EXPECT_EQ(veltra({"import", "--csv", plan}).code, kExitBadFile);
   EXPECT_TRUE(a->received().empty());

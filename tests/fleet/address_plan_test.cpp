@@ -16,8 +16,8 @@ PlannedUnit planned(const char* host, std::uint8_t last_mac_byte) {
   PlannedUnit u;
   u.host = host;
   u.read = true;
-  u.subnetKnown = true;
-  u.answersFrom = ip(host);
+  u.subnet_known = true;
+  u.answers_from = ip(host);
   u.settings = sim::default_settings();
   u.settings.gateway = {10, 0, 1, 1};
   u.settings.netmask = {255, 255, 255, 0};
@@ -31,7 +31,7 @@ InventoryUnit remembered(const char* mac, const char* address, const char* stati
   k.address = QString::fromLatin1(address);
   k.read = true;
   k.online = online;
-  k.lastSeen = QDateTime::currentDateTimeUtc();
+  k.last_seen = QDateTime::currentDateTimeUtc();
   k.settings = {{"STATIC_IP", QString::fromLatin1(static_ip)}};
   return k;
 }
@@ -41,7 +41,7 @@ TEST(AddressPlan, EachAddressIsRefusedForItsOwnReason) {
   auto small_subnet = three;
   small_subnet[2].settings.netmask = {255, 255, 255, 252};  // 10.0.1.0/30: .1 and .2 only
   auto unknown_subnet = three;
-  unknown_subnet[1].subnetKnown = false;
+  unknown_subnet[1].subnet_known = false;
   auto one_silent = three;
   one_silent[1].read = false;  // not reached: nothing judged, its place still counts
   const struct {

@@ -24,7 +24,7 @@ InventoryUnit unit(const char* mac, const char* address) {
   u.address = QString::fromLatin1(address);
   u.answer = QStringLiteral("VELTRA unit");
   u.read = true;
-  u.lastSeen = kMonday;
+  u.last_seen = kMonday;
   u.settings = {{"DHCP", false},          {"HOSTNAME", "hall"},        {"GATEWAY", "10.0.1.1"},
                 {"NETMASK", "255.255.255.0"}, {"STATIC_IP", u.address}, {"MAC", u.mac}};
   return u;
@@ -108,7 +108,7 @@ TEST(InventoryDiff, NewGoneChangedAndBackAgainstTheLastRun) {
   for (const auto& c : changes) by_mac.emplace(c.unit.mac, c);
   ASSERT_EQ(changes.size(), 4u);
   EXPECT_EQ(by_mac.at("02-00-00-00-00-02").kind, UnitChange::Kind::Gone);
-  EXPECT_EQ(by_mac.at("02-00-00-00-00-02").lastSeen, kMonday);
+  EXPECT_EQ(by_mac.at("02-00-00-00-00-02").last_seen, kMonday);
   EXPECT_EQ(by_mac.at("02-00-00-00-00-03").kind, UnitChange::Kind::Changed);
   ASSERT_EQ(by_mac.at("02-00-00-00-00-03").changes.size(), 1u);
   const ValueChange& hostname = by_mac.at("02-00-00-00-00-03").changes[0];
@@ -144,7 +144,7 @@ TEST(InventoryStore, RemembersEveryUnitButNeverAPassword) {
   const QString path = dir.filePath(QStringLiteral("inventory.json"));
   auto u = unit("02-00-00-00-00-01", "10.0.1.1");
   u.settings["MAIL_PASS"] = "secret";  // a caller's slip
-  u.interfaceName = QStringLiteral("eth0");
+  u.interface_name = QStringLiteral("eth0");
   auto gone = unit("02-00-00-00-00-02", "10.0.1.2");
   gone.online = false;
   const Inventory saved{kMonday, keyed({u, gone})};
@@ -156,7 +156,7 @@ TEST(InventoryStore, RemembersEveryUnitButNeverAPassword) {
   ASSERT_TRUE(loaded.inventory) << loaded.problem.toStdString();
   EXPECT_EQ(loaded.inventory->time, kMonday);
   ASSERT_EQ(loaded.inventory->units.size(), 2u);
-  EXPECT_EQ(loaded.inventory->units[0].interfaceName, "eth0");
+  EXPECT_EQ(loaded.inventory->units[0].interface_name, "eth0");
   EXPECT_FALSE(loaded.inventory->units[1].online);
   EXPECT_FALSE(loaded.inventory->units[0].settings.contains("MAIL_PASS"));
 }
@@ -181,14 +181,14 @@ TEST(InventoryStore, AnUnreadableFileIsKeptAsideAndNeverOverwritten) {
     const auto left = load_inventory(path, false);  // --no-remember: leaves the file where it is
     EXPECT_FALSE(left.inventory);
     EXPECT_FALSE(left.problem.isEmpty());
-    EXPECT_FALSE(left.mayReplace);
+    EXPECT_FALSE(left.may_replace);
     EXPECT_TRUE(QFile::exists(path));
     const auto moved = load_inventory(path, true);
     EXPECT_FALSE(moved.inventory);
-    EXPECT_TRUE(moved.mayReplace);
-    ASSERT_FALSE(moved.keptAside.isEmpty());
+    EXPECT_TRUE(moved.may_replace);
+    ASSERT_FALSE(moved.kept_aside.isEmpty());
     EXPECT_FALSE(QFile::exists(path));
-    QFile aside(moved.keptAside);
+    QFile aside(moved.kept_aside);
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), c.bytes);  // nothing of it lost
   }

@@ -71,7 +71,7 @@ TEST(RunRules, ACanaryRunsFirstAndHoldsTheRestBackWhenOneOfItFails) {
     const RunTally tally = run_with(6, options, c.failing, rec);
     EXPECT_EQ(rec.started.size(), c.started);
     EXPECT_EQ(tally.of(UnitStatus::Skipped), c.skipped);
-    EXPECT_EQ(tally.holdReason.empty(), c.skipped == 0) << tally.holdReason;
+    EXPECT_EQ(tally.hold_reason.empty(), c.skipped == 0) << tally.hold_reason;
     // No unit after the canary started before both canary units had ended.
     for (const auto& [unit, finished] : rec.finishedBeforeStart) {
       if (unit >= 2) {
@@ -90,13 +90,13 @@ TEST(RunRules, AfterMaxFailuresNoNewUnitStartsButRunningOnesFinish) {
   Recorded rec;
   RunOptions options;
   options.jobs = 1;  // one at a time: which unit is running when the limit is reached is known
-  options.rules.maxFailures = 2;
+  options.rules.max_failures = 2;
   const RunTally tally = run_with(7, options, {1, 3, 4}, rec);
   EXPECT_EQ(rec.started, (std::vector<std::size_t>{0, 1, 2, 3}));
   EXPECT_EQ(tally.of(UnitStatus::Ok), 2u);
   EXPECT_EQ(tally.of(UnitStatus::Failed), 2u);
   EXPECT_EQ(tally.of(UnitStatus::Skipped), 3u);
-  EXPECT_NE(tally.holdReason.find("limit of 2 failures"), std::string::npos) << tally.holdReason;
+  EXPECT_NE(tally.hold_reason.find("limit of 2 failures"), std::string::npos) << tally.hold_reason;
 }
 
 TEST(RunRules, AStopRequestLetsNoNewUnitStartAndTellsRunningJobs) {
@@ -104,12 +104,12 @@ TEST(RunRules, AStopRequestLetsNoNewUnitStartAndTellsRunningJobs) {
   RunOptions options;
   options.jobs = 1;
   const RunTally tally = run_with(5, options, {}, rec, [](FleetRun& run, const UnitProgress& p) {
-    if (p.phase == UnitPhase::Finished && p.index == 1) run.requestStop();
+    if (p.phase == UnitPhase::Finished && p.index == 1) run.request_stop();
   });
   EXPECT_EQ(rec.started.size(), 2u);
   EXPECT_EQ(tally.of(UnitStatus::Interrupted), 3u);
   EXPECT_EQ(rec.verdicts[4].reason, "stopped before it started");
-  EXPECT_TRUE(tally.holdReason.empty());  // a stop is no rule's doing
+  EXPECT_TRUE(tally.hold_reason.empty());  // a stop is no rule's doing
 }
 
 }  // namespace

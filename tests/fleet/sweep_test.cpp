@@ -48,7 +48,7 @@ TEST(AddressRange, WhatARangeAsksAndWhatIsRefused) {
       continue;
     }
     ASSERT_TRUE(range) << range.error();
-    EXPECT_EQ(range->askedCount(), c.asked);
+    EXPECT_EQ(range->asked_count(), c.asked);
     std::uint32_t a = 0;
     ASSERT_TRUE(next_asked(*range, a, false));
     EXPECT_EQ(a, ip(c.first));
@@ -83,9 +83,9 @@ TEST(Sweep, FindsEveryUnitOfARangeOnceAndAsksOnlyWhatARangeHolds) {
   plan.ranges.push_back(*parse_range("127.0.161.0/29"));
   plan.named.push_back(ip("127.0.161.9"));
   plan.named.push_back(ip("127.0.161.6"));  // also in the range: still one unit
-  plan.waitMs = 300;
+  plan.wait_ms = 300;
   net::UdpClient client;
-  client.setBroadcastEnabled(false);
+  client.set_broadcast_enabled(false);
   const SweepReport report = sweep(client, plan);
   EXPECT_EQ(addresses(report), (std::set<QString>{"127.0.161.1", "127.0.161.6", "127.0.161.9"}));
   EXPECT_EQ(report.found.size(), 3u);
@@ -103,9 +103,9 @@ TEST(Sweep, LaterRoundsAskOnlyTheAddressesThatStayedSilent) {
   SweepPlan plan;
   plan.ranges.push_back(*parse_range("127.0.161.17-127.0.161.18"));
   plan.rounds = 3;
-  plan.waitMs = 100;
+  plan.wait_ms = 100;
   net::UdpClient client;
-  client.setBroadcastEnabled(false);
+  client.set_broadcast_enabled(false);
   const SweepReport report = sweep(client, plan);
   EXPECT_EQ(addresses(report), (std::set<QString>{"127.0.161.17"}));
   EXPECT_EQ(report.queries, (std::vector<std::uint64_t>{2, 1, 1}));
@@ -119,9 +119,9 @@ TEST(Sweep, NeverAsksFasterThanTheRate) {
   SweepPlan plan;
   plan.ranges.push_back(*parse_range("127.0.161.32/27"));  // 30 addresses
   plan.rate = 100;
-  plan.waitMs = 50;
+  plan.wait_ms = 50;
   net::UdpClient client;
-  client.setBroadcastEnabled(false);
+  client.set_broadcast_enabled(false);
   QElapsedTimer clock;
   clock.start();
   const SweepReport report = sweep(client, plan);
@@ -144,9 +144,9 @@ TEST(Sweep, ManyNamedUnitsAllAnswerThoughAskedAtOnce) {
   ASSERT_TRUE(started) << started.error().text;
   SweepPlan plan;
   for (const auto& c : configs) plan.named.push_back(ip(c.address.c_str()));
-  plan.waitMs = 1000;
+  plan.wait_ms = 1000;
   net::UdpClient client;
-  client.setBroadcastEnabled(false);
+  client.set_broadcast_enabled(false);
   const SweepReport report = sweep(client, plan);
   EXPECT_EQ(report.found.size(), static_cast<std::size_t>(kUnits));
 }
@@ -157,7 +157,7 @@ TEST(Sweep, AStopEndsTheSweepBetweenTwoQueries) {
   plan.rate = 50;
   std::size_t asked = 0;
   net::UdpClient client;
-  client.setBroadcastEnabled(false);
+  client.set_broadcast_enabled(false);
   QElapsedTimer clock;
   clock.start();
   const SweepReport report = sweep(client, plan, [&] { return ++asked < 5; });

@@ -46,18 +46,18 @@ TEST(UploadRun, AFailureLimitHoldsBackTheUnitsNotStartedAndReportsComeFromTheRun
   };
   RunOptions options;
   options.jobs = 1;
-  options.timeoutMs = 100;
-  options.rules.maxFailures = 1;
+  options.timeout_ms = 100;
+  options.rules.max_failures = 1;
   FleetRun run(hosts, options, events);
   const link::Bytes file(5 * 256, 0x5A);
   const RunTally tally =
-      run.upload({link::WEB_UPLOAD, file, {}}, [](std::size_t, const UnitEnd& end) { return judged(end); });
+      run.upload({link::kWebUpload, file, {}}, [](std::size_t, const UnitEnd& end) { return judged(end); });
 
   EXPECT_FALSE(elsewhere);
   EXPECT_EQ(verdicts[0].status, UnitStatus::Ok) << verdicts[0].reason;
   EXPECT_EQ(verdicts[1].status, UnitStatus::Silent);
   EXPECT_EQ(tally.of(UnitStatus::Skipped), 2u);
-  EXPECT_NE(tally.holdReason.find("limit of 1 failure"), std::string::npos) << tally.holdReason;
+  EXPECT_NE(tally.hold_reason.find("limit of 1 failure"), std::string::npos) << tally.hold_reason;
   ASSERT_EQ(units[0]->files().size(), 1u);
   EXPECT_TRUE(units[0]->files().back().bytes == file);
   for (std::size_t i = 2; i < 4; ++i) {

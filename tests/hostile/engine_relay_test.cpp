@@ -48,7 +48,7 @@ TEST(UploadEngineThroughRelay, LossesAndLateDuplicatesCostNoFile) {
   options.receive_timeout = std::chrono::milliseconds(300);
   options.upload.resends = 15;
   options.local_address = ipv4("127.0.205.1");
-  fleet::UploadEngine engine(link::WEB_UPLOAD, file, options);
+  fleet::UploadEngine engine(link::kWebUpload, file, options);
 
   std::size_t next = 0;
   std::map<std::size_t, fleet::UnitEnd> ends;

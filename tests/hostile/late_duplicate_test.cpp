@@ -41,7 +41,7 @@ TEST_F(LateDuplicateInWindow, CostsNoRepeatWhileARealRefusalStillRepeats) {
     showAndLoad(QString::fromStdString(at("127.0.85.10", s)));
     for (const Case& c : kCases) {
       const std::string where = std::string(c.what) + ", seed " + std::to_string(kSeeds[s]);
-      link.unit().setFaults(refusing(c.refused));
+      link.unit().set_faults(refusing(c.refused));
       const std::size_t filesBefore = link.unit().files().size();
       const std::size_t packetsBefore = settings_test::blockPacketsReceived(link.unit());
       choose("openWebFileButton", path);
@@ -68,7 +68,7 @@ TEST(LateDuplicateOnCommandLine, CostsNoRepeatWhileARealRefusalStillRepeats) {
     relayed::RelayedUnit link(at("127.0.85.11", s), at("127.0.85.13", s), relayed::lateDuplicates(kSeeds[s]));
     for (const Case& c : kCases) {
       const std::string where = std::string(c.what) + ", seed " + std::to_string(kSeeds[s]);
-      link.unit().setFaults(refusing(c.refused));
+      link.unit().set_faults(refusing(c.refused));
       const std::size_t filesBefore = link.unit().files().size();
       const auto r = cli::harness::veltra({"upload", at("127.0.85.11", s), "--wsf", path, "--json"});
       EXPECT_EQ(r.code, 0) << where << r.err;

@@ -129,7 +129,7 @@ TEST_F(OddInputTest, DiscoveryByIpOverTheWireAtTheLengthLimits) {
   // WSARecvFrom reports a cut datagram without the bytes it did deliver, so
   // Qt reads it as empty (Windows reports them).
   if (!veltra::tests::kWindowsBuild) cases.push_back({9000, true, 8189});
-  mainWindow->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.75.100")));
+  mainWindow->client().set_local_address(QHostAddress(QStringLiteral("127.0.75.100")));
   control<QSpinBox>(*mainWindow, "timeoutSpin")->setValue(200);
   int octet = 10;
   for (const Case& c : cases) {

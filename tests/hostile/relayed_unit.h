@@ -32,7 +32,7 @@ class RelayedUnit {
   static veltra::sim::SimConfig unitConfig(const std::string& address, const veltra::sim::Faults& faults) {
     veltra::sim::SimConfig c;
     c.address = address;
-    c.port = veltra::link::UNIT_PORT;
+    c.port = veltra::link::kUnitPort;
     c.faults = faults;
     return c;
   }

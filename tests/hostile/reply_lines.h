@@ -7,7 +7,7 @@
 
 namespace hostile_test {
 
-inline QStringList replyLines(const MainWindow& form) {
+inline QStringList replyLines(const veltra::app::MainWindow& form) {
   QStringList out;
   for (const QString& line : form.logLines())
     if (!line.section(QLatin1Char('\t'), 1, 1).isEmpty()) out << line;

@@ -54,15 +54,15 @@ TEST(ResendAfterSilence, OneLossCostsOneCopyAndTheUnitHoldsTheFileOnce) {
     relayed::RelayedUnit link("127.0.85." + std::to_string(10 + i), "127.0.85." + std::to_string(30 + i),
                               relayed::losingOnly(c.direction, c.index, kSpan));
     net::UdpClient client;
-    client.setLocalAddress(QHostAddress(QString::fromStdString("127.0.85." + std::to_string(50 + i))));
-    client.setReceiveTimeout(kTimeoutMs);
+    client.set_local_address(QHostAddress(QString::fromStdString("127.0.85." + std::to_string(50 + i))));
+    client.set_receive_timeout(kTimeoutMs);
     net::UploadOptions options;
     options.resends = 2;
     options.min_resend_wait = std::chrono::milliseconds(100);
     QElapsedTimer clock;
     clock.start();
     const net::UploadOutcome out = net::upload_bytes(
-        client, QString::fromStdString("127.0.85." + std::to_string(10 + i)), link::WEB_UPLOAD, file, {}, options);
+        client, QString::fromStdString("127.0.85." + std::to_string(10 + i)), link::kWebUpload, file, {}, options);
     const qint64 took = clock.elapsed();
 
     EXPECT_EQ(out.result, net::UploadResult::Succeeded) << out.message();
@@ -78,8 +78,8 @@ TEST(ResendAfterSilence, OneLossCostsOneCopyAndTheUnitHoldsTheFileOnce) {
     // The copy that was lost never arrived; an answer that was lost leaves
     // the unit with its datagram twice.
     const std::size_t twice = c.direction == Direction::FromUnit ? 1 : 0;
-    EXPECT_EQ(countTagged(link.unit(), link::ANNOUNCE_TAG), 1 + (announcement ? twice : 0));
-    EXPECT_EQ(countTagged(link.unit(), link::WEB_BLOCK_TAG), kBlocks + (announcement ? 0 : twice));
+    EXPECT_EQ(countTagged(link.unit(), link::kAnnounceTag), 1 + (announcement ? twice : 0));
+    EXPECT_EQ(countTagged(link.unit(), link::kWebBlockTag), kBlocks + (announcement ? 0 : twice));
     const auto files = link.unit().files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].bytes == file);

@@ -17,7 +17,7 @@ class ScriptedUnit {
   using Script = std::function<void(std::span<const std::uint8_t> datagram, const Answer& answer)>;
 
   ScriptedUnit(const char* address, Script script)
-      : script_(std::move(script)), socket_(address, veltra::link::UNIT_PORT) {
+      : script_(std::move(script)), socket_(address, veltra::link::kUnitPort) {
     thread_ = std::thread([this] { serve(); });
   }
   ~ScriptedUnit() {

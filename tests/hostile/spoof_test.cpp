@@ -38,7 +38,7 @@ TEST_F(SpoofTest, DiscoveryByIpListsAndLogsOnlyTheUnit) {
   sim::SimUnit& unit = slowUnit("127.0.74.1");
   Spoofer spoofer("127.0.74.2", unit);
   ASSERT_TRUE(spoofer.bound());
-  mainWindow->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.74.3")));
+  mainWindow->client().set_local_address(QHostAddress(QStringLiteral("127.0.74.3")));
   mainWindow->show();
   for (int i = 0; i < 5; ++i) {
     control<QLineEdit>(*mainWindow, "ipAddressEdit")->setText(QStringLiteral("127.0.74.1"));

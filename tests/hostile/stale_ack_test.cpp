@@ -46,11 +46,11 @@ TEST(StaleAcknowledgement, ADuplicateOfTheFirstAckIsNotTheLastBlocksAnswer) {
   DoubleAckUnit unit("127.0.70.200");
   ASSERT_TRUE(unit.bound());
   net::UdpClient client;
-  client.setLocalAddress(QHostAddress(QStringLiteral("127.0.70.201")));
-  client.setReceiveTimeout(300);
+  client.set_local_address(QHostAddress(QStringLiteral("127.0.70.201")));
+  client.set_receive_timeout(300);
   link::Bytes file(257, 0x41);
   const net::UploadOutcome outcome =
-      net::upload_bytes(client, QStringLiteral("127.0.70.200"), link::SYSTEM_UPLOAD, file, {});
+      net::upload_bytes(client, QStringLiteral("127.0.70.200"), link::kSystemUpload, file, {});
   EXPECT_GE(unit.blocksHeard(), 2);  // the last block went out
   EXPECT_EQ(outcome.result, net::UploadResult::NoResponse) << outcome.message();
 }

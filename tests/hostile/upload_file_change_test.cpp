@@ -44,7 +44,7 @@ TEST_F(UploadDialogTest, FilesThatVanishOrChangeBeforeTheSend) {
     if (!dialog->isVisible()) showAndLoad(QStringLiteral("127.0.75.200"));
     const QString path = dir.filePath(QStringLiteral("chosen%1.%2").arg(n++).arg(c.system ? "bin" : "wsf"));
     writeBytes(path, patternBytes(2 * 256 + 5, 1));
-    unit.clearReceived();
+    unit.clear_received();
     const std::size_t filesBefore = unit.files().size();
     ui::testing::presetNextFileAnswer({path});
     control<QPushButton>(*dialog, c.system ? "openSystemFileButton" : "openWebFileButton")->click();

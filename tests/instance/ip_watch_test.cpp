@@ -22,6 +22,7 @@ namespace {
 
 using veltra::app::IpHistory;
 using veltra::app::IpWatch;
+using veltra::app::MainWindow;
 
 QByteArray readFile(const QString& path) {
   QFile f(path);

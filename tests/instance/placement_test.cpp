@@ -13,6 +13,8 @@
 
 #include "app/main_window.h"
 
+using veltra::app::MainWindow;
+
 namespace {
 
 const QSize kDesigned(652, 363);

@@ -26,25 +26,25 @@ using veltra::net::UdpClient;
 
 TEST(BroadcastPermission, AWithdrawalThatFailsIsASocketError) {
   UdpClient client;
-  client.setLocalAddress(QHostAddress(QStringLiteral("127.0.124.1")));
-  client.setBroadcastEnabled(false);
+  client.set_local_address(QHostAddress(QStringLiteral("127.0.124.1")));
+  client.set_broadcast_enabled(false);
   try {
     client.open();
     ADD_FAILURE() << "a socket was opened with broadcasting still permitted";
   } catch (const SocketError& e) {
     EXPECT_NE(std::string(e.what()).find("Operation not permitted"), std::string::npos) << e.what();
   }
-  EXPECT_FALSE(client.isActive());
+  EXPECT_FALSE(client.is_active());
   EXPECT_THROW(client.send(QStringLiteral("127.0.124.2"), 33334, QByteArray("x")), SocketError);
-  EXPECT_FALSE(client.isActive());
+  EXPECT_FALSE(client.is_active());
 
   // Permitted, the socket opens; withdrawing the permission then fails and
   // drops it.
-  client.setBroadcastEnabled(true);
+  client.set_broadcast_enabled(true);
   EXPECT_NO_THROW(client.open());
-  EXPECT_TRUE(client.isActive());
-  EXPECT_THROW(client.setBroadcastEnabled(false), SocketError);
-  EXPECT_FALSE(client.isActive());
+  EXPECT_TRUE(client.is_active());
+  EXPECT_THROW(client.set_broadcast_enabled(false), SocketError);
+  EXPECT_FALSE(client.is_active());
 }
 
 }  // namespace

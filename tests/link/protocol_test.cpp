@@ -186,11 +186,11 @@ TEST(Settings, RepliesAndWritesRoundTrip) {
 }
 
 TEST(Text, HexMacAndAddressConversions) {
-  EXPECT_EQ(HexToInt("1a"), 0x1A);
-  EXPECT_EQ(HexToInt("FF"), 255);
+  EXPECT_EQ(hex_to_int("1a"), 0x1A);
+  EXPECT_EQ(hex_to_int("FF"), 255);
   for (const char* bad : {"G1", "_1", " 1", "", "1-"}) {
     try {
-      HexToInt(bad);
+      hex_to_int(bad);
       ADD_FAILURE() << bad;
     } catch (const ConversionError& e) {
       EXPECT_EQ(e.what(), "'$" + std::string(bad) + "' is not a valid integer value");

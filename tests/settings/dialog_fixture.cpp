@@ -99,7 +99,7 @@ sim::SimUnit& DialogTest::startUnit(const std::string& address, const UnitSettin
                                     const sim::Faults& faults) {
   sim::SimConfig config;
   config.address = address;
-  config.port = link::UNIT_PORT;
+  config.port = link::kUnitPort;
   config.settings = settings;
   config.faults = faults;
   auto unit = std::make_unique<sim::SimUnit>(config);
@@ -110,8 +110,8 @@ sim::SimUnit& DialogTest::startUnit(const std::string& address, const UnitSettin
 }
 
 void DialogTest::useClient(const std::string& clientAddress, int receiveTimeoutMs) {
-  mainWindow->client().setLocalAddress(QHostAddress(QString::fromStdString(clientAddress)));
-  mainWindow->client().setReceiveTimeout(receiveTimeoutMs);
+  mainWindow->client().set_local_address(QHostAddress(QString::fromStdString(clientAddress)));
+  mainWindow->client().set_receive_timeout(receiveTimeoutMs);
   mainWindow->selectMode = MainWindow::SelectMode::Broadcast;  // as after a broadcast: requests go to the dialog's target
 }
 

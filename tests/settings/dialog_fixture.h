@@ -24,8 +24,12 @@
 
 namespace settings_test {
 
+using veltra::app::createWindows;
+using veltra::app::MainWindow;
+using veltra::app::Windows;
 using veltra::link::Bytes;
 using veltra::link::UnitSettings;
+using veltra::settings::UnitSettingsDialog;
 
 // Finds a control of the dialog by its name; fails the test when it is missing.
 template <class W>

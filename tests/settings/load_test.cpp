@@ -82,7 +82,7 @@ TEST_F(DialogTest, ReloadReplacesEditsCancelSendsNothingAndEveryShowingStartsAfr
   servers->setCurrentIndex(servers->count() - 1);
   control<QProgressBar>(*dialog, "webProgress")->setValue(40);
 
-  unit.clearReceived();
+  unit.clear_received();
   control<QPushButton>(*dialog, "cancelButton")->click();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_TRUE(unit.received().empty());

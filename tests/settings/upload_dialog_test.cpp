@@ -101,7 +101,7 @@ TEST_F(UploadGroupTest, WebUploadOutcomesAreShownAndTheDialogStaysOpen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    unit.setFaults(c.faults);
+    unit.set_faults(c.faults);
     const std::size_t filesBefore = unit.files().size();
     const Bytes file = patternBytes(1000, 2);
     choose("openWebFileButton", writeFile(QStringLiteral("site.wsf"), file));
@@ -128,7 +128,7 @@ TEST_F(UploadGroupTest, UnusableFileIsNamedNothingIsSentAndTheDialogStaysOpen) {
   sim::SimUnit& unit = startUnit("127.0.40.22", sim::default_settings());
   useClient("127.0.40.122", 200);
   showAndLoad(QStringLiteral("127.0.40.22"));
-  unit.clearReceived();
+  unit.clear_received();
 
   const QString oversize = writeFile(QStringLiteral("big.bin"), patternBytes(135000, 3));
   const QString missing = dir.filePath(QStringLiteral("gone.bin"));

@@ -30,8 +30,8 @@ inline void writeBytes(const QString& path, const Bytes& bytes) {
 inline std::size_t blockPacketsReceived(const veltra::sim::SimUnit& unit) {
   std::size_t n = 0;
   for (const auto& d : unit.received())
-    if (veltra::link::starts_with_tag(d.bytes, veltra::link::SYSTEM_BLOCK_TAG) ||
-        veltra::link::starts_with_tag(d.bytes, veltra::link::WEB_BLOCK_TAG))
+    if (veltra::link::starts_with_tag(d.bytes, veltra::link::kSystemBlockTag) ||
+        veltra::link::starts_with_tag(d.bytes, veltra::link::kWebBlockTag))
       ++n;
   return n;
 }

@@ -90,8 +90,8 @@ class WriteTest : public DialogTest {
 
 TEST_F(WriteTest, RoundTripFromTheUnitList) {
   sim::SimUnit& unit = startUnit("127.0.30.1", sim::default_settings());
-  mainWindow->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.30.101")));
-  mainWindow->client().setReceiveTimeout(300);
+  mainWindow->client().set_local_address(QHostAddress(QStringLiteral("127.0.30.101")));
+  mainWindow->client().set_receive_timeout(300);
   control<ui::Ipv4Edit>(*mainWindow, "ipAddressEdit")->setText(QStringLiteral("127.0.30.1"));
   control<QPushButton>(*mainWindow, "selectByIpButton")->click();  // Select by IP
   ASSERT_EQ(mainWindow->listedUnits().size(), 1);
@@ -140,7 +140,7 @@ TEST_F(WriteTest, TheOpenedRowsUnitIsTheOneReadAndWritten) {
   rowValues.mail_smtp = "row.example";
   sim::SimUnit& selected = startUnit("127.0.123.1", sim::default_settings());
   sim::SimUnit& row = startUnit("127.0.123.2", rowValues);
-  mainWindow->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.123.101")));
+  mainWindow->client().set_local_address(QHostAddress(QStringLiteral("127.0.123.101")));
   control<ui::Ipv4Edit>(*mainWindow, "ipAddressEdit")->setText(QStringLiteral("127.0.123.1"));
   control<QPushButton>(*mainWindow, "selectByIpButton")->click();
   ASSERT_EQ(mainWindow->listedUnits().size(), 1);
@@ -153,8 +153,8 @@ TEST_F(WriteTest, TheOpenedRowsUnitIsTheOneReadAndWritten) {
   control<QPushButton>(*mainWindow, "selectByUrlButton")->click();
   ASSERT_EQ(mainWindow->listedUnits().value(1).first, QStringLiteral("127.0.123.2"));
   ui::testing::takeShownBoxes();
-  selected.clearReceived();
-  mainWindow->client().setReceiveTimeout(300);
+  selected.clear_received();
+  mainWindow->client().set_receive_timeout(300);
 
   UnitSettings loaded;
   UnitSettings edited = editedSettings();
@@ -192,7 +192,7 @@ TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
   control<QLineEdit>(*dialog, "macEdit")->setText(QStringLiteral("0a-1b-2c-3d-4e-5f"));  // either case converts
 
   control<QPushButton>(*mainWindow, "clearLogButton")->click();  // clear the client log
-  unit.clearReceived();
+  unit.clear_received();
   clickSetTarget();
 
   const std::vector<Bytes> expected{
@@ -237,7 +237,7 @@ TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
   }
 
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_FALSE(mainWindow->client().isActive());
+  EXPECT_FALSE(mainWindow->client().is_active());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(ui::testing::takeShownBoxes().empty());
 }
@@ -259,7 +259,7 @@ TEST_F(WriteTest, MacTextThatDoesNotConvertStopsAfterTheHostName) {
     const UnitSettings before = shownSettings(*dialog);
     const QString macBefore = macText(*dialog);
 
-    unit.clearReceived();
+    unit.clear_received();
     clickSetTarget();
     std::vector<link::Bytes> commands;
     for (const auto& info : link::settings_in_write_order()) commands.push_back(link::write_command(before, info.code));
@@ -277,7 +277,7 @@ TEST_F(WriteTest, MacTextThatDoesNotConvertStopsAfterTheHostName) {
 
     // Corrected, the next press sends all thirteen anew and closes the dialog.
     control<QLineEdit>(*dialog, "macEdit")->setText(QStringLiteral("11-22-33-44-55-66"));
-    unit.clearReceived();
+    unit.clear_received();
     clickSetTarget();
     EXPECT_EQ(unit.received().size(), 13u);
     EXPECT_FALSE(dialog->isVisible());
@@ -307,7 +307,7 @@ TEST_F(WriteTest, AHalfTypedAddressStopsSetTargetBeforeAnythingIsSent) {
       control<ui::Ipv4Edit>(*dialog, field)->setText(QString::fromLatin1(text));
       ASSERT_EQ(control<ui::Ipv4Edit>(*dialog, field)->text(), QString::fromLatin1(text));
     }
-    unit.clearReceived();
+    unit.clear_received();
     clickSetTarget();
 
     EXPECT_TRUE(unit.received().empty()) << "a command went out";
@@ -349,7 +349,7 @@ TEST_F(WriteTest, AHalfTypedAddressStopsSetTargetBeforeAnythingIsSent) {
 }
 
 QList<QJsonObject> auditLines() {
-  QFile f(fleet::AuditLog::defaultPath());
+  QFile f(fleet::AuditLog::default_path());
   QList<QJsonObject> out;
   if (!f.open(QIODevice::ReadOnly)) return out;
   for (const QByteArray& line : f.readAll().split('\n'))
@@ -398,7 +398,7 @@ TEST_F(WriteTest, WithoutAnAuditLogSetTargetSendsNothingAndSaysWhy) {
   blocker.close();
   const QByteArray data = qgetenv("VELTRA_DATA_DIR");
   qputenv("VELTRA_DATA_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("file/data"))));
-  unit.clearReceived();
+  unit.clear_received();
   clickSetTarget();
   qputenv("VELTRA_DATA_DIR", data);
   EXPECT_TRUE(unit.received().empty());

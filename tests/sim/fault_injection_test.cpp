@@ -100,7 +100,7 @@ TEST(FaultInjector, DropsFollowTheSeedAndRestartWithNewFaults) {
   const std::string first = pattern(injector);
   EXPECT_NE(first.find('x'), std::string::npos);
   EXPECT_NE(first.find('.'), std::string::npos);
-  injector.setFaults(faults);
+  injector.set_faults(faults);
   EXPECT_EQ(pattern(injector), first);
 }
 
@@ -114,7 +114,7 @@ TEST(FaultInjector, DatagramsLostOnTheWayInFollowTheRate) {
     faults.lose_rate = c.rate;
     FaultInjector injector(faults);
     int lost = 0;
-    for (int i = 0; i < 1000; ++i) lost += injector.loseIncoming() ? 1 : 0;
+    for (int i = 0; i < 1000; ++i) lost += injector.lose_incoming() ? 1 : 0;
     EXPECT_GE(lost, c.lostLow) << c.rate;
     EXPECT_LE(lost, c.lostHigh) << c.rate;
   }

@@ -84,7 +84,7 @@ TEST(SimUnit, AnswersToTheSourceAddressAndPortAndRecordsWhatItGot) {
   // Settings changed from outside show in the next reply; writes show in settings().
   auto changed = default_settings();
   changed.hostname = "renamed";
-  unit.setSettings(changed);
+  unit.set_settings(changed);
   peer.send(unit, "127.0.10.1", link::write_ipv4(link::Code::GATEWAY, {10, 9, 8, 7}));
   peer.send(unit, "127.0.10.1", link::build_read_request(link::Code::HOSTNAME));
   const auto second = peer.receive(2000);
@@ -92,7 +92,7 @@ TEST(SimUnit, AnswersToTheSourceAddressAndPortAndRecordsWhatItGot) {
   EXPECT_EQ(bytes_of(*second), link::write_text(link::Code::HOSTNAME, "renamed"));
   changed.gateway = {10, 9, 8, 7};
   EXPECT_EQ(unit.settings(), changed);
-  unit.clearReceived();
+  unit.clear_received();
   EXPECT_TRUE(unit.received().empty());
 }
 
@@ -160,7 +160,7 @@ TEST(SimUnit, LateReplyDoesNotHoldBackLaterOnes) {
   SimUnit unit(config_at("127.0.10.3"));
   Faults faults;
   faults.delay_for_code = {{link::read_code(link::Code::HOSTNAME), 300}};
-  unit.setFaults(faults);
+  unit.set_faults(faults);
   ASSERT_TRUE(unit.start());
   Peer peer("127.0.10.103");
   peer.send(unit, "127.0.10.3", link::build_read_request(link::Code::HOSTNAME));
@@ -179,14 +179,14 @@ TEST(SimUnit, SilentAndDroppingUnitsSendNothing) {
   dropping.drop_rate = 1.0;
   for (const auto& faults : {silent, dropping}) {
     SimUnit unit(config_at("127.0.10.4"));
-    unit.setFaults(faults);
+    unit.set_faults(faults);
     ASSERT_TRUE(unit.start());
     Peer peer("127.0.10.104");
     peer.send(unit, "127.0.10.4", link::build_unit_query());
     EXPECT_FALSE(peer.receive(200));
     EXPECT_TRUE(eventually([&] { return unit.received().size() == 1; }));  // it did arrive
     // Lifting the faults takes effect for the next datagram.
-    unit.setFaults({});
+    unit.set_faults({});
     peer.send(unit, "127.0.10.4", link::build_unit_query());
     EXPECT_TRUE(peer.receive(2000));
   }

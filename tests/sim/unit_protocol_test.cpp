@@ -29,7 +29,7 @@ TEST(UnitProtocol, AnswersEveryReadRequestWithTheSettingsValue) {
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], link::setting_datagram(settings, info));
     EXPECT_EQ(replies[0][1], link::byte_of(info.code));  // the reply carries the setting code itself
-    EXPECT_EQ(unit.lastNote().text, "read " + std::string(info.key));
+    EXPECT_EQ(unit.last_note().text, "read " + std::string(info.key));
     ASSERT_TRUE(link::apply_reply(read_back, link::decode_reply(replies[0])));
   }
   // What the tool reads back through its own decoder is what the unit holds.
@@ -101,7 +101,7 @@ TEST(UnitProtocol, WriteEdgeCases) {
     if (c.expected_change) c.expected_change(expected);
     EXPECT_TRUE(unit.handle(c.datagram).empty());
     EXPECT_EQ(unit.settings(), expected);
-    EXPECT_EQ(unit.lastNote().kind, DatagramKind::WriteCommand);
+    EXPECT_EQ(unit.last_note().kind, DatagramKind::WriteCommand);
   }
 }
 
@@ -154,7 +154,7 @@ TEST_P(Transfer, StoresTheFileAndAcknowledgesEveryBlockByItsNumber) {
   UnitProtocol unit;
   const auto announced = unit.handle(announcement(size));
   ASSERT_EQ(announced.size(), 1u);
-  EXPECT_EQ(unit.lastNote().text, "NEWSYSTEM size " + std::to_string(size));
+  EXPECT_EQ(unit.last_note().text, "NEWSYSTEM size " + std::to_string(size));
 
   const std::uint16_t first = system ? 0 : 513;
   for (std::size_t k = 0; k < block_count(size); ++k) {
@@ -201,7 +201,7 @@ TEST(UnitProtocol, AnnouncementReplyIsNoAcknowledgementOfAFirstBlock) {
 TEST(UnitProtocol, EmptyUploadSendsNoBlockAndRecordsNoFile) {
   UnitProtocol unit;
   EXPECT_EQ(unit.handle(announcement(0)).size(), 1u);
-  EXPECT_EQ(unit.lastNote().text, "NEWSYSTEM size 0");
+  EXPECT_EQ(unit.last_note().text, "NEWSYSTEM size 0");
   // Any block is out of range for an empty file.
   EXPECT_EQ(unit.handle(block_packet(true, Bytes{1}, 0, 1)), std::vector<Bytes>{UnitProtocol::block_ack(0xFFFF)});
   EXPECT_TRUE(unit.files().empty());
@@ -270,7 +270,7 @@ TEST(UnitProtocol, RejectedBlocksAreAnsweredWithTheLastAcceptedNumber) {
     unit.handle(announcement(file.size()));
     ASSERT_EQ(unit.handle(block_packet(true, file, 0, 0)), std::vector<Bytes>{UnitProtocol::block_ack(0)});
     EXPECT_EQ(unit.handle(c.packet()), std::vector<Bytes>{UnitProtocol::block_ack(0)});
-    EXPECT_NE(unit.lastNote().text.find("rejected"), std::string::npos);
+    EXPECT_NE(unit.last_note().text.find("rejected"), std::string::npos);
     // The sender repeats the block and the transfer completes.
     EXPECT_EQ(unit.handle(block_packet(true, file, 1, 0)), std::vector<Bytes>{UnitProtocol::block_ack(1)});
     unit.handle(block_packet(true, file, 2, plain_sum(file)));
@@ -309,7 +309,7 @@ TEST(UnitProtocol, NewAnnouncementDropsTheTransferInProgress) {
   unit.handle(announcement(old_file.size()));
   unit.handle(block_packet(true, old_file, 0, 0));
   unit.handle(announcement(new_file.size()));
-  EXPECT_NE(unit.lastNote().text.find("dropped"), std::string::npos);
+  EXPECT_NE(unit.last_note().text.find("dropped"), std::string::npos);
   // Block 2 of the old transfer no longer fits.
   EXPECT_EQ(unit.handle(block_packet(true, old_file, 2, 0)), std::vector<Bytes>{UnitProtocol::block_ack(0xFFFF)});
   unit.handle(block_packet(true, new_file, 0, 0));

@@ -37,7 +37,7 @@ TEST(BlockPacket, LayoutOfAMiddleAndALastBlock) {
   const Bytes data = pattern(256);
   const std::uint16_t sum = byte_sum16(data);
 
-  const Bytes middle = build_block_packet(WEB_BLOCK_TAG, 0x0201, data, std::nullopt);
+  const Bytes middle = build_block_packet(kWebBlockTag, 0x0201, data, std::nullopt);
   ASSERT_EQ(middle.size(), 271u);
   const Bytes head{0x7B, 0x46, 0x49, 0x4C, 0x42, 0x4C, 0x4F, 0x43, 0x4B, 0x7D, 0x00, 0x02, 0x01,
                    static_cast<std::uint8_t>(sum >> 8), static_cast<std::uint8_t>(sum)};
@@ -45,34 +45,34 @@ TEST(BlockPacket, LayoutOfAMiddleAndALastBlock) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), middle.begin() + 15));
 
   // The last block ends with the earlier blocks' sum plus its own.
-  const Bytes last = build_block_packet(SYSTEM_BLOCK_TAG, 0x1234, data, std::uint16_t{0xFFF0});
+  const Bytes last = build_block_packet(kSystemBlockTag, 0x1234, data, std::uint16_t{0xFFF0});
   ASSERT_EQ(last.size(), 273u);
-  EXPECT_EQ(Bytes(last.begin(), last.begin() + 10), Bytes(SYSTEM_BLOCK_TAG.begin(), SYSTEM_BLOCK_TAG.end()));
+  EXPECT_EQ(Bytes(last.begin(), last.begin() + 10), Bytes(kSystemBlockTag.begin(), kSystemBlockTag.end()));
   EXPECT_EQ(last[11], 0x12);
   EXPECT_EQ(last[12], 0x34);
   const auto whole = static_cast<std::uint16_t>(0xFFF0 + sum);  // wraps at 16 bits
   EXPECT_EQ(last[271], whole >> 8);
   EXPECT_EQ(last[272], whole & 0xFF);
 
-  const Bytes one = build_block_packet(SYSTEM_BLOCK_TAG, 1, Bytes{0xAB}, std::uint16_t{0x0100});
+  const Bytes one = build_block_packet(kSystemBlockTag, 1, Bytes{0xAB}, std::uint16_t{0x0100});
   EXPECT_EQ(one.size(), 18u);
   EXPECT_EQ(Bytes(one.begin() + 13, one.end()), (Bytes{0x00, 0xAB, 0xAB, 0x01, 0xAB}));
 }
 
 TEST(BlockPacket, BlockSumOfFullBytesDoesNotWrapAndWholeSumDoes) {
   const Bytes ff(256, 0xFF);
-  const Bytes p = build_block_packet(WEB_BLOCK_TAG, 513, ff, std::nullopt);
+  const Bytes p = build_block_packet(kWebBlockTag, 513, ff, std::nullopt);
   EXPECT_EQ(p[13], 0xFF);  // 65280
   EXPECT_EQ(p[14], 0x00);
   EXPECT_EQ(byte_sum16(Bytes(300, 0xFF)), static_cast<std::uint16_t>(300 * 255));
 }
 
 TEST(BlockPacket, RefusesWhatNoPacketMayHold) {
-  std::array<std::uint8_t, MAX_BLOCK_PACKET> area{};
-  EXPECT_THROW(write_block_packet(area, WEB_BLOCK_TAG, 0, {}, std::nullopt), std::invalid_argument);
-  EXPECT_THROW(write_block_packet(area, WEB_BLOCK_TAG, 0, pattern(257), std::nullopt), std::invalid_argument);
+  std::array<std::uint8_t, kMaxBlockPacket> area{};
+  EXPECT_THROW(write_block_packet(area, kWebBlockTag, 0, {}, std::nullopt), std::invalid_argument);
+  EXPECT_THROW(write_block_packet(area, kWebBlockTag, 0, pattern(257), std::nullopt), std::invalid_argument);
   std::array<std::uint8_t, 272> small{};
-  EXPECT_THROW(write_block_packet(small, WEB_BLOCK_TAG, 0, pattern(256), std::uint16_t{0}), std::invalid_argument);
+  EXPECT_THROW(write_block_packet(small, kWebBlockTag, 0, pattern(256), std::uint16_t{0}), std::invalid_argument);
   EXPECT_THROW(write_block_packet(area, "{BLOCK}", 0, pattern(1), std::nullopt), std::invalid_argument);
 }
 

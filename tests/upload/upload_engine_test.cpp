@@ -38,7 +38,7 @@ class Units {
     for (int i = 0; i < count; ++i) {
       sim::SimConfig c;
       c.address = unitAddress(network, i);
-      c.port = link::UNIT_PORT;
+      c.port = link::kUnitPort;
       c.faults = special.contains(i) ? special.at(i) : faults;
       configs.push_back(c);
     }
@@ -106,7 +106,7 @@ TEST(UploadEngine, ManyUnitsAtOnceEachHoldTheFileAndKeepThePause) {
   const Bytes file = filePattern(48 * 256 + 77, 21);
   Recorder r;
   r.addresses = units.first(kUnits);
-  fleet::UploadEngine engine(link::WEB_UPLOAD, file, engineOptions(kUnits));
+  fleet::UploadEngine engine(link::kWebUpload, file, engineOptions(kUnits));
   engine.run(r.run());
 
   EXPECT_EQ(r.mostRunning, static_cast<std::size_t>(kUnits));
@@ -143,7 +143,7 @@ TEST(UploadEngine, OnePacketOutstandingPerUnit) {
   const Bytes file = filePattern(12 * 256, 22);
   Recorder r;
   r.addresses = units.first(kUnits);
-  fleet::UploadEngine engine(link::SYSTEM_UPLOAD, file, engineOptions(kUnits));
+  fleet::UploadEngine engine(link::kSystemUpload, file, engineOptions(kUnits));
   engine.run(r.run());
   for (int i = 0; i < kUnits; ++i) {
     SCOPED_TRACE(units.address(i));
@@ -167,7 +167,7 @@ TEST(UploadEngine, EachUnitEndsWithItsOwnOutcome) {
   const Bytes file = filePattern(20 * 256, 23);
   Recorder r;
   r.addresses = {units.address(0), units.address(1), units.address(2), "255.255.255.255", units.address(3)};
-  fleet::UploadEngine engine(link::WEB_UPLOAD, file, engineOptions(8, 200));
+  fleet::UploadEngine engine(link::kWebUpload, file, engineOptions(8, 200));
   engine.run(r.run());
 
   const struct {
@@ -215,7 +215,7 @@ TEST(UploadEngine, AdmissionDecidesWhatStartsAndWhen) {
     CanaryFirst r;
     r.addresses = units.first(9);
     const Bytes file = filePattern(6 * 256, 24);
-    fleet::UploadEngine engine(link::WEB_UPLOAD, file, engineOptions(3, 150));
+    fleet::UploadEngine engine(link::kWebUpload, file, engineOptions(3, 150));
     engine.run(r.run());
     if (canaryFails) {
       EXPECT_EQ(r.events.size(), 4u);  // the two canaries started and ended, nothing else
@@ -254,7 +254,7 @@ TEST(UploadEngine, StopEndsEveryUnitBeforeItsNextBlockPacket) {
   StopAtAThird r;
   r.addresses = units.first(kUnits);
   const Bytes file = filePattern(60 * 256, 25);
-  fleet::UploadEngine engine(link::WEB_UPLOAD, file, engineOptions(5));
+  fleet::UploadEngine engine(link::kWebUpload, file, engineOptions(5));
   engine.run(r.run());
 
   ASSERT_EQ(r.ends.size(), 5u);

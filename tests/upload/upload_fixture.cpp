@@ -17,7 +17,7 @@ bool startsWith(const Bytes& b, std::string_view tag) {
   return b.size() >= tag.size() && std::equal(tag.begin(), tag.end(), b.begin());
 }
 
-bool isBlockPacket(const Bytes& b) { return startsWith(b, link::SYSTEM_BLOCK_TAG) || startsWith(b, link::WEB_BLOCK_TAG); }
+bool isBlockPacket(const Bytes& b) { return startsWith(b, link::kSystemBlockTag) || startsWith(b, link::kWebBlockTag); }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ std::vector<std::chrono::steady_clock::time_point> blockArrivals(const sim::SimU
 std::vector<Bytes> announcements(const sim::SimUnit& unit) {
   std::vector<Bytes> out;
   for (const auto& d : unit.received())
-    if (startsWith(d.bytes, link::ANNOUNCE_TAG)) out.push_back(d.bytes);
+    if (startsWith(d.bytes, link::kAnnounceTag)) out.push_back(d.bytes);
   return out;
 }
 
@@ -57,13 +57,13 @@ UnitOnLoopback::UnitOnLoopback(const std::string& unitAddress, const std::string
     : address_(unitAddress) {
   sim::SimConfig config;
   config.address = unitAddress;
-  config.port = link::UNIT_PORT;
+  config.port = link::kUnitPort;
   config.faults = faults;
   unit_ = std::make_unique<sim::SimUnit>(config);
   const auto started = unit_->start();
   EXPECT_TRUE(started) << started.error();
-  client_.setLocalAddress(QHostAddress(QString::fromStdString(clientAddress)));
-  client_.setReceiveTimeout(receiveTimeoutMs);
+  client_.set_local_address(QHostAddress(QString::fromStdString(clientAddress)));
+  client_.set_receive_timeout(receiveTimeoutMs);
 }
 
 QString UnitOnLoopback::pathOf(const QString& name) const { return QDir(dir_.path()).filePath(name); }

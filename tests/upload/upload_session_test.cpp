@@ -28,7 +28,7 @@ std::uint16_t numberOf(std::span<const std::uint8_t> packet) {
 struct Script {
   explicit Script(std::size_t size, int resends = 0, std::chrono::milliseconds timeout = 300ms,
                   std::uint16_t ackedBefore = 0, net::UploadSession::OtherReply otherReply = {})
-      : file(size, 0x5A), session(link::WEB_UPLOAD, file, options(resends, ackedBefore), timeout, std::move(otherReply)) {}
+      : file(size, 0x5A), session(link::kWebUpload, file, options(resends, ackedBefore), timeout, std::move(otherReply)) {}
   static net::UploadOptions options(int resends, std::uint16_t ackedBefore) {
     net::UploadOptions o;
     o.resends = resends;

@@ -16,8 +16,8 @@
 
 using namespace veltra;
 using namespace upload_test;
-using link::SYSTEM_UPLOAD;
-using link::WEB_UPLOAD;
+using link::kSystemUpload;
+using link::kWebUpload;
 using net::UploadResult;
 
 namespace {
@@ -46,12 +46,12 @@ TEST(Uploader, UnitHoldsExactlyTheFileForEverySize) {
   const struct {
     const link::UploadKind* kind;
     std::size_t size;
-  } cases[] = {{&WEB_UPLOAD, 1},    {&WEB_UPLOAD, 256},      {&WEB_UPLOAD, 257},        {&WEB_UPLOAD, 1000},
-               {&WEB_UPLOAD, 380000}, {&SYSTEM_UPLOAD, 134999}, {&SYSTEM_UPLOAD, 513}};
+  } cases[] = {{&kWebUpload, 1},    {&kWebUpload, 256},      {&kWebUpload, 257},        {&kWebUpload, 1000},
+               {&kWebUpload, 380000}, {&kSystemUpload, 134999}, {&kSystemUpload, 513}};
   unsigned seed = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind->name) + " of " + std::to_string(c.size) + " bytes");
-    env.unit().clearReceived();
+    env.unit().clear_received();
     const Bytes file = filePattern(c.size, seed++);
     const QString path = env.writeFile(QStringLiteral("f%1.bin").arg(seed), file);
     Recorder r;
@@ -62,7 +62,7 @@ TEST(Uploader, UnitHoldsExactlyTheFileForEverySize) {
     const auto files = env.unit().files();
     ASSERT_FALSE(files.empty());
     const sim::ReceivedFile& got = files.back();
-    EXPECT_EQ(got.system, c.kind == &SYSTEM_UPLOAD);
+    EXPECT_EQ(got.system, c.kind == &kSystemUpload);
     EXPECT_TRUE(got.bytes == file);
     EXPECT_TRUE(got.block_sums_ok);
     EXPECT_TRUE(got.whole_sum_ok);
@@ -85,7 +85,7 @@ TEST(Uploader, UnitHoldsExactlyTheFileForEverySize) {
     EXPECT_EQ(r.bar.front(), 0);
     EXPECT_EQ(r.bar.back(), 100);
     // Only the system upload pumps, once before each block.
-    EXPECT_EQ(r.pumps, c.kind == &SYSTEM_UPLOAD ? static_cast<int>(packets.size()) : 1);
+    EXPECT_EQ(r.pumps, c.kind == &kSystemUpload ? static_cast<int>(packets.size()) : 1);
     if (c.size == 380000) {
       EXPECT_EQ(numberOf(packets.back()), 1997);
       EXPECT_EQ(lastData, 96u);
@@ -99,7 +99,7 @@ TEST(Uploader, UnitHoldsExactlyTheFileForEverySize) {
 TEST(Uploader, EmptyFileIsAnnouncedWithNoBlock) {
   UnitOnLoopback env("127.0.40.2", "127.0.40.102", 300);
   Recorder r;
-  const auto out = net::upload_file(env.client(), env.target(), WEB_UPLOAD, env.writeFile("empty.wsf", {}), r.hooks());
+  const auto out = net::upload_file(env.client(), env.target(), kWebUpload, env.writeFile("empty.wsf", {}), r.hooks());
   EXPECT_EQ(out.result, UploadResult::Succeeded);
   const auto ann = announcements(env.unit());
   ASSERT_EQ(ann.size(), 1u);
@@ -118,11 +118,11 @@ TEST(Uploader, FilesThatCannotBeSentSendNothingAndSayWhy) {
     QString path;
     std::vector<std::string> says;
   } cases[] = {
-      {&SYSTEM_UPLOAD, env.pathOf("missing.bin"), {"missing.bin", "does not exist"}},
-      {&SYSTEM_UPLOAD, QString(), {"does not exist"}},
-      {&SYSTEM_UPLOAD, tooBigSystem, {"big.bin", "135000 bytes", "under 135000"}},
-      {&WEB_UPLOAD, tooBigWeb, {"big.wsf", "380001 bytes", "at most 380000"}},
-      {&WEB_UPLOAD, folder, {"folder"}},
+      {&kSystemUpload, env.pathOf("missing.bin"), {"missing.bin", "does not exist"}},
+      {&kSystemUpload, QString(), {"does not exist"}},
+      {&kSystemUpload, tooBigSystem, {"big.bin", "135000 bytes", "under 135000"}},
+      {&kWebUpload, tooBigWeb, {"big.wsf", "380001 bytes", "at most 380000"}},
+      {&kWebUpload, folder, {"folder"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
@@ -142,7 +142,7 @@ TEST(Uploader, ThreeWrongAcknowledgementsAreSurvivedAndRepeatsKeepTheChecksum) {
   UnitOnLoopback env("127.0.40.4", "127.0.40.104", 1000, faults);
   const Bytes file = filePattern(10 * 256 + 77, 9);
   Recorder r;
-  const auto out = net::upload_file(env.client(), env.target(), SYSTEM_UPLOAD, env.writeFile("s.bin", file), r.hooks());
+  const auto out = net::upload_file(env.client(), env.target(), kSystemUpload, env.writeFile("s.bin", file), r.hooks());
 
   EXPECT_EQ(out.result, UploadResult::Succeeded);
   EXPECT_EQ(out.retry_count, 3);
@@ -168,7 +168,7 @@ TEST(Uploader, TheFourthWrongAcknowledgementEndsTheUpload) {
   UnitOnLoopback env("127.0.40.5", "127.0.40.105", 1000, faults);
   Recorder r;
   const auto out =
-      net::upload_file(env.client(), env.target(), WEB_UPLOAD, env.writeFile("w.wsf", filePattern(20 * 256)), r.hooks());
+      net::upload_file(env.client(), env.target(), kWebUpload, env.writeFile("w.wsf", filePattern(20 * 256)), r.hooks());
   EXPECT_EQ(out.result, UploadResult::ChecksumError);
   EXPECT_EQ(out.message(), "Abort! Retried 3 times, but Checksum Error.");
   EXPECT_EQ(out.retry_count, 4);
@@ -182,7 +182,7 @@ TEST(Uploader, ReplyToTheLastBlockIsNotCompared) {
   faults.wrong_ack_at = {1};  // a one-block file: its only block is the last
   UnitOnLoopback env("127.0.40.6", "127.0.40.106", 1000, faults);
   const auto out =
-      net::upload_file(env.client(), env.target(), WEB_UPLOAD, env.writeFile("one.wsf", filePattern(256)), {});
+      net::upload_file(env.client(), env.target(), kWebUpload, env.writeFile("one.wsf", filePattern(256)), {});
   EXPECT_EQ(out.result, UploadResult::Succeeded);
   EXPECT_EQ(out.retry_count, 0);
   EXPECT_EQ(blockPackets(env.unit()).size(), 1u);
@@ -195,7 +195,7 @@ TEST(Uploader, SilentUnitAfterTheAnnouncementAbortsAfterOneBlock) {
   Recorder r;
   net::UploadOptions options;
   options.acked_before = 4242;
-  const auto out = net::upload_file(env.client(), env.target(), SYSTEM_UPLOAD,
+  const auto out = net::upload_file(env.client(), env.target(), kSystemUpload,
                                     env.writeFile("s.bin", filePattern(5000)), r.hooks(), options);
   EXPECT_EQ(out.result, UploadResult::NoResponse);
   EXPECT_EQ(out.message(), "Abort! No response from Client.");
@@ -211,7 +211,7 @@ TEST(Uploader, UnansweredAnnouncementIsNoFailure) {
   faults.ignore_codes = {'N'};  // the announcement's second byte
   UnitOnLoopback env("127.0.40.8", "127.0.40.108", 150, faults);
   const Bytes file = filePattern(600);
-  const auto out = net::upload_bytes(env.client(), env.target(), WEB_UPLOAD, file, {});
+  const auto out = net::upload_bytes(env.client(), env.target(), kWebUpload, file, {});
   EXPECT_EQ(out.result, UploadResult::Succeeded);
   ASSERT_EQ(env.unit().files().size(), 1u);
   EXPECT_TRUE(env.unit().files()[0].bytes == file);
@@ -219,10 +219,10 @@ TEST(Uploader, UnansweredAnnouncementIsNoFailure) {
 
 TEST(Uploader, SocketErrorIsReportedWithItsTextNotAsSuccess) {
   UnitOnLoopback env("127.0.40.9", "127.0.40.109", 150);
-  env.client().setBroadcastEnabled(false);
+  env.client().set_broadcast_enabled(false);
   Recorder r;
   // A limited broadcast without permission is refused before it leaves.
-  const auto out = net::upload_bytes(env.client(), QStringLiteral("255.255.255.255"), WEB_UPLOAD, filePattern(10),
+  const auto out = net::upload_bytes(env.client(), QStringLiteral("255.255.255.255"), kWebUpload, filePattern(10),
                                      r.hooks());
   EXPECT_EQ(out.result, UploadResult::SocketError);
   EXPECT_EQ(out.message(), "Permission denied");
@@ -255,7 +255,7 @@ TEST(Uploader, UploadsAtOnceEachDeliverTheirFileAndKeepThePause) {
   for (int i = 0; i < kUnits; ++i) {
     sim::SimConfig config;
     config.address = "127.0.91." + std::to_string(1 + i);
-    config.port = link::UNIT_PORT;
+    config.port = link::kUnitPort;
     configs.push_back(config);
   }
   sim::UnitGroup group(configs);
@@ -267,9 +267,9 @@ TEST(Uploader, UploadsAtOnceEachDeliverTheirFileAndKeepThePause) {
   for (int i = 0; i < kUnits; ++i) {
     senders.emplace_back([&, i] {
       net::UdpClient client;
-      client.setLocalAddress(QHostAddress(QStringLiteral("127.0.91.%1").arg(101 + i)));
-      client.setReceiveTimeout(1000);
-      outcomes[i] = net::upload_bytes(client, QString::fromStdString(configs[i].address), WEB_UPLOAD, files[i], {});
+      client.set_local_address(QHostAddress(QStringLiteral("127.0.91.%1").arg(101 + i)));
+      client.set_receive_timeout(1000);
+      outcomes[i] = net::upload_bytes(client, QString::fromStdString(configs[i].address), kWebUpload, files[i], {});
     });
   }
   for (auto& t : senders) t.join();

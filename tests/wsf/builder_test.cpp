@@ -22,13 +22,13 @@ TEST(WsfBuilder, MemberNameIsTheTextAfterTheLastSeparator) {
       {"C:\\web\\", ""},
       {"C:\\web\\ spaced name.htm ", " spaced name.htm "},
   };
-  for (const auto& [line, name] : cases) EXPECT_EQ(memberName(line), name) << line.toStdString();
+  for (const auto& [line, name] : cases) EXPECT_EQ(member_name(line), name) << line.toStdString();
 }
 
 TEST(WsfBuilder, BlankLinesAreSkippedOthersKeptAsTheyStand) {
-  EXPECT_EQ(listedFiles(QStringLiteral("a\n\n  \t\n b \nc\n")), (QStringList{"a", " b ", "c"}));
-  EXPECT_TRUE(listedFiles(QString()).isEmpty());
-  EXPECT_TRUE(listedFiles(QStringLiteral("\n \n")).isEmpty());
+  EXPECT_EQ(listed_files(QStringLiteral("a\n\n  \t\n b \nc\n")), (QStringList{"a", " b ", "c"}));
+  EXPECT_TRUE(listed_files(QString()).isEmpty());
+  EXPECT_TRUE(listed_files(QStringLiteral("\n \n")).isEmpty());
 }
 
 TEST(WsfBuilder, SameNamesAndRepeatedPathsEachGetAnEntry) {
@@ -38,10 +38,10 @@ TEST(WsfBuilder, SameNamesAndRepeatedPathsEachGetAnEntry) {
   const QString b = files.make("site2/index.htm", two);
   const QString empty = files.make("empty.txt", {});
   QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
-  const auto plan = planWsf({a, empty, b, a});
+  const auto plan = plan_wsf({a, empty, b, a});
   ASSERT_TRUE(plan) << plan.error().toStdString();
   const QString out = files.path("out.wsf");
-  const auto written = writeWsf(out, *plan, buffer);
+  const auto written = write_wsf(out, *plan, buffer);
   ASSERT_TRUE(written) << written.error().toStdString();
 
   const ReadResult read = WsfFiles::readWsf(out);
@@ -76,7 +76,7 @@ TEST(WsfBuilder, RefusesFilesThatCannotBeMembers) {
     cases.push_back({"empty name", files.make("ends-with\\", "x"), {"file 2", "empty"}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto plan = planWsf({good, c.line});
+    const auto plan = plan_wsf({good, c.line});
     ASSERT_FALSE(plan);
     for (const QString& part : c.messageHas)
       EXPECT_TRUE(plan.error().contains(part)) << plan.error().toStdString() << " lacks " << part.toStdString();
@@ -95,12 +95,12 @@ TEST(WsfBuilder, FileChangedAfterMeasuringFailsAndLeavesOutputAlone) {
     const QString first = files.make("first.htm", "first");
     const QString member = files.make("page.htm", QByteArray(10, 'p'));
     const QString out = files.make("out.wsf", "previous build");
-    const auto plan = planWsf({first, member});
+    const auto plan = plan_wsf({first, member});
     ASSERT_TRUE(plan);
     files.make("page.htm", c.now);
 
     QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
-    const auto written = writeWsf(out, *plan, buffer);
+    const auto written = write_wsf(out, *plan, buffer);
     ASSERT_FALSE(written);
     const QString error = written.error();
     EXPECT_TRUE(error.contains(member) && error.contains("changed")) << error.toStdString();
@@ -111,11 +111,11 @@ TEST(WsfBuilder, FileChangedAfterMeasuringFailsAndLeavesOutputAlone) {
 
 TEST(WsfBuilder, OutputThatCannotBeCreatedIsReported) {
   WsfFiles files;
-  const auto plan = planWsf({files.make("a.htm", "a")});
+  const auto plan = plan_wsf({files.make("a.htm", "a")});
   ASSERT_TRUE(plan);
   QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
   const QString out = files.path("no-such-folder/out.wsf");
-  const auto written = writeWsf(out, *plan, buffer);
+  const auto written = write_wsf(out, *plan, buffer);
   ASSERT_FALSE(written);
   const QString error = written.error();
   EXPECT_TRUE(error.startsWith("Cannot create") && error.contains(out)) << error.toStdString();
@@ -128,9 +128,9 @@ TEST(WsfBuilder, OutputMayReplaceOneOfItsOwnMembers) {
   const QString a = files.make("a.htm", "alpha");
   const QString b = files.make("b.wsf", "beta");
   QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
-  const auto plan = planWsf({a, b});
+  const auto plan = plan_wsf({a, b});
   ASSERT_TRUE(plan);
-  ASSERT_TRUE(writeWsf(b, *plan, buffer));
+  ASSERT_TRUE(write_wsf(b, *plan, buffer));
   const ReadResult read = WsfFiles::readWsf(b);
   ASSERT_TRUE(read) << reason_of(read);
   ASSERT_EQ(read->size(), 2u);

@@ -13,6 +13,7 @@
 
 using namespace veltra;
 using Request = ui::FileDialogRequest;
+using wsf::WsfBuilderDialog;
 
 namespace {
 

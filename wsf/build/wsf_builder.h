@@ -13,16 +13,16 @@
 namespace veltra::wsf {
 
 // The text after the last "\" or "/" of a line; the whole line if it has neither.
-QString memberName(const QString& line);
+QString member_name(const QString& line);
 
-// A member's name bytes as text, read the way planWsf writes names (local
+// A member's name bytes as text, read the way plan_wsf writes names (local
 // 8-bit); a byte that does not read so (a name made on another system) is
 // shown as \xNN.
-QString memberNameText(std::string_view bytes);
+QString member_name_text(std::string_view bytes);
 
 // The lines of the file list that name members: every line but blank ones,
 // untrimmed and in order.
-QStringList listedFiles(const QString& listText);
+QStringList listed_files(const QString& list_text);
 
 struct PlannedFile {
   QString path;
@@ -37,16 +37,16 @@ struct BuildPlan {
 // Measures every file and makes the header, or says why the files cannot
 // become a .wsf: a path that is not a readable regular file, a name that
 // cannot be held as 8-bit text, anything the container cannot hold.
-Result<BuildPlan, QString> planWsf(const QStringList& paths);
+Result<BuildPlan, QString> plan_wsf(const QStringList& paths);
 
 // Writes the header and then each file's bytes, read again through buffer
-// (at least kBufferBytes long). The output replaces outputPath only once it
+// (at least kBufferBytes long). The output replaces output_path only once it
 // is complete; on any failure, including a file whose size changed since it
-// was measured, nothing at outputPath changes.
-Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer);
+// was measured, nothing at output_path changes.
+Result<void, QString> write_wsf(const QString& output_path, const BuildPlan& plan, QByteArray& buffer);
 
 // The same bytes in memory, for an output that is not a file to replace (a
 // container is at most some 16 MiB).
-Result<QByteArray, QString> buildWsf(const BuildPlan& plan, QByteArray& buffer);
+Result<QByteArray, QString> build_wsf(const BuildPlan& plan, QByteArray& buffer);
 
 }  // namespace veltra::wsf

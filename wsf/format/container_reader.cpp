@@ -36,26 +36,26 @@ std::optional<Failure<Malformed>> read_entries(std::span<const std::uint8_t> fil
     if (pos >= length)
       return malformed(ReadFault::NoEndByte, "The header has no end byte: the file ends at byte " + num(length) + " after " +
                                         num(entries.size()) + " entries.");
-    const std::size_t nameLength = file[pos];
-    if (nameLength == 0) return std::nullopt;
-    const std::uint64_t entryEnd = std::uint64_t{pos} + kEntryOverhead + nameLength;
-    if (entryEnd > length)
+    const std::size_t name_length = file[pos];
+    if (name_length == 0) return std::nullopt;
+    const std::uint64_t entry_end = std::uint64_t{pos} + kEntryOverhead + name_length;
+    if (entry_end > length)
       return malformed(ReadFault::TruncatedEntry, "Entry " + num(entries.size() + 1) + " at byte " + num(pos) + " needs " +
-                                             num(kEntryOverhead + nameLength) + " bytes, but the file ends at byte " +
+                                             num(kEntryOverhead + name_length) + " bytes, but the file ends at byte " +
                                              num(length) + ".");
-    const std::size_t nameAt = pos + 1;
-    const std::size_t numbersAt = nameAt + nameLength;
-    entries.push_back({std::string(file.begin() + static_cast<std::ptrdiff_t>(nameAt),
-                                        file.begin() + static_cast<std::ptrdiff_t>(numbersAt)),
-                       get24(file, numbersAt), get24(file, numbersAt + 3)});
-    pos = static_cast<std::size_t>(entryEnd);
+    const std::size_t name_at = pos + 1;
+    const std::size_t numbers_at = name_at + name_length;
+    entries.push_back({std::string(file.begin() + static_cast<std::ptrdiff_t>(name_at),
+                                        file.begin() + static_cast<std::ptrdiff_t>(numbers_at)),
+                       get24(file, numbers_at), get24(file, numbers_at + 3)});
+    pos = static_cast<std::size_t>(entry_end);
   }
 }
 
 // Whether the members fill the file after the header exactly, in entry
 // order; a fault, or nullopt when they do. entries is not empty.
-std::optional<Failure<Malformed>> check_layout(const std::vector<Entry>& entries, std::uint64_t length, std::size_t endAt) {
-  const std::uint64_t headerSize = std::uint64_t{endAt} + 1;
+std::optional<Failure<Malformed>> check_layout(const std::vector<Entry>& entries, std::uint64_t length, std::size_t end_at) {
+  const std::uint64_t header_bytes = std::uint64_t{end_at} + 1;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (e.offset + e.size > length)
@@ -64,14 +64,14 @@ std::optional<Failure<Malformed>> check_layout(const std::vector<Entry>& entries
   }
   // The end byte stands right before the data area. A 0x00 length byte that
   // comes earlier is an entry without a name.
-  const std::uint64_t dataStart = entries.front().offset;
-  if (dataStart > headerSize)
-    return malformed(ReadFault::EmptyName, "Entry " + num(entries.size() + 1) + " at byte " + num(endAt) +
-                                      " has an empty name (the first member starts at byte " + num(dataStart) + ").");
-  if (dataStart < headerSize)
-    return malformed(ReadFault::OffsetIntoHeader, which(0, entries.front().name) + " starts at byte " + num(dataStart) +
-                                             ", inside the header of " + num(headerSize) + " bytes.");
-  std::uint64_t expected = headerSize;
+  const std::uint64_t data_start = entries.front().offset;
+  if (data_start > header_bytes)
+    return malformed(ReadFault::EmptyName, "Entry " + num(entries.size() + 1) + " at byte " + num(end_at) +
+                                      " has an empty name (the first member starts at byte " + num(data_start) + ").");
+  if (data_start < header_bytes)
+    return malformed(ReadFault::OffsetIntoHeader, which(0, entries.front().name) + " starts at byte " + num(data_start) +
+                                             ", inside the header of " + num(header_bytes) + " bytes.");
+  std::uint64_t expected = header_bytes;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (e.offset != expected)
@@ -93,15 +93,15 @@ ReadResult read_container(std::span<const std::uint8_t> file) {
     return malformed(ReadFault::NoLeadByte, "The file does not start with the lead byte 0x5A (found byte " + num(file[0]) + ").");
 
   std::vector<Entry> entries;
-  std::size_t endAt = 0;
-  if (auto fault = read_entries(file, entries, endAt)) return *fault;
+  std::size_t end_at = 0;
+  if (auto fault = read_entries(file, entries, end_at)) return *fault;
   if (entries.empty()) {
     // "5A 00" and nothing else; anything after the 0x00 would have to be an
     // entry, and one whose length byte is 0x00 has no name.
-    if (length == std::uint64_t{endAt} + 1) return malformed(ReadFault::NoMembers, "The file holds no members.");
+    if (length == std::uint64_t{end_at} + 1) return malformed(ReadFault::NoMembers, "The file holds no members.");
     return malformed(ReadFault::EmptyName, "Entry 1 at byte 1 has an empty name.");
   }
-  if (auto fault = check_layout(entries, length, endAt)) return *fault;
+  if (auto fault = check_layout(entries, length, end_at)) return *fault;
 
   std::vector<Member> members;
   members.reserve(entries.size());

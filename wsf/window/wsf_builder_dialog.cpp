@@ -10,7 +10,7 @@
 #include "wsf/format/container.h"
 #include "wsf/build/wsf_builder.h"
 
-using namespace veltra;
+namespace veltra::wsf {
 
 WsfBuilderDialog::WsfBuilderDialog(QWidget* parent)
     : QDialog(parent),
@@ -41,23 +41,25 @@ void WsfBuilderDialog::onAddFilesClicked() {
 }
 
 void WsfBuilderDialog::onMakeWsfClicked() {
-  const QStringList files = wsf::listedFiles(ui_->fileList->toPlainText());
+  const QStringList files = wsf::listed_files(ui_->fileList->toPlainText());
   if (files.isEmpty()) {
     ui::showMessage(this, QStringLiteral("First select files!"));
     return;
   }
   // Sizes are measured and the header made before the output is asked for,
   // so a list that cannot be built is reported without a dialog.
-  const auto plan = wsf::planWsf(files);
+  const auto plan = wsf::plan_wsf(files);
   if (!plan) {
     ui::showError(this, plan.error());
     return;
   }
   const QStringList output = ui::runFileDialog(this, savePicker);
   if (output.isEmpty()) return;
-  if (const auto written = wsf::writeWsf(output.front(), *plan, fileBuffer_); !written) {
+  if (const auto written = wsf::write_wsf(output.front(), *plan, fileBuffer_); !written) {
     ui::showError(this, written.error());
     return;
   }
   accept();
 }
+
+}  // namespace veltra::wsf

@@ -12,6 +12,8 @@ namespace Ui {
 class WsfBuilderDialog;
 }
 
+namespace veltra::wsf {
+
 class WsfBuilderDialog : public QDialog {
   Q_OBJECT
  public:
@@ -35,3 +37,5 @@ class WsfBuilderDialog : public QDialog {
   // Every member passes through this one buffer on its way into the output.
   QByteArray fileBuffer_;
 };
+
+}  // namespace veltra::wsf
