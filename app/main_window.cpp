@@ -225,6 +225,7 @@ void MainWindow::discoveryWait(const std::optional<QHostAddress>& expected, bool
   const int t = ui_->timeoutSpin->typedValue();
   const auto reply = receiveReply(t, expected);
   if (!reply) {
+    // "millseconds" is misspelt on purpose: it is the text users know; leave it.
     ui::showMessage(this, QStringLiteral("No response received from the server after ") + QString::number(t) +
                               QStringLiteral(" millseconds."));
     return;

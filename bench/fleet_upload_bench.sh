@@ -5,7 +5,7 @@
 # the machine shares those loopback addresses.
 #   bench/fleet_upload_bench.sh [--rounds N] [--at-once 16,64] [--veltra PATH] [--sim PATH] [--baseline PATH]
 # BUILD=DIR picks the build folder (default build); a Release or
-# RelWithDebInfo build gives the figures the README shows.
+# RelWithDebInfo build gives the figures docs/benchmarks.md shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}

@@ -6,7 +6,7 @@
 # (--only runs the clean condition and those whose name holds CONDITION, e.g.
 # "loss", and prints no goals.)
 # BUILD=DIR picks the build folder (default build); a Release or
-# RelWithDebInfo build gives the figures the README shows.
+# RelWithDebInfo build gives the figures docs/benchmarks.md shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}

@@ -8,7 +8,8 @@ namespace veltra::net {
 
 std::string UploadOutcome::message() const {
   switch (result) {
-    case UploadResult::Succeeded: return "File successfully transmited.";  // sic: the window's own text
+    // "transmited" is misspelt on purpose: it is the text users know; leave it.
+    case UploadResult::Succeeded: return "File successfully transmited.";
     case UploadResult::NoResponse: return "Abort! No response from Client.";
     case UploadResult::ChecksumError: return "Abort! Retried 3 times, but Checksum Error.";
     case UploadResult::BadFile:
