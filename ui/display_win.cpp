@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-#include "app/startup.h"
+#include "ui/display.h"
 
+namespace veltra::ui {
 namespace {
 
 // Wine's ntdll exports wine_get_version; Windows' own does not.
@@ -20,8 +21,10 @@ bool underWine() {
 // (labels, lists and the log draw), so the fields would look empty while
 // holding what was typed; its DirectWrite engine draws them all. A platform
 // the user chose is left alone.
-bool haveDisplay() {
+bool haveDisplay(const char* /*program*/) {
   if (underWine() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("windows:fontengine=directwrite"));
   return true;
 }
+
+}  // namespace veltra::ui

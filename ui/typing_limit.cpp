@@ -1,4 +1,4 @@
-#include "settings/typing_limit.h"
+#include "ui/typing_limit.h"
 
 #include <QLineEdit>
 
