@@ -100,6 +100,33 @@ TEST_F(FleetWindowTest, SortsAddressesByNumberAndFiltersOverEveryColumn) {
   EXPECT_EQ(shown(2, FleetModel::AddressColumn), QStringLiteral("10.0.0.200"));
 }
 
+TEST_F(FleetWindowTest, RowsAreSelectedManyAtOnceWithTheMouseAndTheKeyboard) {
+  std::vector<RowUpdate> batch;
+  for (int i = 1; i <= 6; ++i)
+    batch.push_back(found(unitRow(QStringLiteral("02-00-00-00-00-0%1").arg(i), QStringLiteral("10.0.0.%1").arg(i))));
+  window->model().apply(std::move(batch));
+  QTableView& table = window->table();
+  QWidget* cells = table.viewport();
+  const auto rowAt = [&](int row) { return table.visualRect(window->sortedView().index(row, FleetModel::MacColumn)).center(); };
+  const auto macs = [](std::initializer_list<int> rows) {
+    QStringList out;
+    for (int r : rows) out << QStringLiteral("02-00-00-00-00-0%1").arg(r);
+    return out;
+  };
+  QTest::mouseClick(cells, Qt::LeftButton, {}, rowAt(0));
+  QTest::mouseClick(cells, Qt::LeftButton, Qt::ShiftModifier, rowAt(2));
+  QTest::mouseClick(cells, Qt::LeftButton, Qt::ControlModifier, rowAt(4));
+  EXPECT_EQ(window->selectedKeys(), macs({1, 2, 3, 5}));
+  // From the keyboard: Shift and the arrows stretch the selection from the current row.
+  table.setFocus();
+  QTest::keyClick(&table, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(&table, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(&table, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(window->selectedKeys(), macs({1, 2, 3}));
+  QTest::keyClick(&table, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(window->selectedKeys().size(), 6);
+}
+
 TEST_F(FleetWindowTest, UpdatesFromWorkerThreadsReachTheTableInFewBatchesOnItsThread) {
   // Four workers report 250 units each, every unit four times, as a run does.
   constexpr int kWorkers = 4;
