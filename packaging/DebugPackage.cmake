@@ -20,6 +20,6 @@ set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION "debug")
 set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "veltra-setup (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEBUG_DESCRIPTION
 "debug symbols for veltra-setup
-The debug symbols of veltra-setup, veltra-fleet, veltra and veltra-sim, for debuggers and
-crash reports: gdb finds them by the programs' build IDs.
+The debug symbols of veltra-setup, veltra-fleet, veltra and veltra-sim, for
+debuggers and crash reports: gdb finds them by the programs' build IDs.
 ")
