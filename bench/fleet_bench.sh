@@ -17,9 +17,11 @@ units=256
 first=127.0.60.100
 for b in "$veltra" "$sim"; do [ -x "$b" ] || { echo "missing $b: build the targets veltra and veltra-sim first" >&2; exit 2; }; done
 
+# The audit log of the benchmark's writes stays out of the user's.
+export VELTRA_DATA_DIR=$(mktemp -d)
 "$sim" --units "$units" --first "$first" 2>/dev/null &
 sim_pid=$!
-trap 'kill $sim_pid 2>/dev/null; wait $sim_pid 2>/dev/null || true; rm -f "$hosts"' EXIT
+trap 'kill $sim_pid 2>/dev/null; wait $sim_pid 2>/dev/null || true; rm -rf "$hosts" "$VELTRA_DATA_DIR"' EXIT
 sleep 1
 
 hosts=$(mktemp)

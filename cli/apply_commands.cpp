@@ -4,8 +4,10 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 
+#include "cli/address_series.h"
 #include "cli/apply_job.h"
 #include "cli/commands.h"
 #include "cli/csv_plan.h"
@@ -22,24 +24,51 @@ ApplyOptions apply_options(const UnitCommand& cmd) {
   ApplyOptions apply;
   apply.verify = cmd.parsed.has("--verify");
   apply.showSecrets = cmd.parsed.has("--show-secrets");
+  apply.dryRun = cmd.parsed.has("--dry-run");
   return apply;
 }
 
-// Takes the KEY=VALUE arguments out of the positional ones; the rest are hosts.
-std::optional<std::string> take_assignments(std::vector<std::string>& positional, Changes& changes) {
+// Every write command is recorded before it goes out, so a run whose record
+// cannot be written writes nothing; a dry run writes nothing anyway.
+std::optional<int> open_audit_log(const ApplyOptions& apply, std::unique_ptr<fleet::AuditLog>& log,
+                                  Console& console) {
+  if (apply.dryRun) return std::nullopt;
+  auto opened = fleet::AuditLog::open(fleet::AuditLog::defaultPath(), "veltra");
+  if (!opened) {
+    console.err(opened.error() + "; no unit was written");
+    return kExitBadFile;
+  }
+  log = std::move(*opened);
+  return std::nullopt;
+}
+
+// Takes the KEY=VALUE arguments out of the positional ones; the rest are
+// hosts. STATIC_IP=A.B.C.D+ sets series instead of a change.
+std::optional<std::string> take_assignments(std::vector<std::string>& positional, Changes& changes,
+                                            std::optional<std::uint32_t>& series) {
   std::vector<std::string> hosts;
   for (const auto& p : positional) {
     if (p.find('=') == std::string::npos) {
       hosts.push_back(p);
       continue;
     }
+    const auto start = series_start(p);
+    if (!start) return start.error();
+    if (*start) {
+      if (series || std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.info.code == Code::STATIC_IP; }))
+        return std::string("STATIC_IP is given twice");
+      series = *start;
+      continue;
+    }
+    if (series && setting_named(p.substr(0, p.find('='))) == link::find_setting(Code::STATIC_IP))
+      return std::string("STATIC_IP is given twice");
     const auto change = parse_assignment(p);
     if (!change) return change.error().text;
     for (const Change& c : changes)
       if (c.info.code == change->info.code) return std::string(c.info.key) + " is given twice";
     changes.push_back(*change);
   }
-  if (changes.empty()) return std::string("no KEY=VALUE given");
+  if (changes.empty() && !series) return std::string("no KEY=VALUE given");
   positional = hosts;
   return std::nullopt;
 }
@@ -49,13 +78,18 @@ std::optional<std::string> take_assignments(std::vector<std::string>& positional
 int run_set(const Args& args, Console& console) {
   UnitCommand cmd;
   Changes changes;
-  auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes); };
+  std::optional<std::uint32_t> series;
+  auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes, series); };
   if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
-  const ApplyOptions apply = apply_options(cmd);
+  ApplyOptions apply = apply_options(cmd);
+  std::unique_ptr<fleet::AuditLog> audit;
+  if (auto code = open_audit_log(apply, audit, console)) return *code;
+  apply.audit = audit.get();
+  if (series) return run_address_series(cmd, changes, *series, apply, console);
   return run_fleet(
-      cmd.hosts, cmd.fleet,
-      [&](const QString& a, net::UdpClient& c) { return apply_job(a, c, cmd.fleet, changes, apply); }, console);
+      cmd.hosts, cmd.fleet, [&](fleet::UnitContext& unit) { return apply_job(unit, cmd.fleet, changes, apply); },
+      console);
 }
 
 namespace {
@@ -183,15 +217,18 @@ int run_import(const Args& args, Console& console) {
   // A plan is made per unit; a document belongs to the unit it came from.
   ApplyOptions apply = apply_options(cmd);
   if (!csv && !writeIdentity) apply.identity = IdentityRule{false, document.sourceMac};
+  std::unique_ptr<fleet::AuditLog> audit;
+  if (auto code = open_audit_log(apply, audit, console)) return *code;
+  apply.audit = audit.get();
   const bool single = cmd.hosts.size() == 1;
   std::once_flag kept_said;
   return run_fleet(
       cmd.hosts, cmd.fleet,
-      [&](const std::string& host, const QString& address, net::UdpClient& client) {
-        const Changes& changes = csv ? plan.at(host) : document.changes;
+      [&](fleet::UnitContext& unit) {
+        const Changes& changes = csv ? plan.at(unit.host()) : document.changes;
         std::vector<Code> kept;
-        UnitResult r = apply_job(address, client, cmd.fleet, changes, apply, &kept);
-        if (kept.empty() || r.json.value("written").toInt() == 0) return r;
+        UnitResult r = apply_job(unit, cmd.fleet, changes, apply, &kept);
+        if (kept.empty() || (r.json.value("written").toInt() == 0 && !apply.dryRun)) return r;
         if (single) {
           r.lines.insert(r.lines.begin(), kept_note(kept));
         } else {

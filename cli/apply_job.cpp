@@ -1,78 +1,48 @@
 #include "cli/apply_job.h"
 
 #include <QJsonArray>
-#include <algorithm>
 
 #include "cli/settings_reading.h"
-#include "cli/stop.h"
-#include "cli/unit_command.h"
 #include "link/net/latin1.h"
 
 namespace veltra::cli {
 namespace {
 
 using link::Code;
+using Outcome = fleet::ApplyOutcome;
 
-bool changes_hold(const Changes& changes, Code c) {
-  return std::any_of(changes.begin(), changes.end(), [c](const Change& ch) { return ch.info.code == c; });
-}
-
-// The changes less the identity settings, unless the rule lets this unit
-// have them; kept names those left out.
-Changes for_this_unit(const Changes& changes, const IdentityRule& rule, const net::SettingsRead& unit,
-                      std::vector<Code>& kept) {
-  const bool same_unit = rule.source && !holds(unit.missing, Code::MAC) && unit.settings.mac == *rule.source;
-  if (rule.always || same_unit) return changes;
-  Changes out;
-  for (const Change& c : changes)
-    if (c.info.identity_rank == 0) out.push_back(c);
-  for (const link::Setting& identity : link::IDENTITY_SETTINGS)
-    if (changes_hold(changes, identity.code)) kept.push_back(identity.code);
-  return out;
-}
-
-// A writable setting that could not be read and is not given would be
-// written with a made-up value: those refuse the write.
-std::vector<Code> unknown_values(const net::SettingsRead& before, const Changes& changes) {
-  std::vector<Code> unknown;
-  for (Code c : before.missing)
-    if (!changes_hold(changes, c) && link::find_setting(c)->writable()) unknown.push_back(c);
-  return unknown;
-}
-
-// Compares the read-back with what was written: one JSON entry and one
-// line per setting that differs or did not answer.
-QJsonArray read_back_differences(const link::UnitSettings& wanted, const net::SettingsRead& after, bool showSecrets,
-                                 std::vector<std::string>& lines) {
+// One JSON entry and one line per setting that the read-back found
+// different or without a reply.
+QJsonArray read_back_differences(const Outcome& o, bool showSecrets, std::vector<std::string>& lines) {
   QJsonArray differences;
-  for (const auto& info : link::settings_in_write_order()) {
-    const bool missing = holds(after.missing, info.code);
-    if (!missing && value_text(after.settings, info.code) == value_text(wanted, info.code)) continue;
+  for (Code code : o.differing) {
+    const link::Setting& info = *link::find_setting(code);
+    const bool missing = holds(o.after.missing, code);
     QJsonObject d;
     d.insert("setting", net::from_latin1(info.key));
     const bool secret = info.secret && !showSecrets;
-    if (!secret) d.insert("wrote", value_json(wanted, info.code));
+    if (!secret) d.insert("wrote", value_json(o.wanted, code));
     if (missing) {
       lines.push_back(std::string(info.key) + ": no reply to the read-back");
     } else {
-      if (!secret) d.insert("unit", value_json(after.settings, info.code));
-      lines.push_back(std::string(info.key) + ": wrote " + shown(wanted, info.code, showSecrets) + ", unit has " +
-                      shown(after.settings, info.code, showSecrets));
+      if (!secret) d.insert("unit", value_json(o.after.settings, code));
+      lines.push_back(std::string(info.key) + ": wrote " + shown(o.wanted, code, showSecrets) + ", unit has " +
+                      shown(o.after.settings, code, showSecrets));
     }
     differences.append(d);
   }
   return differences;
 }
 
-UnitResult verify_job(UnitResult r, const QString& address, net::UdpClient& client, const FleetOptions& options,
-                      const link::UnitSettings& wanted, bool showSecrets) {
-  net::SettingsRead after;
-  if (auto stop = read_or_fail(client, address, options, after, "not verified")) {
-    if (stop->status == UnitStatus::Silent) return failed("13 write commands sent, but the read-back got no response");
-    return *stop;
+UnitResult verified(UnitResult r, const Outcome& o, bool showSecrets) {
+  switch (o.readBack) {
+    case Outcome::ReadBack::NotAsked: return r;
+    case Outcome::ReadBack::Stopped: return interrupted("stopped while reading; not verified");
+    case Outcome::ReadBack::Silent: return failed("13 write commands sent, but the read-back got no response");
+    case Outcome::ReadBack::Done: break;
   }
   std::vector<std::string> lines;
-  const QJsonArray differences = read_back_differences(wanted, after, showSecrets, lines);
+  const QJsonArray differences = read_back_differences(o, showSecrets, lines);
   r.json.insert("verified", differences.isEmpty());
   r.json.insert("differences", differences);
   if (differences.isEmpty()) {
@@ -87,43 +57,80 @@ UnitResult verify_job(UnitResult r, const QString& address, net::UdpClient& clie
   return r;
 }
 
-}  // namespace
-
-UnitResult apply_job(const QString& address, net::UdpClient& client, const FleetOptions& options,
-                     const Changes& asked, const ApplyOptions& apply, std::vector<Code>* keptOut) {
-  net::SettingsRead before;
-  if (auto stop = read_or_fail(client, address, options, before, "nothing written")) return *stop;
-  std::vector<Code> kept;
-  const Changes changes = for_this_unit(asked, apply.identity, before, kept);
-  if (keptOut) *keptOut = kept;
-  if (const auto unknown = unknown_values(before, changes); !unknown.empty()) {
-    UnitResult r = failed("no reply for " + names_text(unknown) + "; nothing written");
-    r.json.insert("missing", names_json(unknown));
-    r.json.insert("written", 0);
-    return r;
+// What would change, as old -> new per setting.
+UnitResult dry_run(const Outcome& o, bool showSecrets) {
+  UnitResult r;
+  QJsonArray changes;
+  r.lines.push_back(o.changed.empty() ? "dry run: nothing would change"
+                                      : "dry run: " + std::to_string(o.changed.size()) +
+                                            (o.changed.size() == 1 ? " setting would change" : " settings would change"));
+  for (Code code : o.changed) {
+    const link::Setting& info = *link::find_setting(code);
+    QJsonObject c;
+    c.insert("setting", net::from_latin1(info.key));
+    if (!info.secret || showSecrets) {
+      c.insert("old", value_json(o.before.settings, code));
+      c.insert("new", value_json(o.wanted, code));
+    }
+    changes.append(c);
+    r.lines.push_back(std::string(info.key) + ": " + shown(o.before.settings, code, showSecrets) + " \u2192 " +
+                      shown(o.wanted, code, showSecrets));
   }
-  link::UnitSettings wanted = before.settings;
-  apply_changes(wanted, changes);
-  std::vector<Code> changed;
-  for (const auto& info : link::settings_in_write_order())
-    if (value_text(wanted, info.code) != value_text(before.settings, info.code)) changed.push_back(info.code);
+  r.json.insert("changes", changes);
+  r.json.insert("written", 0);
+  if (!o.kept.empty()) r.json.insert("kept", names_json(o.kept));
+  return r;
+}
 
-  const std::size_t total = link::settings_in_write_order().size();
-  const std::size_t sent = net::send_settings(client, address, wanted, keep_going, count_write_command);
-  if (sent < total) {
-    UnitResult r = interrupted("stopped after " + std::to_string(sent) + " of " + std::to_string(total) +
-                               " write commands; the unit may hold part of the new settings");
-    r.json.insert("written", static_cast<int>(sent));
-    return r;
+UnitResult reported(const Outcome& o, const ApplyOptions& apply) {
+  switch (o.end) {
+    case Outcome::End::Silent: return silent();
+    case Outcome::End::StoppedReading: return interrupted("stopped while reading; nothing written");
+    case Outcome::End::UnknownValues: {
+      UnitResult r = failed("no reply for " + names_text(o.unknown) + "; nothing written");
+      r.json.insert("missing", names_json(o.unknown));
+      r.json.insert("written", 0);
+      return r;
+    }
+    case Outcome::End::DryRun: return dry_run(o, apply.showSecrets);
+    case Outcome::End::StoppedWriting: {
+      UnitResult r = interrupted("stopped after " + std::to_string(o.sent) + " of " + std::to_string(o.total) +
+                                 " write commands; the unit may hold part of the new settings");
+      r.json.insert("written", static_cast<int>(o.sent));
+      return r;
+    }
+    case Outcome::End::Written: break;
   }
   UnitResult r;
-  r.json.insert("written", static_cast<int>(sent));
-  r.json.insert("changed", names_json(changed));
-  if (!kept.empty()) r.json.insert("kept", names_json(kept));
-  r.lines.push_back(std::to_string(sent) + " write commands sent");
-  r.lines.push_back(changed.empty() ? "no value changed" : "changed " + names_text(changed));
-  if (!apply.verify) return r;
-  return verify_job(std::move(r), address, client, options, wanted, apply.showSecrets);
+  r.json.insert("written", static_cast<int>(o.sent));
+  r.json.insert("changed", names_json(o.changed));
+  if (!o.kept.empty()) r.json.insert("kept", names_json(o.kept));
+  r.lines.push_back(std::to_string(o.sent) + " write commands sent");
+  r.lines.push_back(o.changed.empty() ? "no value changed" : "changed " + names_text(o.changed));
+  return verified(std::move(r), o, apply.showSecrets);
+}
+
+}  // namespace
+
+UnitResult apply_job(fleet::UnitContext& unit, const FleetOptions& options, const Changes& asked,
+                     const ApplyOptions& apply, std::vector<Code>* keptOut) {
+  fleet::ApplyRequest request;
+  request.changes = asked;
+  request.identity = apply.identity;
+  request.verify = apply.verify;
+  request.dryRun = apply.dryRun;
+  request.attempts = options.attempts;
+  request.audit = apply.audit;
+  fleet::ApplyOutcome outcome;
+  try {
+    outcome = fleet::apply_settings(unit, request);
+  } catch (const fleet::AuditError& e) {
+    // No unit may be written unrecorded: nothing more starts.
+    unit.stopRun();
+    return failed(std::string(e.what()) + "; that write command and those after it were not sent", kExitBadFile);
+  }
+  if (keptOut) *keptOut = outcome.kept;
+  return reported(outcome, apply);
 }
 
 }  // namespace veltra::cli

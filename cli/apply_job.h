@@ -1,29 +1,27 @@
 #pragma once
-// The work of set and import on one unit: read it, put the changes over what
-// it holds, write all thirteen settings and, if asked, read them back.
-#include <QString>
-#include <optional>
+// The work of set and import on one unit, as the command line reports it:
+// read it, put the changes over what it holds, write all thirteen settings
+// and, if asked, read them back; or, as a dry run, say what would change.
 #include <vector>
 
 #include "cli/fleet.h"
 #include "cli/setting_values.h"
+#include "fleet/apply_settings.h"
 
 namespace veltra::cli {
 
-// When the identity settings among the changes are written.
-struct IdentityRule {
-  bool always = true;               // set, a CSV plan, import --identity
-  std::optional<link::Mac> source;  // otherwise only to the unit with this MAC
-};
+using fleet::IdentityRule;
 
 struct ApplyOptions {
   bool verify = false;
   bool showSecrets = false;
+  bool dryRun = false;
   IdentityRule identity;
+  fleet::AuditLog* audit = nullptr;  // required unless dryRun
 };
 
 // Identity settings the rule keeps from this unit are named in keptOut.
-UnitResult apply_job(const QString& address, net::UdpClient& client, const FleetOptions& options,
-                     const Changes& asked, const ApplyOptions& apply, std::vector<link::Code>* keptOut = nullptr);
+UnitResult apply_job(fleet::UnitContext& unit, const FleetOptions& options, const Changes& asked,
+                     const ApplyOptions& apply, std::vector<link::Code>* keptOut = nullptr);
 
 }  // namespace veltra::cli

@@ -10,32 +10,52 @@ using C = Completion;
 const OptionEntry kShowSecretsInDifferences{"--show-secrets", "", "", "show the mail password in differences"};
 const OptionEntry kVerify{"--verify", "", "",
                           "read every setting back and report each that differs (exit 1)"};
+const OptionEntry kDryRun{"--dry-run", "", "",
+                          "print each setting that would change, old and new; write nothing"};
+
+// Where discover and inventory send the presence query.
+std::vector<OptionEntry> discovery_options(const char* timeoutHelp) {
+  return {{"--interface", "", "NAME", "only the directed broadcast of this adapter ('all': every one)", C::Interface},
+          {"--broadcast", "", "ADDR", "send to this broadcast address instead"},
+          {"--range", "", "CIDR", "ask every address of 10.1.0.0/22 or 10.1.0.1-10.1.3.254 (repeatable)"},
+          {"--rate", "", "N", "range queries a second, at most (default 250)"},
+          {"--rounds", "", "K", "ask the addresses that stayed silent again, up to K rounds in all (default 1)"},
+          {"--force", "", "", "sweep a range larger than a /16"},
+          {"--address", "", "IP", "ask this unit (repeatable)"},
+          {"--host", "", "NAME", "ask the unit with this name (repeatable)", C::Host},
+          {"--hosts", "", "FILE", "ask every host listed (one a line; - for standard input)", C::File},
+          {"--timeout", "", "MS", timeoutHelp}};
+}
+
+const char kSweepDescription[] =
+    "--range sends the query to every address of a range, one datagram each, at\n"
+    "most --rate a second (default 250: each address without a unit keeps a\n"
+    "neighbour lookup open for about 3 s, and 750 of them stay within the 1024\n"
+    "entries of a Linux host's or router's neighbour table). A range leaves out\n"
+    "its network, broadcast and multicast addresses; one larger than a /16 needs\n"
+    "--force. --rounds K asks the addresses that stayed silent again, after the\n"
+    "wait. Ranges, named units and broadcasts combine.";
 
 std::vector<CommandEntry> make_commands() {
   std::vector<CommandEntry> out;
   out.push_back({
       .name = "discover",
       .summary = "list every unit that answers the presence query",
-      .usage = {"discover [--interface NAME|all] [--broadcast ADDR] [--address IP]... [--host NAME]... "
-                "[--hosts FILE] [--timeout MS] [--json]"},
+      .usage = {"discover [--interface NAME|all] [--broadcast ADDR] [--range CIDR]... [--rate N] [--rounds K] "
+                "[--force] [--address IP]... [--host NAME]... [--hosts FILE] [--timeout MS] [--json]"},
       .description = "Sends the presence query and lists every unit that answers within the wait,\n"
                      "each once: address, source port, the adapter whose network holds the unit\n"
                      "(- when none does), and the unit's answer with control bytes as \\xNN.\n"
                      "Without --address, --host, --hosts or --broadcast the query goes out as the\n"
                      "directed broadcast of every adapter that is up (--interface all), so it\n"
                      "leaves by each adapter rather than by whichever one the route of\n"
-                     "255.255.255.255 picks.",
-      .options = {{"--interface", "", "NAME", "only the directed broadcast of this adapter ('all': every one)",
-                   C::Interface},
-                  {"--broadcast", "", "ADDR", "send to this broadcast address instead"},
-                  {"--address", "", "IP", "ask this unit (repeatable)"},
-                  {"--host", "", "NAME", "ask the unit with this name (repeatable)", C::Host},
-                  {"--hosts", "", "FILE", "ask every host listed (one a line; - for standard input)", C::File},
-                  {"--timeout", "", "MS", "how long to gather answers after the last query (default 1000)"},
-                  {"--json", "", "", "one JSON object per unit: address, port, interface, payload"}},
+                     "255.255.255.255 picks.\n" +
+                     std::string(kSweepDescription),
+      .options = discovery_options("how long to gather answers after the last query (default 1000)"),
       .notes = "Exit code 0 when at least one unit answered, 3 when none did, 130 when\n"
                "stopped by Ctrl-C (the units that answered until then are listed).",
   });
+  out.back().options.push_back({"--json", "", "", "one JSON object per unit: address, port, interface, payload"});
   out.push_back({
       .name = "get",
       .summary = "read the fourteen settings",
@@ -52,7 +72,8 @@ std::vector<CommandEntry> make_commands() {
   out.push_back({
       .name = "set",
       .summary = "write settings (KEY=VALUE), optionally read back with --verify",
-      .usage = {"set HOST... KEY=VALUE... [--verify] [--hosts FILE] [--json]"},
+      .usage = {"set HOST... KEY=VALUE... [--verify] [--dry-run] [--hosts FILE] [--json]",
+                "set --hosts FILE STATIC_IP=A.B.C.D+ [KEY=VALUE]... [--verify] [--dry-run]"},
       .description = "Writes settings the way the settings window does: all thirteen writable\n"
                      "settings, 100 ms apart, each from a socket of its own. Settings not given\n"
                      "keep the values the unit holds, which are read first; a unit whose values\n"
@@ -61,8 +82,13 @@ std::vector<CommandEntry> make_commands() {
                      "GATEWAY NETMASK STATIC_IP NTP_SERVER (dotted IPv4), MAIL_NAME (30), MAIL_PASS (15),\n"
                      "MAIL_SMTP (20), MAIL_RCPT (30); in any case. DYNAMIC_IP is read-only.\n"
                      "Texts may hold the characters U+0020..U+007E and U+00A0..U+00FF (one byte each\n"
-                     "on the unit); others and control characters are refused.",
-      .options = {kVerify, kShowSecretsInDifferences},
+                     "on the unit); others and control characters are refused.\n"
+                     "STATIC_IP=A.B.C.D+ gives the hosts successive addresses in list order (A.B.C.D,\n"
+                     "the next, ...). Every unit is read first; an address that the remembered\n"
+                     "inventory or a read shows held by another unit, or outside the unit's subnet\n"
+                     "(its GATEWAY under its NETMASK), is refused before anything is written.\n"
+                     "Every write command is recorded in the audit log first (see veltra audit).",
+      .options = {kVerify, kDryRun, kShowSecretsInDifferences},
       .unitCommand = true,
       .operands = {C::Host, C::Setting},
   });
@@ -88,7 +114,7 @@ std::vector<CommandEntry> make_commands() {
   out.push_back({
       .name = "import",
       .summary = "apply a JSON document, or a CSV roll-out plan, to units",
-      .usage = {"import HOST... FILE [--verify] [--identity]", "import --csv FLEET.csv [--verify]"},
+      .usage = {"import HOST... FILE [--verify] [--dry-run] [--identity]", "import --csv FLEET.csv [--verify] [--dry-run]"},
       .description = "Applies settings from a JSON document (as written by export, or a bare\n"
                      "object of KEY: value) to every host, like set: keys left out keep the unit's\n"
                      "values; DYNAMIC_IP is read-only and skipped.\n"
@@ -102,6 +128,7 @@ std::vector<CommandEntry> make_commands() {
       .options = {{"--csv", "", "FILE", "the roll-out plan", C::File},
                   {"--identity", "", "", "write MAC, STATIC_IP and HOSTNAME from the document (one host only)"},
                   kVerify,
+                  kDryRun,
                   kShowSecretsInDifferences},
       .unitCommand = true,
       .operands = {C::Host, C::File},
@@ -109,7 +136,7 @@ std::vector<CommandEntry> make_commands() {
   out.push_back({
       .name = "upload",
       .summary = "send a system file (.bin) or web server file (.wsf)",
-      .usage = {"upload HOST... (--system FILE.bin | --wsf FILE.wsf) [--resend N] [--hosts FILE]"},
+      .usage = {"upload HOST... (--system FILE.bin | --wsf FILE.wsf) [--resend N] [--canary N] [--hosts FILE]"},
       .description = "Sends the file the way the settings window does: an announcement, then\n"
                      "256-byte blocks, each acknowledged by the unit. A system file must be under\n"
                      "135000 bytes, a web server file at most 380000 bytes.\n"
@@ -121,11 +148,69 @@ std::vector<CommandEntry> make_commands() {
                    "send a block (or the announcement) that meets silence again, up to N times in a row, "
                    "after a wait learnt from the unit's round trips (a few ms on a LAN); the unit is given up "
                    "only after a whole --timeout of silence. Default 0: the first block without a reply ends "
-                   "the upload, as in the window"}},
+                   "the upload, as in the window"},
+                  {"--canary", "", "N",
+                   "upload to the first N units first; if any of them fails, no other unit starts"}},
       .unitCommand = true,
       .operands = {C::Host},
       .notes = "Exit codes: 0 \"File successfully transmited.\", 3 \"Abort! No response from Client.\",\n"
                "4 \"Abort! Retried 3 times, but Checksum Error.\", 5 bad file (nothing sent).",
+  });
+  out.push_back({
+      .name = "inventory",
+      .summary = "find every unit, read its settings, list findings and what changed since the last run",
+      .usage = {"inventory [--range CIDR]... [--rate N] [--rounds K] [--interface NAME|all] [--hosts FILE] "
+                "[-o FILE.csv|FILE.json] [--no-remember] [--json]"},
+      .description =
+          "Finds units as discover does (the same options), reads the fourteen settings\n"
+          "of every unit that answers (--jobs at once, as get) and prints one row per\n"
+          "unit, keyed by MAC: address, adapter, answer and settings (the mail password\n"
+          "never), then the findings:\n"
+          "  two addresses answering with one MAC;\n"
+          "  one STATIC_IP configured on two units, or a unit's STATIC_IP that is\n"
+          "  another unit's answering address;\n"
+          "  a unit answering from an address that is neither its STATIC_IP (DHCP off)\n"
+          "  nor in the subnet of its GATEWAY under its NETMASK.\n"
+          "The inventory is remembered in the user's data folder (inventory.json; see\n"
+          "veltra audit for where that is). Each run says, against the last one, which\n"
+          "units are new, which are gone (offline, with when they were last seen) and\n"
+          "which changed, with each changed setting's old and new value. A unit counts\n"
+          "as gone only where this run looked for it. A remembered file that cannot be\n"
+          "read is kept aside under a new name and the run counts as the first.",
+      .options = discovery_options("how long to gather answers after the last query (default 1000)"),
+      .notes = "Exit code 0 when at least one unit answered and every one was read, 1 when\n"
+               "a unit's settings could not be read, 3 when no unit answered.",
+  });
+  out.back().options.insert(
+      out.back().options.end(),
+      {{"--output", "-o", "FILE", "also write the inventory to FILE.csv or FILE.json (by its ending)", C::File},
+       {"--no-remember", "", "", "compare with the remembered inventory but leave it unchanged"},
+       {"--jobs", "-j", "N", "units read at once (default 32)"},
+       {"--read-timeout", "", "MS", "wait for each reply while reading settings (default 300)"},
+       {"--retries", "", "N", "ask again after a read without reply (default 1)"},
+       {"--json", "", "", "one JSON object per unit, then one per finding"}});
+  out.push_back({
+      .name = "audit",
+      .summary = "show the audit log of settings written to units",
+      .usage = {"audit [--since TIME] [--host HOST] [--json]"},
+      .description =
+          "Every write command that goes out to a unit, from veltra (set, import) and\n"
+          "from the settings window (\"Set Target\"), is appended to the audit log first:\n"
+          "one JSON line with the time (UTC), program, user, host, the unit's MAC as\n"
+          "last read, the setting, its old and new value (the mail password only as\n"
+          "\"changed\" or \"unchanged\") and whether a read-back confirmed it (set and\n"
+          "import --verify). A run that cannot write the log writes no unit (exit 5).\n"
+          "The log is audit.jsonl in the user's data folder: $XDG_DATA_HOME/veltra\n"
+          "(~/.local/share/veltra) on Linux, %LOCALAPPDATA%\\veltra on Windows, or the\n"
+          "folder VELTRA_DATA_DIR names. This command prints one line per write\n"
+          "command: time, program, user, host, MAC, setting, old -> new, and\n"
+          "confirmed, NOT confirmed or not read back.",
+      .options = {{"--since", "", "TIME",
+                   "only lines from then on: 2024-05-01, 2024-05-01T14:30 (local time unless it ends in Z "
+                   "or +hh:mm), or 30m, 12h, 7d ago"},
+                  {"--host", "", "HOST", "only lines about this host, as it was given", C::Host},
+                  {"--json", "", "", "one JSON object per write command, confirmation merged in"}},
+      .notes = "Exit code 0, also when nothing matches; 5 when the log cannot be read.",
   });
   out.push_back({
       .name = "wsf",
@@ -197,6 +282,10 @@ const std::vector<OptionEntry>& unit_options() {
       {"--timeout", "", "MS", "wait for each reply (default 300)"},
       {"--retries", "", "N", "ask again after a read without reply (default 1)"},
       {"--json", "", "", "one JSON object per unit"},
+      {"--failed-hosts", "", "FILE",
+       "list the hosts that did not succeed there, for a re-run with --hosts FILE",
+       C::File},
+      {"--max-failures", "", "K", "after K units failed or were silent, start no new unit"},
   };
   return options;
 }

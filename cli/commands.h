@@ -17,6 +17,8 @@ int run_export(const Args& args, Console& console);
 int run_import(const Args& args, Console& console);
 int run_upload(const Args& args, Console& console);
 int run_wsf(const Args& args, Console& console);
+int run_inventory(const Args& args, Console& console);
+int run_audit(const Args& args, Console& console);
 
 // The whole command line after the program name: subcommand, --help, --version.
 int run_main(const Args& args, Console& console);

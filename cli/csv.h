@@ -15,4 +15,7 @@ using CsvRow = std::vector<std::string>;
 // Every row, blank lines skipped; an error text for an unterminated quote.
 Result<std::vector<CsvRow>> parse_csv(std::string_view text);
 
+// One row as parse_csv reads it back, with its line end.
+std::string csv_line(const CsvRow& row);
+
 }  // namespace veltra::cli

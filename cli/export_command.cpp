@@ -58,9 +58,10 @@ int run_export(const Args& args, Console& console) {
   }
   return run_fleet(
       cmd.hosts, cmd.fleet,
-      [&](const std::string& host, const QString& address, net::UdpClient& client) {
+      [&](fleet::UnitContext& unit) {
+        const std::string& host = unit.host();
         net::SettingsRead read;
-        if (auto stop = read_or_fail(client, address, cmd.fleet, read, "nothing exported")) return *stop;
+        if (auto stop = read_or_fail(unit, cmd.fleet, read, "nothing exported")) return *stop;
         if (!read.complete()) {
           UnitResult r = failed("no reply for " + names_text(read.missing) + "; nothing exported");
           r.json.insert("missing", names_json(read.missing));

@@ -1,31 +1,17 @@
 #include "cli/fleet.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <sstream>
-#include <thread>
+#include <memory>
+#include <mutex>
 
-#include "cli/open_files.h"
 #include "cli/command_line.h"
 #include "cli/stop.h"
-#include "link/core/hex.h"
-#include "link/net/host_lookup.h"
 
 namespace veltra::cli {
 namespace {
-
-const char* status_name(UnitStatus s) {
-  switch (s) {
-    case UnitStatus::Ok: return "ok";
-    case UnitStatus::Failed: return "failed";
-    case UnitStatus::Silent: return "silent";
-    case UnitStatus::Interrupted: return "interrupted";
-  }
-  return "failed";
-}
 
 std::string joined(const UnitResult& r) {
   std::string out;
@@ -33,44 +19,20 @@ std::string joined(const UnitResult& r) {
   return out;
 }
 
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
-
-void read_host_lines(std::istream& in, std::vector<std::string>& hosts) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    // A line may carry several hosts split by blanks or commas.
-    for (char& c : line)
-      if (c == ',' || c == '\t') c = ' ';
-    std::istringstream words(line);
-    std::string host;
-    while (words >> host) hosts.push_back(trimmed(host));
-  }
-}
-
-// Each unit being served holds a socket, and looking its name up may hold
-// another for a moment; the rest is for the standard streams, Qt and the
-// system libraries.
-constexpr std::size_t kFilesPerUnit = 2;
-constexpr std::size_t kFilesBesideUnits = 64;
-
 std::string units_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " unit" : " units"); }
 
-// How many units may be served at once within the open-files limit, raising
-// it first if need be. A unit must never fail for want of a socket.
-std::size_t units_at_once(std::size_t wanted, Console& console) {
-  const std::size_t needed = wanted * kFilesPerUnit + kFilesBesideUnits;
-  const std::size_t limit = raise_open_files_limit(needed);
-  if (limit >= needed) return wanted;
-  const std::size_t fit =
-      limit >= kFilesBesideUnits + kFilesPerUnit ? (limit - kFilesBesideUnits) / kFilesPerUnit : 1;
-  console.err("the open-files limit (" + std::to_string(limit) + ") allows " + units_text(fit) + " at once, not " +
-              std::to_string(wanted) + "; serving " + std::to_string(fit) + " at a time");
-  return fit;
+// The result of a unit the run never handed to the job.
+UnitResult from_verdict(const fleet::UnitVerdict& verdict) {
+  switch (verdict.status) {
+    case UnitStatus::Interrupted: return interrupted(verdict.reason);
+    case UnitStatus::Silent: return silent();
+    case UnitStatus::Ok: return {};
+    case UnitStatus::Failed:
+    case UnitStatus::Skipped: break;
+  }
+  UnitResult r = failed(verdict.reason);
+  r.status = verdict.status;
+  return r;
 }
 
 class Reporter {
@@ -78,13 +40,12 @@ class Reporter {
   Reporter(Console& console, bool json, bool single) : console_(console), json_(json), single_(single) {}
 
   void report(const std::string& host, const UnitResult& r) {
-    counts_[static_cast<int>(r.status)]++;
     const bool ok = r.status == UnitStatus::Ok;
     const std::string error = r.error.empty() ? joined(r) : r.error;
     if (json_) {
       QJsonObject o;
       o.insert("host", QString::fromStdString(host));
-      o.insert("status", status_name(r.status));
+      o.insert("status", fleet::status_name(r.status));
       for (auto it = r.json.begin(); it != r.json.end(); ++it) o.insert(it.key(), it.value());
       if (!ok && !o.contains("error")) o.insert("error", QString::fromStdString(error));
       console_.out(json_line(o));
@@ -100,22 +61,38 @@ class Reporter {
     if (!ok) console_.err(host + ": " + error);
   }
 
-  void summary(std::size_t units) {
-    std::string text = std::to_string(units) + " units: " + std::to_string(count(UnitStatus::Ok)) + " succeeded, " +
-                       std::to_string(count(UnitStatus::Failed)) + " failed, " +
-                       std::to_string(count(UnitStatus::Silent)) + " silent";
-    if (count(UnitStatus::Interrupted) > 0) text += ", " + std::to_string(count(UnitStatus::Interrupted)) + " interrupted";
+  void summary(const fleet::RunTally& tally) {
+    std::string text = units_text(tally.units) + ": " + std::to_string(tally.of(UnitStatus::Ok)) + " succeeded, " +
+                       std::to_string(tally.of(UnitStatus::Failed)) + " failed, " +
+                       std::to_string(tally.of(UnitStatus::Silent)) + " silent";
+    if (tally.of(UnitStatus::Interrupted) > 0)
+      text += ", " + std::to_string(tally.of(UnitStatus::Interrupted)) + " interrupted";
+    if (tally.of(UnitStatus::Skipped) > 0) text += ", " + std::to_string(tally.of(UnitStatus::Skipped)) + " skipped";
     console_.err(text);
+    if (!tally.holdReason.empty()) console_.err(tally.holdReason);
   }
-
-  int count(UnitStatus s) const { return counts_[static_cast<int>(s)].load(); }
 
  private:
   Console& console_;
   bool json_;
   bool single_;
-  std::atomic<int> counts_[4] = {};
 };
+
+// The hosts that did not succeed, in the order given, for --failed-hosts.
+std::optional<int> write_failed_hosts(const std::string& path, const std::string& command,
+                                      const std::vector<std::string>& hosts, const std::vector<int>& statuses,
+                                      Console& console) {
+  std::vector<std::string> failed_hosts;
+  for (std::size_t i = 0; i < hosts.size(); ++i)
+    if (statuses[i] != static_cast<int>(UnitStatus::Ok)) failed_hosts.push_back(hosts[i]);
+  const std::string comment = "veltra " + command + ": " + std::to_string(failed_hosts.size()) + " of " +
+                              units_text(hosts.size()) + " failed, were silent or were not reached";
+  if (auto written = fleet::write_host_list(path, comment, failed_hosts); !written) {
+    console.err(written.error());
+    return kExitBadFile;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -143,56 +120,44 @@ UnitResult interrupted(std::string text) {
   return r;
 }
 
-int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const HostJob& job,
-              Console& console) {
-  Reporter reporter(console, options.json, hosts.size() == 1);
-  std::atomic<std::size_t> next{0};
-  std::atomic<int> single_code{kExitOk};
-  auto worker = [&] {
-    // Created in this thread: its socket lives and dies here.
-    net::UdpClient client;
-    client.setReceiveTimeout(options.timeoutMs);
-    client.setBroadcastEnabled(false);
-    for (;;) {
-      const std::size_t i = next++;
-      if (i >= hosts.size()) break;
-      UnitResult result;
-      if (stop_requested()) {
-        result = interrupted("stopped before it started");
-      } else if (const auto address = net::resolve_ipv4(QString::fromStdString(hosts[i])); !address) {
-        result = failed("cannot resolve the host name");
-      } else {
-        try {
-          result = job(hosts[i], QString::fromStdString(link::format_ipv4(*address)), client);
-        } catch (const std::exception& e) {
-          result = failed(e.what());
-        }
-      }
-      // A fresh socket for the next unit: nothing late from this one reaches it.
-      client.close();
-      single_code = result.exitCode;
-      reporter.report(hosts[i], result);
-    }
-  };
-  const std::size_t workers = units_at_once(
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options.jobs)), hosts.size()), console);
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);
-  for (auto& t : threads) t.join();
-
-  if (hosts.size() == 1) return single_code.load();
-  reporter.summary(hosts.size());
-  if (reporter.count(UnitStatus::Ok) == static_cast<int>(hosts.size())) return kExitOk;
-  if (stop_requested()) return stop_exit_code();
-  return kExitFailed;
-}
-
 int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
               Console& console) {
-  return run_fleet(
-      hosts, options,
-      [&job](const std::string&, const QString& address, net::UdpClient& client) { return job(address, client); },
-      console);
+  Reporter reporter(console, options.json, hosts.size() == 1);
+  // Each unit's result, kept by its own worker until the runner reports it finished.
+  std::vector<std::unique_ptr<UnitResult>> results(hosts.size());
+  std::vector<int> statuses(hosts.size(), static_cast<int>(UnitStatus::Ok));
+  std::atomic<int> single_code{kExitOk};
+
+  fleet::RunEvents events;
+  events.notice = [&console](const std::string& text) { console.err(text); };
+  events.progress = [&](const fleet::UnitProgress& p) {
+    // Counted for the note a second Ctrl-C prints.
+    if (p.phase == fleet::UnitPhase::Writing && p.done > 0) count_write_command();
+    if (p.phase != fleet::UnitPhase::Finished) return;
+    const UnitResult r = results[p.index] ? *results[p.index] : from_verdict(p.verdict);
+    statuses[p.index] = static_cast<int>(r.status);
+    single_code = r.exitCode;
+    reporter.report(p.host, r);
+  };
+  fleet::RunOptions run_options;
+  run_options.jobs = options.jobs;
+  run_options.timeoutMs = options.timeoutMs;
+  run_options.rules = options.rules;
+  fleet::FleetRun run(hosts, run_options, events, [] { return stop_requested(); });
+  const fleet::RunTally tally = run.run([&](fleet::UnitContext& unit) {
+    auto result = std::make_unique<UnitResult>(job(unit));
+    const fleet::UnitVerdict verdict{result->status, result->error.empty() ? joined(*result) : result->error};
+    results[unit.index()] = std::move(result);
+    return verdict;
+  });
+
+  if (hosts.size() > 1) reporter.summary(tally);
+  if (!options.failedHosts.empty())
+    if (auto code = write_failed_hosts(options.failedHosts, options.command, hosts, statuses, console)) return *code;
+  if (hosts.size() == 1) return single_code.load();
+  if (tally.allOk()) return kExitOk;
+  if (stop_requested()) return stop_exit_code();
+  return kExitFailed;
 }
 
 std::string json_line(const QJsonObject& object) {
@@ -236,20 +201,22 @@ Result<FleetOptions> fleet_options(const ParsedOptions& parsed) {
     if (!retries) return fail("--retries: expected 0 to 10");
     out.attempts = *retries + 1;
   }
+  if (parsed.has("--max-failures")) {
+    const auto limit = parse_int(parsed.value("--max-failures"), 1, 1000000);
+    if (!limit) return fail("--max-failures: expected 1 or more");
+    out.rules.maxFailures = static_cast<std::size_t>(*limit);
+  }
+  if (parsed.has("--canary")) {
+    const auto canary = parse_int(parsed.value("--canary"), 1, 1000000);
+    if (!canary) return fail("--canary: expected 1 or more");
+    out.rules.canary = static_cast<std::size_t>(*canary);
+  }
+  if (parsed.has("--failed-hosts")) {
+    out.failedHosts = parsed.value("--failed-hosts");
+    if (out.failedHosts.empty()) return fail("--failed-hosts: expected a file name");
+  }
   out.json = parsed.has("--json");
   return out;
-}
-
-Result<void> check_host(const std::string& host) {
-  const QString text = QString::fromStdString(host).trimmed();
-  // The resolver reads 010.0.0.1 as 8.0.0.1 and 127.1 as 127.0.0.1; a person
-  // may mean something else, so only the one form everybody reads alike passes.
-  const bool digits_and_dots =
-      !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == u'.'; });
-  const bool ipv4_literal = QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol;
-  if ((digits_and_dots || ipv4_literal) && !link::parse_ipv4(text.toStdString()))
-    return fail(host + ": not a dotted IPv4 address (four numbers 0 to 255, without leading zeros)");
-  return {};
 }
 
 Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
@@ -257,21 +224,18 @@ Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& n
   std::vector<std::string> hosts = named;
   for (const std::string& file : parsed.all("--hosts")) {
     if (file == "-") {
-      read_host_lines(console.in(), hosts);
+      fleet::read_host_lines(console.in(), hosts);
       continue;
     }
     std::ifstream in(native_path(file));
     if (!in) return fail("cannot read the host list " + file);
-    read_host_lines(in, hosts);
+    fleet::read_host_lines(in, hosts);
   }
   if (hosts.empty()) return fail("no host given");
   for (const auto& h : hosts)
     if (auto checked = check_host(h); !checked) return fail(checked.error());
   // One unit, one exchange: a host named twice is served once.
-  std::vector<std::string> unique;
-  for (const auto& h : hosts)
-    if (std::find(unique.begin(), unique.end(), h) == unique.end()) unique.push_back(h);
-  return unique;
+  return fleet::unique_hosts(hosts);
 }
 
 }  // namespace veltra::cli

@@ -1,7 +1,8 @@
 #pragma once
-// Running one exchange against many units at once: a bounded number of worker
-// threads, each with a UdpClient of its own, one result line per unit as it
-// finishes, a summary, and one exit code for the whole run.
+// The command line's side of a fleet run (the run itself is fleet/fleet_run.h):
+// the options that shape it, the hosts it serves, and what it prints: one
+// result line per unit as it finishes, a summary, and one exit code for the
+// whole run.
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -11,11 +12,12 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
-#include "link/net/udp_client.h"
+#include "fleet/fleet_run.h"
+#include "fleet/host_list.h"
 
 namespace veltra::cli {
 
-enum class UnitStatus { Ok, Failed, Silent, Interrupted };
+using fleet::UnitStatus;
 
 struct UnitResult {
   UnitStatus status = UnitStatus::Ok;
@@ -40,21 +42,20 @@ struct FleetOptions {
   int timeoutMs = 300;
   int attempts = 2;  // a read without a reply is asked this often in all
   bool json = false;
+  fleet::RunRules rules;
+  std::string failedHosts;  // --failed-hosts: where the hosts that did not succeed go
+  std::string command;      // named in the --failed-hosts file
 };
 
-// The job runs on a worker thread with that thread's own client, given the
-// unit's address as dotted text. It must look at stop_requested() between
-// its steps.
-using UnitJob = std::function<UnitResult(const QString& address, net::UdpClient& client)>;
-// The same, also given the host as the user wrote it.
-using HostJob = std::function<UnitResult(const std::string& host, const QString& address, net::UdpClient& client)>;
+// The job runs on a worker thread with that thread's own client. It must look
+// at unit.keepGoing() between its steps.
+using UnitJob = std::function<UnitResult(fleet::UnitContext& unit)>;
 
 // Runs the job for every host (names are looked up first) and prints as
 // described above. The exit code is the unit's own with one host; with
 // several, 0 when all succeeded, the stop's code when stopped, else 1. Fewer
 // units than --jobs are served at once when the open-files limit is short.
-int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const HostJob& job,
-              Console& console);
+// The hosts that did not succeed go to --failed-hosts.
 int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
               Console& console);
 
@@ -65,9 +66,7 @@ std::string json_line(const QJsonObject& object);
 // The options from the parsed command line; the error text on a bad value.
 Result<FleetOptions> fleet_options(const ParsedOptions& parsed);
 
-// A host written as an IPv4 address must be four decimal numbers 0 to 255
-// without leading zeros; the reason when it is not.
-Result<void> check_host(const std::string& host);
+using fleet::check_host;
 
 // The hosts named on the command line followed by those of --hosts, each
 // passed through check_host, each once.

@@ -8,9 +8,9 @@
 namespace veltra::cli {
 namespace {
 
-UnitResult get_job(const QString& address, net::UdpClient& client, const FleetOptions& options, bool showSecrets) {
+UnitResult get_job(fleet::UnitContext& unit, const FleetOptions& options, bool showSecrets) {
   net::SettingsRead read;
-  if (auto stop = read_or_fail(client, address, options, read, "nothing shown")) return *stop;
+  if (auto stop = read_or_fail(unit, options, read, "nothing shown")) return *stop;
   UnitResult r;
   r.joiner = " ";
   QJsonObject settings = settings_json(read.settings, true);
@@ -41,9 +41,8 @@ int run_get(const Args& args, Console& console) {
   if (auto code = prepare_unit_command("get", args, console, cmd))
     return *code;
   const bool showSecrets = cmd.parsed.has("--show-secrets");
-  return run_fleet(cmd.hosts, cmd.fleet,
-                   [&](const QString& a, net::UdpClient& c) { return get_job(a, c, cmd.fleet, showSecrets); },
-                   console);
+  return run_fleet(
+      cmd.hosts, cmd.fleet, [&](fleet::UnitContext& unit) { return get_job(unit, cmd.fleet, showSecrets); }, console);
 }
 
 }  // namespace veltra::cli

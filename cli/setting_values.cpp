@@ -22,26 +22,6 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-std::optional<bool> parse_flag(std::string_view value) {
-  const std::string v = upper(value);
-  if (v == "1" || v == "ON" || v == "TRUE" || v == "YES") return true;
-  if (v == "0" || v == "OFF" || v == "FALSE" || v == "NO") return false;
-  return std::nullopt;
-}
-
-// Six groups of two hex digits split by "-" or ":"; the groups themselves go
-// through the same conversion as the settings dialog's MAC text.
-std::optional<link::Mac> parse_mac_value(std::string_view value) {
-  if (value.size() != 17) return std::nullopt;
-  for (std::size_t i = 2; i < 17; i += 3)
-    if (value[i] != '-' && value[i] != ':') return std::nullopt;
-  try {
-    return link::parse_mac(value);
-  } catch (const link::ConversionError&) {
-    return std::nullopt;
-  }
-}
-
 std::string code_point(char32_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -53,13 +33,13 @@ Result<void> check_change(const link::Setting& info, std::string_view value) {
   if (!info.writable()) return fail(std::string(info.key) + " is read-only");
   switch (info.kind) {
     case ValueKind::Flag:
-      if (!parse_flag(value)) return fail(std::string(info.key) + ": expected on or off");
+      if (!fleet::parse_flag_text(value)) return fail(std::string(info.key) + ": expected on or off");
       break;
     case ValueKind::Address:
       if (!link::parse_ipv4(value)) return fail(std::string(info.key) + ": expected a dotted IPv4 address");
       break;
     case ValueKind::MacAddress:
-      if (!parse_mac_value(value))
+      if (!fleet::parse_mac_text(value))
         return fail(std::string(info.key) + ": expected a MAC address like 00-1A-2B-3C-4D-5E");
       break;
     case ValueKind::Text:
@@ -113,46 +93,8 @@ Result<Change, Refusal> parse_assignment(std::string_view text) {
   return typed_change(*info, text.substr(eq + 1));
 }
 
-void apply_changes(link::UnitSettings& s, const Changes& changes) {
-  for (const Change& c : changes) {
-    const link::Setting& row = c.info;
-    switch (row.kind) {
-      case ValueKind::Flag: s.*row.flag = *parse_flag(c.value); break;
-      case ValueKind::Address: s.*row.address = *link::parse_ipv4(c.value); break;
-      case ValueKind::MacAddress: s.*row.mac = *parse_mac_value(c.value); break;
-      case ValueKind::Text: s.*row.text = c.value; break;
-    }
-  }
-}
-
-std::string value_text(const link::UnitSettings& s, Code setting) {
-  const link::Setting& row = *link::find_setting(setting);
-  switch (row.kind) {
-    case ValueKind::Flag: return s.*row.flag ? "on" : "off";
-    case ValueKind::Address: return link::format_ipv4(s.*row.address);
-    case ValueKind::MacAddress: return link::format_mac(s.*row.mac);
-    case ValueKind::Text: return s.*row.text;
-  }
-  return {};
-}
-
 std::string value_shown(const link::UnitSettings& settings, Code setting) {
   return net::shown_unit_text(value_text(settings, setting)).toStdString();
-}
-
-QJsonValue value_json(const link::UnitSettings& settings, Code setting) {
-  const std::string text = value_text(settings, setting);
-  if (link::find_setting(setting)->kind == ValueKind::Flag) return QJsonValue(text == "on");
-  return QJsonValue(net::from_latin1(text));
-}
-
-QJsonObject settings_json(const link::UnitSettings& settings, bool withPassword) {
-  QJsonObject out;
-  for (const auto& info : link::settings_in_load_order()) {
-    if (info.secret && !withPassword) continue;
-    out.insert(net::from_latin1(info.key), value_json(settings, info.code));
-  }
-  return out;
 }
 
 Result<Changes, Refusal> changes_from_json(const QJsonObject& object) {

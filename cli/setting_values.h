@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "link/core/codes.h"
+#include "fleet/unit_values.h"
 #include "link/core/result.h"
 #include "link/core/unit_settings.h"
 
 namespace veltra::cli {
 
-// One setting to give a new value. The value is checked when it is made.
-struct Change {
-  link::Setting info;
-  std::string value;  // a text as the unit's 8-bit bytes; other values as text
-};
-using Changes = std::vector<Change>;
+// The values themselves live with the fleet code, which the windows share.
+using fleet::apply_changes;
+using fleet::Change;
+using fleet::Changes;
+using fleet::settings_json;
+using fleet::value_json;
+using fleet::value_text;
 
 // Why a value is refused; the text names the setting.
 struct Refusal {
@@ -45,20 +47,9 @@ Result<Change, Refusal> typed_change(const link::Setting& info, std::string_view
 // "KEY=VALUE" from the command line into a checked change.
 Result<Change, Refusal> parse_assignment(std::string_view text);
 
-// Applies checked changes.
-void apply_changes(link::UnitSettings& settings, const Changes& changes);
-
-// The value as text: on/off, dotted addresses, the MAC with "-", texts as the
-// unit's bytes.
-std::string value_text(const link::UnitSettings& settings, link::Code setting);
 // The value as a person reads it, in UTF-8 (control characters as \xNN); the
 // form typed_change accepts back when it holds no control character.
 std::string value_shown(const link::UnitSettings& settings, link::Code setting);
-
-// Texts in JSON carry each byte as the character of the same number
-// (U+0000 to U+00FF), so any byte a unit holds survives an export and import.
-QJsonObject settings_json(const link::UnitSettings& settings, bool withPassword);
-QJsonValue value_json(const link::UnitSettings& settings, link::Code setting);
 
 // Changes from a JSON object of settings (an export's "settings" member, or a
 // bare object): every key present is written; DYNAMIC_IP, being read-only, is

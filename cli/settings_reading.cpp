@@ -4,7 +4,6 @@
 
 #include "cli/setting_values.h"
 #include "cli/stop.h"
-#include "cli/unit_command.h"
 #include "link/core/codes.h"
 #include "link/net/latin1.h"
 
@@ -31,10 +30,11 @@ std::string shown(const link::UnitSettings& s, Code c, bool showSecrets) {
   return value_shown(s, c);
 }
 
-std::optional<UnitResult> read_or_fail(net::UdpClient& client, const QString& address, const FleetOptions& options,
-                                       net::SettingsRead& read, const char* what) {
-  read = net::read_settings(client, address, options.attempts, keep_going);
-  if (stop_requested() && !read.complete()) return interrupted(std::string("stopped while reading; ") + what);
+std::optional<UnitResult> read_or_fail(fleet::UnitContext& unit, const FleetOptions& options, net::SettingsRead& read,
+                                       const char* what) {
+  unit.reading();
+  read = net::read_settings(unit.client(), unit.address(), options.attempts, unit.keepGoingFunction());
+  if (!unit.keepGoing() && !read.complete()) return interrupted(std::string("stopped while reading; ") + what);
   if (read.silent) return silent();
   return std::nullopt;
 }

@@ -25,7 +25,7 @@ std::string shown(const link::UnitSettings& s, link::Code c, bool showSecrets);
 
 // Reads the settings, or says why the unit cannot go on; what names what is
 // left undone ("nothing shown").
-std::optional<UnitResult> read_or_fail(net::UdpClient& client, const QString& address, const FleetOptions& options,
-                                       net::SettingsRead& read, const char* what);
+std::optional<UnitResult> read_or_fail(fleet::UnitContext& unit, const FleetOptions& options, net::SettingsRead& read,
+                                       const char* what);
 
 }  // namespace veltra::cli

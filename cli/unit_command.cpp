@@ -6,12 +6,24 @@
 
 namespace veltra::cli {
 
-bool keep_going() { return !stop_requested(); }
-
 int usage_error(Console& console, const std::string& text, const std::string& command) {
   console.err(text);
   console.err("see 'veltra " + command + " --help'");
   return kExitUsage;
+}
+
+std::optional<int> prepare_plain_command(const std::string& command, const Args& args, Console& console,
+                                         ParsedOptions& out) {
+  const CommandEntry& entry = command_entry(command);
+  auto parsed = parse_options(args, option_specs(entry));
+  if (!parsed) return usage_error(console, parsed.error(), command);
+  out = std::move(*parsed);
+  if (out.has("--help")) {
+    console.out(command_help(entry));
+    return kExitOk;
+  }
+  if (!out.positional.empty()) return usage_error(console, "unexpected " + out.positional.front(), command);
+  return std::nullopt;
 }
 
 std::optional<int> prepare_unit_command(const std::string& command, const Args& args, Console& console,
@@ -30,6 +42,7 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
   auto fleet = fleet_options(out.parsed);
   if (!fleet) return usage_error(console, fleet.error(), command);
   out.fleet = *fleet;
+  out.fleet.command = command;
   std::vector<std::string> positional = out.parsed.positional;
   if (takePositional)
     if (auto error = takePositional(positional)) return usage_error(console, *error, command);
@@ -44,6 +57,12 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
     return kExitBadFile;
   }
   out.hosts = std::move(*hosts);
+  // Before any unit is touched: a run must not end unable to say which units to run again.
+  if (!out.fleet.failedHosts.empty())
+    if (auto writable = fleet::check_host_list_writable(out.fleet.failedHosts); !writable) {
+      console.err(writable.error() + "; no unit was touched");
+      return kExitBadFile;
+    }
   return std::nullopt;
 }
 

@@ -30,7 +30,10 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
 
 int usage_error(Console& console, const std::string& text, const std::string& command);
 
-// The function the exchanges call between steps.
-bool keep_going();
+// Parses the command line of a command that takes options only (discover,
+// inventory, audit). Returns an exit code when the command should end here
+// (--help, a usage error), or nothing to go on.
+std::optional<int> prepare_plain_command(const std::string& command, const Args& args, Console& console,
+                                         ParsedOptions& out);
 
 }  // namespace veltra::cli

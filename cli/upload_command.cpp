@@ -112,11 +112,15 @@ int run_upload(const Args& args, Console& console) {
 
   return run_fleet(
       cmd.hosts, cmd.fleet,
-      [&](const std::string& host, const QString& address, net::UdpClient& client) {
+      [&](fleet::UnitContext& unit) {
+        const std::string& host = unit.host();
+        const QString& address = unit.address();
+        net::UdpClient& client = unit.client();
         int shown = -1;
         std::size_t packets = 0;
         net::UploadHooks hooks;
         hooks.progress = [&](int percent) {
+          if (percent != shown) unit.uploading(percent);
           if (bar_shown) {
             if (percent != shown) console.outRaw("\r" + progress_line(percent, host, console.columns()));
           } else if (single && !cmd.fleet.json && percent / 25 != shown / 25 && percent < 100) {
@@ -125,7 +129,7 @@ int run_upload(const Args& args, Console& console) {
           shown = percent;
         };
         hooks.send_packet = [&](const QByteArray& packet) {
-          if (stop_requested()) throw UploadStopped{};
+          if (!unit.keepGoing()) throw UploadStopped{};
           client.send(address, link::UNIT_PORT, packet);
           ++packets;
         };

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include "fleet/audit_log.h"
 #include "link/core/hex.h"
 #include "link/core/unit_settings.h"
 #include "link/net/latin1.h"
@@ -30,7 +31,11 @@ void UnitSettingsDialog::applyReply(const link::DecodedReply& reply) {
   }
   const Setting* setting = link::reply_setting(reply);
   link::UnitSettings values;
-  if (setting && link::apply_reply(values, reply)) showValue(*setting, values);
+  if (setting && link::apply_reply(values, reply)) {
+    showValue(*setting, values);
+    link::apply_reply(lastRead_, reply);
+    answered_[setting->load_position - 1u] = true;
+  }
 }
 
 void UnitSettingsDialog::showValue(const Setting& setting, const link::UnitSettings& values) {
@@ -46,7 +51,7 @@ void UnitSettingsDialog::showValue(const Setting& setting, const link::UnitSetti
   }
 }
 
-link::Bytes UnitSettingsDialog::writeCommand(const Setting& setting) const {
+link::UnitSettings UnitSettingsDialog::fieldValue(const Setting& setting) const {
   QWidget* field = fieldOf(setting);
   link::UnitSettings values;
   switch (setting.kind) {
@@ -62,5 +67,14 @@ link::Bytes UnitSettingsDialog::writeCommand(const Setting& setting) const {
     }
     case ValueKind::Text: values.*setting.text = net::to_latin1(static_cast<QLineEdit*>(field)->text()); break;
   }
+  return values;
+}
+
+link::Bytes UnitSettingsDialog::auditedWriteCommand(fleet::AuditLog& audit, const Setting& setting) const {
+  const link::UnitSettings values = fieldValue(setting);
+  const bool read = answered_[setting.load_position - 1u];
+  fleet::AuditedUnit unit{targetAddress.toStdString(), std::nullopt};
+  if (answered_[link::find_setting(link::Code::MAC)->load_position - 1u]) unit.mac = lastRead_.mac;
+  audit.recordWrite(unit, setting, read ? &lastRead_ : nullptr, values);
   return link::setting_datagram(values, setting);
 }

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 
+#include "fleet/audit_log.h"
 #include "link/core/requests.h"
 #include "link/net/host_lookup.h"
 #include "link/net/settings_exchange.h"
@@ -37,6 +38,13 @@ void UnitSettingsDialog::onSetTargetClicked() {
   // Read with its blanks as 0, a half-typed address would move the unit
   // elsewhere: all are checked before the first command goes out.
   if (!addressesComplete()) return;
+  // Every write command is recorded in the audit log before it goes out:
+  // without a log to record in, none goes.
+  auto audit = fleet::AuditLog::open(fleet::AuditLog::defaultPath(), "veltra-setup");
+  if (!audit) {
+    ui::showMessage(this, QStringLiteral("Abort! %1; nothing was sent.").arg(QString::fromStdString(audit.error())));
+    return;
+  }
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto normalCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
@@ -44,7 +52,7 @@ void UnitSettingsDialog::onSetTargetClicked() {
     // that does not convert stops the set after the host name.
     const auto order = link::settings_in_write_order();
     net::send_write_commands(host_->client(), targetAddress, order.size(),
-                             [&](std::size_t i) { return writeCommand(order[i]); });
+                             [&](std::size_t i) { return auditedWriteCommand(**audit, order[i]); });
   }
   reject();
 }

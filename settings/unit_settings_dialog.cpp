@@ -113,6 +113,7 @@ void UnitSettingsDialog::onReloadClicked() {
 }
 
 void UnitSettingsDialog::resetLoadedFields() {
+  answered_.fill(false);
   // A red mark belongs to the last "Set Target"; the load starts afresh.
   for (const AddressField& field : writtenAddressFields()) ui::setFieldColour(field.edit, Qt::white);
   // The static NTP flag and the two IP address edits keep what they show: a

@@ -35,6 +35,9 @@ class Ipv4Edit;
 namespace veltra::net {
 struct UploadOutcome;
 }
+namespace veltra::fleet {
+class AuditLog;
+}
 
 class UnitSettingsDialog : public QDialog {
   Q_OBJECT
@@ -78,7 +81,11 @@ class UnitSettingsDialog : public QDialog {
   void bindFields();
   QWidget* fieldOf(const veltra::link::Setting& setting) const;
   void showValue(const veltra::link::Setting& setting, const veltra::link::UnitSettings& values);
-  veltra::link::Bytes writeCommand(const veltra::link::Setting& setting) const;
+  // The setting's value as its field holds it now (throws what the MAC
+  // conversion raised), and the write command recorded in the audit log
+  // first, with the value the load read before it.
+  veltra::link::UnitSettings fieldValue(const veltra::link::Setting& setting) const;
+  veltra::link::Bytes auditedWriteCommand(veltra::fleet::AuditLog& audit, const veltra::link::Setting& setting) const;
   // The address edits that "Set Target" writes, top to bottom, each with the
   // caption beside it.
   struct AddressField {
@@ -117,6 +124,9 @@ class UnitSettingsDialog : public QDialog {
   WsfBuilderDialog* builder_ = nullptr;
   bool loading_ = false;
   bool uploading_ = false;
+  // What the unit answered since the last load began, for the audit log.
+  veltra::link::UnitSettings lastRead_;
+  std::array<bool, veltra::link::SETTINGS_TABLE.size()> answered_{};  // in load order
 
   veltra::ui::FileDialogRequest systemFilePicker_;
   veltra::ui::FileDialogRequest webFilePicker_;

@@ -49,4 +49,8 @@ FaultPlan FaultInjector::apply(std::span<const std::uint8_t> request, const Data
   return plan;
 }
 
+bool FaultInjector::loseIncoming() {
+  return faults_.lose_rate > 0.0 && std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < faults_.lose_rate;
+}
+
 }  // namespace veltra::sim

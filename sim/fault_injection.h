@@ -32,6 +32,10 @@ class FaultInjector {
 
   FaultPlan apply(std::span<const std::uint8_t> request, const DatagramNote& note, std::vector<link::Bytes> replies);
 
+  // Whether the next received datagram is lost on the way in (the unit never
+  // sees it).
+  bool loseIncoming();
+
  private:
   Faults faults_;
   std::mt19937 rng_;

@@ -1,6 +1,5 @@
 // veltra-sim: a simulated unit to point the setup tool at.
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <cstdio>
 #include <vector>
 
@@ -24,13 +23,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   // One unit per consecutive address, each on a socket of its own, all
   // served from one thread.
-  const QHostAddress first(QString::fromStdString(parsed->config.address));
   std::vector<veltra::sim::SimConfig> configs;
-  for (int i = 0; i < parsed->config.units; ++i) {
-    veltra::sim::SimConfig config = parsed->config;
-    if (i > 0) config.address = QHostAddress(first.toIPv4Address() + static_cast<quint32>(i)).toString().toStdString();
-    configs.push_back(config);
-  }
+  for (int i = 0; i < parsed->config.units; ++i) configs.push_back(veltra::sim::unit_config(parsed->config, i));
   veltra::sim::UnitGroup units(configs);
   std::string error;
   std::size_t failed = 0;

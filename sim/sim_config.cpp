@@ -132,7 +132,9 @@ std::string usage_text() {
          "\n"
          "  --address ADDR        address to listen on (default 127.0.0.1; 0.0.0.0 for all)\n"
          "  --port N              UDP port (default 33334; 0 = any free port)\n"
-         "  --units N             serve N units, one per consecutive address (default 1)\n"
+         "  --units N             serve N units, one per consecutive address (default 1);\n"
+         "                        each after the first has the MAC and --seed of the one\n"
+         "                        before plus one (the MAC's last three bytes)\n"
          "  --first ADDR          the first unit's address (the same as --address)\n"
          "  --settings FILE       KEY=value lines, keys DHCP, NTP, NTP_STATIC, HOSTNAME, GATEWAY,\n"
          "                        NETMASK, STATIC_IP, MAC, NTP_SERVER, DYNAMIC_IP, MAIL_NAME,\n"
@@ -142,7 +144,8 @@ std::string usage_text() {
          "  --delay MS            delay every reply\n"
          "  --late CODE:MS        extra delay for replies to one request code (repeatable)\n"
          "  --drop RATE           share of replies dropped, 0 to 1\n"
-         "  --seed N              seed for --drop\n"
+         "  --lose RATE           share of received datagrams lost on the way in, 0 to 1\n"
+         "  --seed N              seed for --drop and --lose\n"
          "  --wrong-ack-every N   acknowledge every Nth block packet with a wrong number\n"
          "  --save-dir DIR        write every finished upload there (made if missing); in\n"
          "                        memory the unit keeps only its latest ones\n"
@@ -181,12 +184,12 @@ Result<void> set_option(SimConfig& c, const std::string& flag, const std::string
     const auto ms = colon == std::string::npos ? std::nullopt : number<int>(std::string_view(value).substr(colon + 1));
     if (!code || !ms || *ms < 0) return fail("--late: expected CODE:MS, e.g. 103:500");
     c.faults.delay_for_code[*code] = *ms;
-  } else if (flag == "--drop") {
+  } else if (flag == "--drop" || flag == "--lose") {
     double rate = -1;
     std::istringstream in(value);
     in >> rate;
-    if (!in || !in.eof() || rate < 0.0 || rate > 1.0) return fail("--drop: expected a rate from 0 to 1");
-    c.faults.drop_rate = rate;
+    if (!in || !in.eof() || rate < 0.0 || rate > 1.0) return fail(flag + ": expected a rate from 0 to 1");
+    (flag == "--drop" ? c.faults.drop_rate : c.faults.lose_rate) = rate;
   } else if (flag == "--seed") {
     const auto seed = number<std::uint32_t>(value);
     if (!seed) return fail("--seed: expected a number");
@@ -231,6 +234,26 @@ Result<ParsedArgs> parse_args(const std::vector<std::string>& args) {
   if (c.units > 1 && (!first || (*first)[0] == 0 || (*first)[0] >= 224))
     return refuse("--units: the first address must be a unicast IPv4 address");
   return out;
+}
+
+SimConfig unit_config(const SimConfig& first, int index) {
+  SimConfig config = first;
+  if (index == 0) return config;
+  const auto offset = static_cast<std::uint32_t>(index);
+  if (const auto a = link::parse_ipv4(first.address)) {
+    const std::uint32_t base = (std::uint32_t{(*a)[0]} << 24) | (std::uint32_t{(*a)[1]} << 16) |
+                               (std::uint32_t{(*a)[2]} << 8) | (*a)[3];
+    const std::uint32_t mine = base + offset;
+    config.address = link::format_ipv4({static_cast<std::uint8_t>(mine >> 24), static_cast<std::uint8_t>(mine >> 16),
+                                        static_cast<std::uint8_t>(mine >> 8), static_cast<std::uint8_t>(mine)});
+  }
+  link::Mac& mac = config.settings.mac;
+  const std::uint32_t low = ((std::uint32_t{mac[3]} << 16) | (std::uint32_t{mac[4]} << 8) | mac[5]) + offset;
+  mac[3] = static_cast<std::uint8_t>(low >> 16);
+  mac[4] = static_cast<std::uint8_t>(low >> 8);
+  mac[5] = static_cast<std::uint8_t>(low);
+  config.faults.seed = first.faults.seed + offset;
+  return config;
 }
 
 }  // namespace veltra::sim

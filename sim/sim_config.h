@@ -23,6 +23,7 @@ struct Faults {
   int delay_ms = 0;                            // delay every reply by this much
   std::map<std::uint8_t, int> delay_for_code;  // extra delay for replies to one request code: a "late reply"
   double drop_rate = 0.0;                      // share of replies dropped, seeded
+  double lose_rate = 0.0;                      // share of received datagrams lost on the way in, seeded
   std::uint32_t seed = 1;
   int wrong_ack_every = 0;      // every Nth block packet of a transfer (from 1) gets a wrong number; 0 = never
   std::set<int> wrong_ack_at;   // or exactly these block packets (1-based, per transfer)
@@ -64,6 +65,13 @@ struct ParsedArgs {
 // understood. A --settings file is read here too. A --help met before a
 // fault still asks for help.
 Result<ParsedArgs> parse_args(const std::vector<std::string>& args);
+
+// The unit at this index of a process that serves several: the next address
+// after the one before, and, as real units never share one, a MAC of its own
+// (the first's with the index added to its last three bytes) and a fault seed
+// of its own (so units do not lose the same datagrams). Index 0 is the first
+// unit, unchanged.
+SimConfig unit_config(const SimConfig& first, int index);
 
 std::string usage_text();
 

@@ -227,6 +227,11 @@ void SimUnit::State::process(const QNetworkDatagram& datagram) {
   std::optional<ReceivedFile> finished;
   {
     std::lock_guard lock(mutex);
+    if (injector.loseIncoming()) {
+      log.line(from + ":" + std::to_string(port) + " length " + std::to_string(bytes.size()) +
+               " fault: lost on the way in");
+      return;
+    }
     received.push_back({bytes, from, port, Clock::now()});
     const std::uint64_t files_before = protocol.files().added();
     auto replies = protocol.handle(bytes);

@@ -1,14 +1,10 @@
 #pragma once
-// Finding every unit that answers a presence query within one wait, not just
-// the first, over a UdpClient the caller owns.
+// What finding units needs of the machine's adapters, and a unit that
+// answered the presence query (the sweep itself is fleet/sweep.h).
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
-#include <functional>
-#include <optional>
 #include <vector>
-
-#include "link/net/udp_client.h"
 
 namespace veltra::net {
 
@@ -35,12 +31,5 @@ struct Responder {
   QByteArray payload;  // every byte after the three header bytes
   QString interfaceName;
 };
-
-// Sends UNIT_QUERY to every destination on UNIT_PORT, then gathers the answers
-// until waitMs after the last send. Each unit is listed once, by its address,
-// in the order its first answer came; datagrams that are not answers to the
-// query are ignored. With keepGoing, the wait ends early when it turns false.
-std::vector<Responder> discover_units(UdpClient& client, const std::vector<QHostAddress>& destinations, int waitMs,
-                                      const std::function<bool()>& keepGoing = {});
 
 }  // namespace veltra::net

@@ -10,15 +10,7 @@ expected='_NET_WM_NAME(UTF8_STRING) = "VELTRA UDP Remote Setup "'
 for tool in Xvfb xprop xwininfo; do
   if ! command -v "$tool" >/dev/null; then echo "skipped: $tool is not installed (./dev test installs it)"; exit 77; fi
 done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/process_test.sh"
 
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)

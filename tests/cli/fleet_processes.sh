@@ -9,46 +9,23 @@ set -euo pipefail
 veltra=$1
 sim_bin=$2
 
-work=$(mktemp -d)
-sim_pids=()
-cleanup() {
-  local p
-  for p in "${sim_pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/process_test.sh"
+# The audit log of these runs stays with them.
+export VELTRA_DATA_DIR=$work/data
 
 units=32
 : >"$work/hosts"
 for i in $(seq 1 $units); do echo "127.0.89.$i" >>"$work/hosts"; done
 
 "$sim_bin" --units $units --first 127.0.89.1 --log "$work/units.log" 2>"$work/sim.err" &
-sim_pids+=($!)
+pids+=($!)
 "$sim_bin" --address 127.0.89.40 --silent 2>"$work/silent.err" &
-sim_pids+=($!)
+pids+=($!)
 # Both are up once they name their last address (bounded wait).
 for _ in $(seq 1 200); do
   grep -q "127.0.89.$units:" "$work/sim.err" && grep -q "listening" "$work/silent.err" && break
   sleep 0.05
 done
-
-status=0
-fail() { echo "FAIL: $*"; status=1; }
-
-run() {  # run NAME EXPECTED_CODE ARGS...: veltra's output in $work/NAME.out and .err
-  local name=$1 expected=$2 code=0; shift 2
-  "$veltra" "$@" >"$work/$name.out" 2>"$work/$name.err" || code=$?
-  echo "--- veltra $* (exit $code)"
-  tail -n 3 "$work/$name.err"
-  [ "$code" -eq "$expected" ] || fail "$name: exit $code, expected $expected"
-}
-
-expect_count() {  # expect_count NAME FILE PATTERN N
-  local n
-  n=$(grep -cE "$3" "$work/$2" || true)
-  [ "$n" -eq "$4" ] || fail "$1: $n lines matching '$3' in $2, expected $4"
-}
 
 # Reads: every unit answers but the silent one.
 (cat "$work/hosts"; echo 127.0.89.40) >"$work/hosts+silent"
@@ -87,18 +64,13 @@ grep -qE "stopped after [0-9]+ of 13 write commands" "$work/stop.err" || fail "s
 grep -q "stopped before it started" "$work/stop.err" || fail "stop: no unit reported as never started"
 
 # An orderly stop of the units, so that their reports at exit are seen too.
-for p in "${sim_pids[@]}"; do
+for p in "${pids[@]}"; do
   code=0
   kill -TERM "$p"
   wait "$p" || code=$?
   [ "$code" -eq 0 ] || fail "veltra-sim $p: exit $code"
 done
-sim_pids=()
+pids=()
 
-for f in "$work"/*.err; do
-  if grep -q "Sanitizer" "$f"; then
-    fail "sanitizer report in $(basename "$f"):"
-    cat "$f"
-  fi
-done
+fail_on_sanitizer_reports
 exit $status

@@ -91,7 +91,8 @@ TEST(DiscoverCommand, CtrlCEndsTheWaitWithTheStopExitCode) {
     request_stop();
   });
   const auto start = std::chrono::steady_clock::now();
-  const ToolRun r = veltra({"discover", "--address", "127.0.81.24", "--timeout", "20000"});
+  // A second address that stays silent keeps the wait going until the stop.
+  const ToolRun r = veltra({"discover", "--address", "127.0.81.24", "--address", "127.0.81.26", "--timeout", "20000"});
   stopper.join();
   clear_stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

@@ -51,7 +51,7 @@ check() {  # check LINE EXPECTED-WORDS: exactly these are offered
   fi
 }
 
-check "veltra " "discover get set export import upload wsf --help -h --version"
+check "veltra " "discover get set export import upload inventory audit wsf --help -h --version"
 check "veltra se" "set"
 check "veltra wsf " "build list extract --help -h"
 check "veltra wsf extract --f" "--force"

@@ -1,13 +1,18 @@
 // Writing settings back with "Set Target": what goes out, how it is paced,
-// and what a MAC text that does not convert does.
+// what a MAC text that does not convert does, and the audit log.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <algorithm>
 #include <string_view>
 
+#include "fleet/audit_log.h"
 #include "link/core/requests.h"
 #include "tests/settings/dialog_fixture.h"
 #include "ui/field_colour.h"
@@ -296,6 +301,68 @@ TEST_F(WriteTest, AHalfTypedAddressStopsSetTargetBeforeAnythingIsSent) {
   ASSERT_TRUE(waitForLoad());
   EXPECT_EQ(control<ui::Ipv4Edit>(*dialog, "staticIpEdit")->octets(), (link::Ipv4{10, 0, 0, 1}));
   EXPECT_EQ(ui::fieldColour(control<QWidget>(*dialog, "staticIpEdit")), QColor(Qt::white));
+}
+
+QList<QJsonObject> auditLines() {
+  QFile f(fleet::AuditLog::defaultPath());
+  QList<QJsonObject> out;
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (!line.isEmpty()) out << QJsonDocument::fromJson(line).object();
+  return out;
+}
+
+// "Set Target" records each command in the same audit log as veltra, before
+// it goes out: the value the load read, the one written, the unit's MAC.
+TEST_F(WriteTest, SetTargetRecordsEveryWriteCommandInTheAuditLog) {
+  sim::SimUnit& unit = startUnit("127.0.147.1", sim::default_settings());
+  useClient("127.0.147.101", 300);
+  showAndLoad(QStringLiteral("127.0.147.1"));
+  const qsizetype before = auditLines().size();
+  UnitSettings edited = shownSettings(*dialog);
+  edited.hostname = "hall-147";
+  edited.mail_pass = "n3w";
+  enterSettings(*dialog, edited);
+  clickSetTarget();
+  ASSERT_GE(unit.received().size(), 13u);
+
+  const QList<QJsonObject> lines = auditLines().mid(before);
+  ASSERT_EQ(lines.size(), 13);
+  const auto order = link::settings_in_write_order();
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QJsonObject& line = lines[i];
+    EXPECT_EQ(line.value("program"), "veltra-setup");
+    EXPECT_EQ(line.value("host"), "127.0.147.1");
+    EXPECT_EQ(line.value("mac"), "00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(line.value("setting").toString().toStdString(), std::string(order[static_cast<std::size_t>(i)].key));
+    EXPECT_TRUE(line.value("confirmed").isNull());  // the window reads nothing back
+  }
+  EXPECT_EQ(lines[3].value("old"), "VELTRA-SIM");
+  EXPECT_EQ(lines[3].value("new"), "hall-147");
+  EXPECT_EQ(lines[10].value("new"), "changed");
+  for (const QJsonObject& line : lines) EXPECT_FALSE(QJsonDocument(line).toJson().contains("n3w"));
+}
+
+TEST_F(WriteTest, WithoutAnAuditLogSetTargetSendsNothingAndSaysWhy) {
+  sim::SimUnit& unit = startUnit("127.0.147.2", sim::default_settings());
+  useClient("127.0.147.102", 300);
+  showAndLoad(QStringLiteral("127.0.147.2"));
+  QTemporaryDir scratch;
+  QFile blocker(scratch.filePath(QStringLiteral("file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QByteArray data = qgetenv("VELTRA_DATA_DIR");
+  qputenv("VELTRA_DATA_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("file/data"))));
+  unit.clearReceived();
+  clickSetTarget();
+  qputenv("VELTRA_DATA_DIR", data);
+  EXPECT_TRUE(unit.received().empty());
+  const auto boxes = ui::testing::takeShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Abort! cannot write the audit log "))) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("; nothing was sent."))) << boxes[0].text.toStdString();
+  EXPECT_TRUE(dialog->isVisible());  // the edits stay for another try
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

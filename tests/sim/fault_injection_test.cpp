@@ -104,5 +104,21 @@ TEST(FaultInjector, DropsFollowTheSeedAndRestartWithNewFaults) {
   EXPECT_EQ(pattern(injector), first);
 }
 
+TEST(FaultInjector, DatagramsLostOnTheWayInFollowTheRate) {
+  const struct {
+    double rate;
+    int lostLow, lostHigh;  // of 1000
+  } cases[] = {{0.0, 0, 0}, {1.0, 1000, 1000}, {0.02, 5, 45}};
+  for (const auto& c : cases) {
+    Faults faults;
+    faults.lose_rate = c.rate;
+    FaultInjector injector(faults);
+    int lost = 0;
+    for (int i = 0; i < 1000; ++i) lost += injector.loseIncoming() ? 1 : 0;
+    EXPECT_GE(lost, c.lostLow) << c.rate;
+    EXPECT_LE(lost, c.lostHigh) << c.rate;
+  }
+}
+
 }  // namespace
 }  // namespace veltra::sim

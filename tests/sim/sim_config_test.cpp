@@ -55,7 +55,8 @@ TEST(SimConfig, FlagsFillTheConfig) {
   std::ofstream(path) << "HOSTNAME=from-file\n";
   const auto parsed = parse_args({"--address", "127.0.10.9", "--port", "0", "--settings", path, "--query-payload",
                                   "hello", "--silent", "--delay", "20", "--late", "103:500", "--late", "101:5",
-                                  "--drop", "0.25", "--seed", "9", "--wrong-ack-every", "4", "--save-dir", "/tmp/x",
+                                  "--drop", "0.25", "--lose", "0.02", "--seed", "9", "--wrong-ack-every", "4",
+                                  "--save-dir", "/tmp/x",
                                   "--log", "-"});
   std::remove(path.c_str());
   ASSERT_TRUE(parsed) << parsed.error();
@@ -68,6 +69,7 @@ TEST(SimConfig, FlagsFillTheConfig) {
   EXPECT_EQ(c.faults.delay_ms, 20);
   EXPECT_EQ(c.faults.delay_for_code, (std::map<std::uint8_t, int>{{103, 500}, {101, 5}}));
   EXPECT_DOUBLE_EQ(c.faults.drop_rate, 0.25);
+  EXPECT_DOUBLE_EQ(c.faults.lose_rate, 0.02);
   EXPECT_EQ(c.faults.seed, 9u);
   EXPECT_EQ(c.faults.wrong_ack_every, 4);
   EXPECT_EQ(c.save_dir, "/tmp/x");
@@ -85,10 +87,37 @@ TEST(SimConfig, BadFlagsAreReported) {
   const std::vector<std::vector<std::string>> cases = {
       {"--port", "70000"}, {"--port"},          {"--late", "103"},          {"--late", "300:5"},
       {"--drop", "1.5"},   {"--drop", "0.5x"},  {"--delay", "-1"},          {"--bogus", "1"},
+      {"--lose", "-0.1"},
       {"stray"},           {"--settings", "/nonexistent/veltra-sim.txt"},
       {"--units", "0"},    {"--units", "2", "--address", "0.0.0.0"},
   };
   for (const auto& args : cases) EXPECT_FALSE(parse_args(args)) << args[0];
+}
+
+// Units of one process are told apart as real ones are: each its own MAC, and
+// each its own fault seed, so they do not all lose the same datagrams.
+TEST(SimConfig, EachUnitOfAGroupHasItsOwnAddressMacAndSeed) {
+  SimConfig first;
+  first.address = "127.0.60.254";
+  first.settings.mac = {0x00, 0x1A, 0x2B, 0x3C, 0xFF, 0xFF};
+  first.faults.seed = 7;
+  const struct {
+    int index;
+    const char* address;
+    link::Mac mac;
+    std::uint32_t seed;
+  } cases[] = {
+      {0, "127.0.60.254", {0x00, 0x1A, 0x2B, 0x3C, 0xFF, 0xFF}, 7},  // the first unit as configured
+      {1, "127.0.60.255", {0x00, 0x1A, 0x2B, 0x3D, 0x00, 0x00}, 8},
+      {3, "127.0.61.1", {0x00, 0x1A, 0x2B, 0x3D, 0x00, 0x02}, 10},
+  };
+  for (const auto& c : cases) {
+    const SimConfig unit = unit_config(first, c.index);
+    EXPECT_EQ(unit.address, c.address) << c.index;
+    EXPECT_EQ(unit.settings.mac, c.mac) << c.index;
+    EXPECT_EQ(unit.faults.seed, c.seed) << c.index;
+    EXPECT_EQ(unit.settings.hostname, first.settings.hostname) << c.index;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ BUILD=$(cd "$BUILD" && pwd)
 ARTEFACTS=$BUILD/artefacts
 mkdir -p "$ARTEFACTS"
 export LC_ALL=C.UTF-8  # wine decodes file names and arguments with the locale
+# The audit log and the remembered inventory of these runs stay with them.
+export VELTRA_DATA_DIR=$ARTEFACTS/data
 
 win() { "$HERE/wine-run.sh" "$BUILD" "$QT" "$@"; }
 lin_veltra() { "$LINUX/cli/veltra" "$@"; }

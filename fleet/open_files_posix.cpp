@@ -1,10 +1,10 @@
-#include "cli/open_files.h"
+#include "fleet/open_files.h"
 
 #include <sys/resource.h>
 
 #include <algorithm>
 
-namespace veltra::cli {
+namespace veltra::fleet {
 
 std::size_t raise_open_files_limit(std::size_t wanted) {
   rlimit limit{};
@@ -19,4 +19,4 @@ std::size_t raise_open_files_limit(std::size_t wanted) {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
-}  // namespace veltra::cli
+}  // namespace veltra::fleet

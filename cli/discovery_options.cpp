@@ -1,0 +1,135 @@
+#include "cli/discovery_options.h"
+
+#include "cli/fleet.h"
+#include "cli/stop.h"
+#include "cli/unit_command.h"
+#include "link/core/hex.h"
+#include "link/net/discovery.h"
+#include "link/net/host_lookup.h"
+
+namespace veltra::cli {
+namespace {
+
+constexpr int kMaxRate = 100000;
+constexpr int kMaxRounds = 10;
+
+std::uint32_t host_order(const link::Ipv4& a) { return QHostAddress(QString::fromStdString(link::format_ipv4(a))).toIPv4Address(); }
+
+// The named units: --address, --host and the --hosts list, resolved.
+std::optional<int> add_named(const ParsedOptions& parsed, const std::string& command, Console& console,
+                             fleet::SweepPlan& plan) {
+  for (const auto& text : parsed.all("--address")) {
+    const auto a = link::parse_ipv4(text);
+    if (!a) return usage_error(console, "--address: not a dotted IPv4 address (no leading zeros): " + text, command);
+    plan.named.push_back(host_order(*a));
+  }
+  for (const auto& name : parsed.all("--host"))
+    if (auto checked = check_host(name); !checked) return usage_error(console, checked.error(), command);
+  std::vector<std::string> names = parsed.all("--host");
+  if (parsed.has("--hosts")) {
+    const auto listed = collect_hosts({}, parsed, console);
+    if (!listed) {
+      console.err(listed.error());
+      return kExitBadFile;
+    }
+    names.insert(names.end(), listed->begin(), listed->end());
+  }
+  for (const auto& name : names) {
+    const auto a = net::resolve_ipv4(QString::fromStdString(name));
+    if (!a) {
+      console.err(name + ": cannot resolve the host name");
+      return kExitFailed;
+    }
+    plan.named.push_back(host_order(*a));
+  }
+  return std::nullopt;
+}
+
+std::optional<int> add_ranges(const ParsedOptions& parsed, const std::string& command, Console& console,
+                              fleet::SweepPlan& plan) {
+  for (const auto& text : parsed.all("--range")) {
+    auto range = fleet::parse_range(text);
+    if (!range) return usage_error(console, "--range " + range.error(), command);
+    if (range->askedCount() > fleet::kLargestUnforcedRange && !parsed.has("--force"))
+      return usage_error(console,
+                         "--range " + text + ": " + std::to_string(range->askedCount()) +
+                             " addresses, more than a /16; add --force to sweep it",
+                         command);
+    plan.ranges.push_back(*range);
+  }
+  if (parsed.has("--rate")) {
+    const auto rate = parse_int(parsed.value("--rate"), 1, kMaxRate);
+    if (!rate) return usage_error(console, "--rate: expected 1 to " + std::to_string(kMaxRate) + " queries a second", command);
+    plan.rate = *rate;
+  }
+  if (parsed.has("--rounds")) {
+    const auto rounds = parse_int(parsed.value("--rounds"), 1, kMaxRounds);
+    if (!rounds) return usage_error(console, "--rounds: expected 1 to " + std::to_string(kMaxRounds), command);
+    plan.rounds = *rounds;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> add_broadcasts(const ParsedOptions& parsed, const std::string& command, Console& console,
+                                  fleet::SweepPlan& plan) {
+  const auto targets = net::broadcast_targets(QStringLiteral("all"));
+  if (parsed.has("--broadcast")) {
+    const auto a = link::parse_ipv4(parsed.value("--broadcast"));
+    if (!a) return usage_error(console, "--broadcast: not a dotted IPv4 address (no leading zeros)", command);
+    plan.broadcasts.emplace_back(QString::fromStdString(link::format_ipv4(*a)));
+    for (const auto& t : targets)
+      if (t.broadcast == plan.broadcasts.back()) plan.broadcastNetworks.emplace_back(t.local.toIPv4Address(), t.prefixLength);
+  }
+  const bool nothing_named = plan.named.empty() && plan.ranges.empty() && plan.broadcasts.empty();
+  if (!nothing_named && !parsed.has("--interface")) return std::nullopt;
+  const QString which = QString::fromStdString(parsed.value("--interface", "all"));
+  const auto chosen = net::broadcast_targets(which);
+  if (chosen.empty()) {
+    console.err(which == QLatin1String("all") ? "no adapter is up that can broadcast"
+                                              : "no adapter named " + which.toStdString() + " is up with an IPv4 broadcast");
+    return kExitFailed;
+  }
+  for (const auto& t : chosen) {
+    plan.broadcasts.push_back(t.broadcast);
+    plan.broadcastNetworks.emplace_back(t.local.toIPv4Address(), t.prefixLength);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> sweep_plan_from(const ParsedOptions& parsed, const std::string& command, Console& console,
+                                   fleet::SweepPlan& plan) {
+  const auto timeout = parse_int(parsed.value("--timeout", "1000"), 1, 600000);
+  if (!timeout) return usage_error(console, "--timeout: expected milliseconds", command);
+  plan.waitMs = *timeout;
+  if (auto code = add_ranges(parsed, command, console, plan)) return code;
+  if (auto code = add_named(parsed, command, console, plan)) return code;
+  return add_broadcasts(parsed, command, console, plan);
+}
+
+std::optional<int> run_sweep(const fleet::SweepPlan& plan, Console& console, fleet::SweepReport& report) {
+  net::UdpClient client;
+  client.setBroadcastEnabled(!plan.broadcasts.empty());
+  try {
+    report = fleet::sweep(client, plan, [] { return !stop_requested(); });
+  } catch (const std::exception& e) {
+    console.err(e.what());
+    return kExitFailed;
+  }
+  return std::nullopt;
+}
+
+void report_sweep(const fleet::SweepPlan& plan, const fleet::SweepReport& report, Console& console) {
+  if (!plan.ranges.empty() || plan.rounds > 1) {
+    std::string rounds;
+    for (std::uint64_t q : report.queries) rounds += (rounds.empty() ? "" : ", ") + std::to_string(q);
+    console.err(std::to_string(report.queries.size()) + (report.queries.size() == 1 ? " round" : " rounds") +
+                " of queries (" + rounds + " sent)");
+  }
+  if (report.unsent > 0)
+    console.err(std::to_string(report.unsent) + (report.unsent == 1 ? " query" : " queries") +
+                " could not be sent: " + report.unsentReason);
+}
+
+}  // namespace veltra::cli

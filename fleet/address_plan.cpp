@@ -1,0 +1,101 @@
+#include "fleet/address_plan.h"
+
+#include <QHostAddress>
+
+#include "link/core/hex.h"
+
+namespace veltra::fleet {
+namespace {
+
+std::uint32_t host_order(const link::Ipv4& a) {
+  return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) | a[3];
+}
+
+std::string dotted(std::uint32_t a) { return QHostAddress(a).toString().toStdString(); }
+
+std::optional<std::uint32_t> parsed(const QString& text) {
+  const auto a = link::parse_ipv4(text.toStdString());
+  if (!a) return std::nullopt;
+  return host_order(*a);
+}
+
+int prefix_of(std::uint32_t mask) {
+  int n = 0;
+  while (n < 32 && (mask & (0x80000000u >> n))) ++n;
+  return n;
+}
+
+// Why the address is not a host address of the unit's subnet, or nothing.
+std::optional<std::string> outside(const PlannedUnit& u, std::uint32_t a) {
+  if (!u.subnetKnown) return "its NETMASK or GATEWAY could not be read, so its subnet is not known";
+  const std::uint32_t mask = host_order(u.settings.netmask);
+  const std::uint32_t network = host_order(u.settings.gateway) & mask;
+  const std::string subnet = dotted(network) + "/" + std::to_string(prefix_of(mask)) + " (GATEWAY " +
+                             link::format_ipv4(u.settings.gateway) + ", NETMASK " +
+                             link::format_ipv4(u.settings.netmask) + ")";
+  if ((a & mask) != network) return "outside its subnet " + subnet;
+  if (prefix_of(mask) <= 30 && (a == network || a == (network | ~mask)))
+    return "the network or broadcast address of its subnet " + subnet;
+  return std::nullopt;
+}
+
+bool same_unit(const InventoryUnit& k, const PlannedUnit& u) {
+  if (!k.mac.isEmpty() && u.mac) return k.mac.toStdString() == link::format_mac(*u.mac);
+  return parsed(k.address) == u.answersFrom;
+}
+
+std::string named(const InventoryUnit& k) {
+  std::string out = k.address.toStdString();
+  if (!k.mac.isEmpty()) out += " (MAC " + k.mac.toStdString() + ")";
+  if (!k.online) out += ", offline since " + k.lastSeen.toString(Qt::ISODate).toStdString();
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> address_at(std::uint32_t first, std::size_t place) {
+  const std::uint64_t a = std::uint64_t{first} + place;
+  if (a > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(a);
+}
+
+std::vector<std::string> address_refusals(const std::vector<PlannedUnit>& units, std::uint32_t first,
+                                          const std::vector<InventoryUnit>& remembered) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const PlannedUnit& u = units[i];
+    const auto a = address_at(first, i);
+    if (!a) {
+      out.push_back(u.host + ": no address follows 255.255.255.255");
+      continue;
+    }
+    if (!u.read) continue;
+    const std::string what = u.host + ": STATIC_IP " + dotted(*a) + " ";
+    if (const auto why = outside(u, *a)) {
+      out.push_back(what + "is " + *why);
+      continue;
+    }
+    bool held = false;
+    for (std::size_t j = 0; j < units.size() && !held; ++j) {
+      if (j == i || !units[j].read || units[j].answersFrom != *a) continue;
+      out.push_back(what + "is held by " + units[j].host + ", which answers from it");
+      held = true;
+    }
+    for (const InventoryUnit& k : remembered) {
+      if (held) break;
+      bool listed = false;
+      for (const PlannedUnit& other : units) listed = listed || (other.read && same_unit(k, other));
+      if (listed) continue;
+      if (parsed(k.address) == *a) {
+        out.push_back(what + "is held by " + named(k) + ", which answered from it in the remembered inventory");
+        held = true;
+      } else if (parsed(k.setting("STATIC_IP")) == *a) {
+        out.push_back(what + "is held by " + named(k) + ", whose STATIC_IP it is in the remembered inventory");
+        held = true;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace veltra::fleet

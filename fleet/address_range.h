@@ -1,0 +1,39 @@
+#pragma once
+// A range of IPv4 addresses to sweep: CIDR "10.1.0.0/22" or the inclusive
+// "10.1.0.1-10.1.3.254". Only addresses a unit can hold are asked: a CIDR
+// range leaves out its network and broadcast addresses (but for /31 and /32,
+// which have none), and no range asks multicast, reserved (224.0.0.0 and up)
+// or "this network" (0.x.x.x) addresses.
+#include <cstdint>
+#include <string>
+
+#include "link/core/result.h"
+
+namespace veltra::fleet {
+
+struct AddressRange {
+  std::uint32_t first = 0;  // host order, inclusive
+  std::uint32_t last = 0;
+  int prefix = -1;  // CIDR prefix length; -1 for a from-to range
+  std::string text;  // as written
+
+  // Whether this address of the range is asked.
+  bool asks(std::uint32_t address) const;
+  // How many addresses of the range are asked.
+  std::uint64_t askedCount() const;
+  bool contains(std::uint32_t address) const { return address >= first && address <= last; }
+};
+
+// The range a text names, or why it names none (not a range, an end before
+// its start, nothing left to ask).
+Result<AddressRange> parse_range(const std::string& text);
+
+// Ranges larger than a /16 take a long while and may be typing mistakes:
+// they are asked only when forced.
+inline constexpr std::uint64_t kLargestUnforcedRange = 65536;
+
+// The next asked address after `after` (or the first when none yet), or
+// false at the end.
+bool next_asked(const AddressRange& range, std::uint32_t& address, bool started);
+
+}  // namespace veltra::fleet

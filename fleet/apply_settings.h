@@ -1,0 +1,61 @@
+#pragma once
+// The work of writing settings to one unit: read what it holds, put the
+// changes over it, write all thirteen writable settings (each recorded in the
+// audit log before it goes out) and, if asked, read them back. Or, as a dry
+// run, only read and say what would change.
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "fleet/audit_log.h"
+#include "fleet/fleet_run.h"
+#include "fleet/unit_values.h"
+#include "link/net/settings_exchange.h"
+
+namespace veltra::fleet {
+
+// When the identity settings (MAC, STATIC_IP, HOSTNAME) among the changes are written.
+struct IdentityRule {
+  bool always = true;               // set, a CSV plan, import --identity
+  std::optional<link::Mac> source;  // otherwise only to the unit with this MAC
+};
+
+struct ApplyRequest {
+  Changes changes;
+  IdentityRule identity;
+  bool verify = false;
+  bool dryRun = false;
+  int attempts = 2;           // a read without reply is asked this often in all
+  AuditLog* audit = nullptr;  // required unless dryRun
+};
+
+struct ApplyOutcome {
+  enum class End {
+    Silent,          // no reply to the first read: nothing written
+    StoppedReading,  // the run stopped before all was read: nothing written
+    UnknownValues,   // settings neither read nor given: nothing written
+    DryRun,          // read; what would change is in changed
+    StoppedWriting,  // the run stopped between two write commands
+    Written,         // all write commands went out (and were read back, if asked)
+  };
+  End end = End::Silent;
+  net::SettingsRead before;
+  link::UnitSettings wanted;
+  std::vector<link::Code> kept;     // identity settings the rule kept from this unit
+  std::vector<link::Code> unknown;  // End::UnknownValues
+  std::vector<link::Code> changed;  // values that differ from the unit's, in write order
+  std::size_t sent = 0;
+  std::size_t total = 0;  // write commands in all
+
+  // After writing with verify:
+  enum class ReadBack { NotAsked, Done, Silent, Stopped };
+  ReadBack readBack = ReadBack::NotAsked;
+  net::SettingsRead after;
+  std::vector<link::Code> differing;  // read back with another value, or without a reply, in write order
+};
+
+// Throws AuditError when a line cannot be written: the command it was for
+// did not go out.
+ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request);
+
+}  // namespace veltra::fleet

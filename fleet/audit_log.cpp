@@ -1,0 +1,93 @@
+#include "fleet/audit_log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "fleet/data_folder.h"
+#include "fleet/login_name.h"
+#include "fleet/unit_values.h"
+#include "link/core/hex.h"
+#include "link/net/latin1.h"
+
+namespace veltra::fleet {
+namespace {
+
+// The account first; what the session says only when the system does not.
+std::string user_name() {
+  if (std::string name = login_name(); !name.empty()) return name;
+  for (const char* variable : {"USER", "USERNAME"}) {
+    const QString name = qEnvironmentVariable(variable);
+    if (!name.isEmpty()) return name.toStdString();
+  }
+  return "unknown";
+}
+
+QJsonObject line_for(const std::string& program, const std::string& user, const AuditedUnit& unit,
+                     const link::Setting& setting, const char* event) {
+  QJsonObject o;
+  o.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+  o.insert("event", event);
+  o.insert("program", QString::fromStdString(program));
+  o.insert("user", QString::fromStdString(user));
+  o.insert("host", QString::fromStdString(unit.host));
+  o.insert("mac", unit.mac ? QJsonValue(QString::fromStdString(link::format_mac(*unit.mac))) : QJsonValue());
+  o.insert("setting", net::from_latin1(setting.key));
+  return o;
+}
+
+}  // namespace
+
+QString AuditLog::defaultPath() { return data_file(QStringLiteral("audit.jsonl")); }
+
+AuditLog::AuditLog(QString path, std::string program)
+    : path_(std::move(path)), program_(std::move(program)), user_(user_name()), file_(path_) {}
+
+Result<std::unique_ptr<AuditLog>> AuditLog::open(const QString& path, std::string program) {
+  const std::string shown = QDir::toNativeSeparators(path).toStdString();
+  const QFileInfo info(path);
+  if (!QDir().mkpath(info.absolutePath()))
+    return fail("cannot write the audit log " + shown + ": cannot make its folder");
+  if (info.exists() && !info.isFile()) return fail("cannot write the audit log " + shown + ": it is not a file");
+  std::unique_ptr<AuditLog> log(new AuditLog(path, std::move(program)));
+  // Unbuffered: each line is handed to the system by the write that makes it.
+  if (!log->file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    return fail("cannot write the audit log " + shown + ": " + log->file_.errorString().toStdString());
+  return log;
+}
+
+void AuditLog::append(const QByteArray& line) {
+  const QByteArray whole = line + '\n';
+  std::lock_guard lock(mutex_);
+  // One write per line, so that lines from several programs never mix.
+  if (file_.write(whole) != whole.size())
+    throw AuditError("cannot write the audit log " + QDir::toNativeSeparators(path_).toStdString() + ": " +
+                     file_.errorString().toStdString());
+}
+
+void AuditLog::recordWrite(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
+                           const link::UnitSettings& written) {
+  QJsonObject o = line_for(program_, user_, unit, setting, "write");
+  if (setting.secret) {
+    const bool same = before && value_text(*before, setting.code) == value_text(written, setting.code);
+    o.insert("old", QJsonValue());
+    o.insert("new", same ? "unchanged" : "changed");
+  } else {
+    o.insert("old", before ? value_json(*before, setting.code) : QJsonValue());
+    o.insert("new", value_json(written, setting.code));
+  }
+  o.insert("confirmed", QJsonValue());
+  append(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void AuditLog::recordReadBack(const AuditedUnit& unit, const link::Setting& setting,
+                              const link::UnitSettings& written, bool confirmed) {
+  QJsonObject o = line_for(program_, user_, unit, setting, "read-back");
+  o.insert("new", setting.secret ? QJsonValue() : value_json(written, setting.code));
+  o.insert("confirmed", confirmed);
+  append(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace veltra::fleet

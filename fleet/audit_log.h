@@ -1,0 +1,66 @@
+#pragma once
+// The audit log: one JSON line for every write command that goes out to a
+// unit, from veltra and from the windows alike, appended to one file in the
+// user's data folder. A line is on disk (handed to the system, so a killed
+// program keeps it) before its command goes out; a read-back adds a line per
+// setting saying whether the unit confirmed it. The mail password is never
+// written: its lines say only whether it changed.
+#include <QFile>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "link/core/codes.h"
+#include "link/core/result.h"
+#include "link/core/unit_settings.h"
+
+namespace veltra::fleet {
+
+// A line that could not be written; what() names the file and the reason.
+class AuditError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The unit a line is about.
+struct AuditedUnit {
+  std::string host;                // as the operator gave it
+  std::optional<link::Mac> mac;    // as last read; unknown when it was not
+};
+
+class AuditLog {
+ public:
+  // The log in the user's data folder.
+  static QString defaultPath();
+
+  // Opens the log for appending (making its folder), or says why it cannot
+  // be written. program names the writer in every line ("veltra").
+  static Result<std::unique_ptr<AuditLog>> open(const QString& path, std::string program);
+
+  // The line for one write command about to go out: the setting's value
+  // before (null when unknown) and the one written. Safe from many threads;
+  // throws AuditError when the line does not reach the file.
+  void recordWrite(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
+                   const link::UnitSettings& written);
+  // The line for one setting read back after writing: whether the unit holds
+  // what was written.
+  void recordReadBack(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings& written,
+                      bool confirmed);
+
+  const QString& path() const { return path_; }
+
+ private:
+  AuditLog(QString path, std::string program);
+  void append(const QByteArray& line);
+
+  QString path_;
+  std::string program_;
+  std::string user_;
+  std::mutex mutex_;
+  QFile file_;
+};
+
+}  // namespace veltra::fleet

@@ -1,0 +1,85 @@
+#include "fleet/audit_reading.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace veltra::fleet {
+namespace {
+
+// Far beyond any audit line: a longer one is not ours.
+constexpr qint64 kLongestLine = 64 * 1024;
+
+using WriteKey = std::tuple<QString, QString, QString, QString>;  // program, user, host, setting
+
+WriteKey key_of(const QJsonObject& o) {
+  return {o.value("program").toString(), o.value("user").toString(), o.value("host").toString(),
+          o.value("setting").toString()};
+}
+
+bool wanted(const QJsonObject& o, const AuditFilter& filter) {
+  if (filter.host && o.value("host").toString() != *filter.host) return false;
+  if (filter.since) {
+    const QDateTime at = QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs);
+    if (!at.isValid() || at < *filter.since) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter) {
+  AuditReading out;
+  const QFileInfo info(path);
+  if (!info.exists()) return out;
+  const std::string shown = QDir::toNativeSeparators(path).toStdString();
+  if (!info.isFile()) return fail("cannot read the audit log " + shown + ": it is not a file");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return fail("cannot read the audit log " + shown + ": " + file.errorString().toStdString());
+  // The latest write of each setting on each unit that has no read-back yet.
+  std::map<WriteKey, std::size_t> pending;
+  // One buffer for every line: a line longer than it is not one of ours.
+  std::vector<char> buffer(static_cast<std::size_t>(kLongestLine) + 2);
+  while (!file.atEnd()) {
+    const qint64 got = file.readLine(buffer.data(), static_cast<qint64>(buffer.size()));
+    if (got < 0) break;
+    const QByteArray line(buffer.data(), static_cast<qsizetype>(got));
+    if (!line.endsWith('\n') && !file.atEnd()) {
+      // Skip the rest of an overlong line.
+      for (qint64 more = got; more > 0 && buffer[static_cast<std::size_t>(more) - 1] != '\n';)
+        more = file.readLine(buffer.data(), static_cast<qint64>(buffer.size()));
+      ++out.unreadable;
+      continue;
+    }
+    if (line.trimmed().isEmpty()) continue;
+    const QJsonDocument doc = QJsonDocument::fromJson(line);
+    const QJsonObject o = doc.object();
+    const QString event = o.value("event").toString();
+    if (!doc.isObject() || (event != QLatin1String("write") && event != QLatin1String("read-back"))) {
+      ++out.unreadable;
+      continue;
+    }
+    const WriteKey key = key_of(o);
+    if (event == QLatin1String("write")) {
+      pending.erase(key);
+      if (!wanted(o, filter)) continue;
+      pending[key] = out.writes.size();
+      out.writes.push_back(o);
+      continue;
+    }
+    if (const auto it = pending.find(key); it != pending.end()) {
+      out.writes[it->second].insert("confirmed", o.value("confirmed"));
+      pending.erase(it);
+    }
+  }
+  if (file.error() != QFileDevice::NoError)
+    return fail("cannot read the audit log " + shown + ": " + file.errorString().toStdString());
+  return out;
+}
+
+}  // namespace veltra::fleet

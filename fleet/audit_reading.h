@@ -1,0 +1,32 @@
+#pragma once
+// Reading the audit log back: each write command with whether a later
+// read-back confirmed it, picked by time and host.
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/core/result.h"
+
+namespace veltra::fleet {
+
+struct AuditFilter {
+  std::optional<QDateTime> since;   // only lines from then on
+  std::optional<QString> host;      // only lines about this host, as it was given
+};
+
+struct AuditReading {
+  // One object per write command, as written, its "confirmed" filled in
+  // from the read-back that followed it (null: not read back).
+  std::vector<QJsonObject> writes;
+  std::size_t unreadable = 0;  // lines that are not audit lines (cut short by a crash, edited)
+};
+
+// Reads the log line by line (each at most a bound long). A log that does
+// not exist yet reads as empty.
+Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter);
+
+}  // namespace veltra::fleet

@@ -1,0 +1,126 @@
+#include "fleet/fleet_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "fleet/open_files.h"
+#include "link/core/hex.h"
+#include "link/net/host_lookup.h"
+
+namespace veltra::fleet {
+namespace {
+
+// Each unit being served holds a socket, and looking its name up may hold
+// another for a moment; the rest is for the standard streams, Qt and the
+// system libraries.
+constexpr std::size_t kFilesPerUnit = 2;
+constexpr std::size_t kFilesBesideUnits = 64;
+
+std::string units_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " unit" : " units"); }
+
+}  // namespace
+
+UnitContext::UnitContext(std::size_t index, std::string host, QString address, net::UdpClient& client,
+                         RunGate& gate, Report report)
+    : index_(index),
+      host_(std::move(host)),
+      address_(std::move(address)),
+      client_(client),
+      gate_(gate),
+      report_(std::move(report)) {}
+
+bool UnitContext::keepGoing() const { return !gate_.stopRequested(); }
+
+std::function<bool()> UnitContext::keepGoingFunction() const {
+  return [this] { return keepGoing(); };
+}
+
+void UnitContext::report(UnitProgress progress) {
+  if (!report_) return;
+  progress.index = index_;
+  progress.host = host_;
+  report_(progress);
+}
+
+void UnitContext::reading() { report({.phase = UnitPhase::Reading}); }
+
+void UnitContext::writing(int done, int total) { report({.phase = UnitPhase::Writing, .done = done, .total = total}); }
+
+void UnitContext::uploading(int percent) { report({.phase = UnitPhase::Uploading, .percent = percent}); }
+
+std::size_t units_at_once(std::size_t wanted, const std::function<void(const std::string&)>& notice) {
+  const std::size_t needed = wanted * kFilesPerUnit + kFilesBesideUnits;
+  const std::size_t limit = raise_open_files_limit(needed);
+  if (limit >= needed) return wanted;
+  const std::size_t fit =
+      limit >= kFilesBesideUnits + kFilesPerUnit ? (limit - kFilesBesideUnits) / kFilesPerUnit : 1;
+  if (notice)
+    notice("the open-files limit (" + std::to_string(limit) + ") allows " + units_text(fit) + " at once, not " +
+           std::to_string(wanted) + "; serving " + std::to_string(fit) + " at a time");
+  return fit;
+}
+
+FleetRun::FleetRun(std::vector<std::string> hosts, RunOptions options, RunEvents events,
+                   std::function<bool()> externalStop)
+    : hosts_(std::move(hosts)),
+      options_(options),
+      events_(std::move(events)),
+      gate_(options.rules, hosts_.size(), std::move(externalStop)),
+      statuses_(hosts_.size(), 0) {}
+
+void FleetRun::finish(std::size_t index, const UnitVerdict& verdict) {
+  statuses_[index] = static_cast<int>(verdict.status);
+  if (events_.progress)
+    events_.progress({.index = index, .host = hosts_[index], .phase = UnitPhase::Finished, .verdict = verdict});
+}
+
+UnitVerdict FleetRun::serve(std::size_t index, net::UdpClient& client, const UnitJob& job) {
+  const auto address = net::resolve_ipv4(QString::fromStdString(hosts_[index]));
+  if (!address) return {UnitStatus::Failed, "cannot resolve the host name"};
+  UnitContext unit(index, hosts_[index], QString::fromStdString(link::format_ipv4(*address)), client, gate_,
+                   events_.progress);
+  try {
+    return job(unit);
+  } catch (const std::exception& e) {
+    return {UnitStatus::Failed, e.what()};
+  }
+}
+
+RunTally FleetRun::run(const UnitJob& job) {
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    // Created in this thread: its socket lives and dies here.
+    net::UdpClient client;
+    client.setReceiveTimeout(options_.timeoutMs);
+    client.setBroadcastEnabled(false);
+    for (;;) {
+      const std::size_t i = next++;
+      if (i >= hosts_.size()) break;
+      if (const auto held = gate_.admit(i)) {
+        finish(i, *held);
+        continue;
+      }
+      const UnitVerdict verdict = serve(i, client, job);
+      // A fresh socket for the next unit: nothing late from this one reaches it.
+      client.close();
+      // Reported before the rules hear of it: whoever watches sees a unit
+      // end before a unit it held back starts.
+      finish(i, verdict);
+      gate_.finished(i, verdict.status);
+    }
+  };
+  const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options_.jobs)), hosts_.size());
+  const std::size_t workers = units_at_once(wanted, events_.notice);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);
+  for (auto& t : threads) t.join();
+
+  RunTally tally;
+  tally.units = hosts_.size();
+  for (int s : statuses_) ++tally.count[s];
+  tally.holdReason = gate_.holdReason();
+  return tally;
+}
+
+}  // namespace veltra::fleet

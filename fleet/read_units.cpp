@@ -1,0 +1,29 @@
+#include "fleet/read_units.h"
+
+namespace veltra::fleet {
+
+std::vector<UnitReading> read_units(const std::vector<std::string>& hosts, const RunOptions& options, int attempts,
+                                    const RunEvents& events, const std::function<bool()>& externalStop) {
+  std::vector<UnitReading> out(hosts.size());
+  for (auto& r : out) r.read.silent = true;
+  RunEvents relayed = events;
+  // Units the run never handed to the job end with the runner's verdict.
+  relayed.progress = [&](const UnitProgress& p) {
+    if (p.phase == UnitPhase::Finished) out[p.index].verdict = p.verdict;
+    if (events.progress) events.progress(p);
+  };
+  FleetRun run(hosts, options, relayed, externalStop);
+  run.run([&](UnitContext& unit) -> UnitVerdict {
+    unit.reading();
+    UnitReading& mine = out[unit.index()];  // each worker fills its own unit's record only
+    mine.address = unit.address();
+    mine.read = net::read_settings(unit.client(), unit.address(), attempts, unit.keepGoingFunction());
+    if (mine.read.silent) return {UnitStatus::Silent, "no response"};
+    if (!unit.keepGoing() && !mine.read.complete()) return {UnitStatus::Interrupted, "stopped while reading"};
+    if (!mine.read.complete()) return {UnitStatus::Failed, "some settings did not answer"};
+    return {};
+  });
+  return out;
+}
+
+}  // namespace veltra::fleet

@@ -1,0 +1,24 @@
+#pragma once
+// Reading the settings of many units at once, for what looks at a whole fleet
+// before it acts (an inventory, addresses handed out in order).
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fleet/fleet_run.h"
+#include "link/net/settings_exchange.h"
+
+namespace veltra::fleet {
+
+struct UnitReading {
+  UnitVerdict verdict;     // ok when every setting was read
+  QString address;         // the address it was read from; empty when never reached
+  net::SettingsRead read;  // what came (empty when never reached)
+};
+
+// By the index of the hosts, each read asked up to attempts times.
+std::vector<UnitReading> read_units(const std::vector<std::string>& hosts, const RunOptions& options, int attempts,
+                                    const RunEvents& events, const std::function<bool()>& externalStop);
+
+}  // namespace veltra::fleet

@@ -1,0 +1,184 @@
+#include "fleet/sweep.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <unordered_set>
+
+#include "link/core/codes.h"
+#include "link/core/reply.h"
+#include "link/core/requests.h"
+#include "link/net/request_channel.h"
+
+namespace veltra::fleet {
+namespace {
+
+// Short slices, so a stop request ends a wait promptly.
+constexpr int kSliceMs = 50;
+
+bool in_network(std::uint32_t address, std::uint32_t network, int prefix) {
+  const std::uint32_t mask = prefix <= 0 ? 0 : ~std::uint32_t{0} << (32 - std::min(prefix, 32));
+  return (address & mask) == (network & mask);
+}
+
+class Sweeper {
+ public:
+  Sweeper(net::UdpClient& client, const SweepPlan& plan, const std::function<bool()>& keepGoing,
+          const std::function<void(const net::Responder&)>& answered)
+      : client_(client), plan_(plan), keepGoing_(keepGoing), answered_(answered) {}
+
+  SweepReport run() {
+    for (int round = 0; round < std::max(1, plan_.rounds) && going(); ++round) {
+      if (round > 0 && !anySilent()) break;
+      report_.queries.push_back(0);
+      sendAtOnce(round);
+      sendRanges();
+      gather();
+    }
+    for (net::Responder& r : report_.found) r.interfaceName = net::interface_for(r.address);
+    return std::move(report_);
+  }
+
+ private:
+  bool going() const { return !keepGoing_ || keepGoing_(); }
+
+  // Whether this address is one the plan asks by itself (not by broadcast).
+  bool asked(std::uint32_t a) const {
+    return named_.count(a) > 0 ||
+           std::any_of(plan_.ranges.begin(), plan_.ranges.end(), [a](const AddressRange& r) { return r.asks(a); });
+  }
+
+  void take(const net::Datagram& d) {
+    const link::ReplyView reply(net::to_bytes(d.bytes));
+    if (reply.length() < 3 || reply.code() != link::byte_of(link::Code::UNIT_QUERY)) return;
+    const std::uint32_t from = d.sender.toIPv4Address();
+    if (!answeredBy_.insert(from).second) return;
+    if (asked(from)) ++askedAnswered_;
+    report_.found.push_back({QHostAddress(from), d.senderPort, d.bytes.mid(3), {}});
+    if (answered_) answered_(report_.found.back());
+  }
+
+  void drain() {
+    while (auto d = client_.receiveOne(0)) take(*d);
+  }
+
+  void send(const QHostAddress& to) {
+    try {
+      client_.send(to.toString(), link::UNIT_PORT, query_);
+      ++report_.queries.back();
+    } catch (const net::SocketError& e) {
+      // One address the system will not send to (no route, a full neighbour
+      // table) must not end the sweep of the others; a later round asks it again.
+      ++report_.unsent;
+      report_.unsentReason = e.what();
+    }
+  }
+
+  bool silent(std::uint32_t a) const { return !answeredBy_.count(a); }
+
+  bool anySilent() const {
+    if (!plan_.broadcasts.empty()) return true;
+    for (std::uint32_t a : named_)
+      if (silent(a)) return true;
+    for (const AddressRange& range : plan_.ranges) {
+      std::uint32_t a = 0;
+      for (bool more = next_asked(range, a, false); more; more = next_asked(range, a, true))
+        if (silent(a)) return true;
+    }
+    return false;
+  }
+
+  void sendAtOnce(int round) {
+    for (const QHostAddress& b : plan_.broadcasts) {
+      send(b);
+      drain();
+    }
+    std::unordered_set<std::uint32_t> sent;
+    for (std::uint32_t a : plan_.named) {
+      if (!sent.insert(a).second || (round > 0 && !silent(a))) continue;
+      send(QHostAddress(a));
+      // Take what has already come, so a large fleet's answers never pile up
+      // beyond the socket's buffer while the queries still go out.
+      drain();
+    }
+  }
+
+  // Range queries at the rate: the n-th of the round not before n/rate s.
+  void sendRanges() {
+    const double rate = std::max(1, plan_.rate);
+    QElapsedTimer clock;
+    clock.start();
+    std::uint64_t n = 0;
+    for (const AddressRange& range : plan_.ranges) {
+      std::uint32_t a = 0;
+      for (bool more = next_asked(range, a, false); more && going(); more = next_asked(range, a, true)) {
+        if (!silent(a)) continue;
+        for (;;) {
+          const auto due_ns = static_cast<qint64>(static_cast<double>(n) * 1e9 / rate);
+          const qint64 early_ns = due_ns - clock.nsecsElapsed();
+          if (early_ns <= 0) break;
+          // Answers are taken while waiting for the next query's time; the
+          // wait's unit is the millisecond, so a shorter one looks and loops.
+          const int wait_ms = static_cast<int>(early_ns / 1000000);
+          if (auto d = client_.receiveOne(wait_ms)) take(*d);
+        }
+        send(QHostAddress(a));
+        ++n;
+        drain();
+      }
+    }
+  }
+
+  // Without broadcasts the wait may end once every asked address answered.
+  bool everyoneAnswered() const { return plan_.broadcasts.empty() && askedAnswered_ >= askedTotal_; }
+
+  static std::uint64_t asked_total(const SweepPlan& plan, const std::unordered_set<std::uint32_t>& named) {
+    std::uint64_t total = 0;
+    for (const AddressRange& r : plan.ranges) total += r.askedCount();
+    // A named unit inside a range is one address, asked twice at most.
+    for (std::uint32_t a : named)
+      if (std::none_of(plan.ranges.begin(), plan.ranges.end(), [a](const AddressRange& r) { return r.asks(a); }))
+        ++total;
+    return total;
+  }
+
+  void gather() {
+    QElapsedTimer clock;
+    clock.start();
+    while (going()) {
+      if (everyoneAnswered()) break;
+      const qint64 left = plan_.waitMs - clock.elapsed();
+      if (left <= 0) break;
+      if (auto d = client_.receiveOne(static_cast<int>(std::min<qint64>(left, kSliceMs)))) take(*d);
+    }
+  }
+
+  net::UdpClient& client_;
+  const SweepPlan& plan_;
+  const std::function<bool()>& keepGoing_;
+  const std::function<void(const net::Responder&)>& answered_;
+  const QByteArray query_ = net::to_qbytes(link::build_unit_query());
+  const std::unordered_set<std::uint32_t> named_{plan_.named.begin(), plan_.named.end()};
+  const std::uint64_t askedTotal_ = asked_total(plan_, named_);
+  std::uint64_t askedAnswered_ = 0;
+  std::unordered_set<std::uint32_t> answeredBy_;
+  SweepReport report_;
+};
+
+}  // namespace
+
+bool SweepPlan::covers(std::uint32_t address) const {
+  if (std::find(named.begin(), named.end(), address) != named.end()) return true;
+  for (const AddressRange& r : ranges)
+    if (r.contains(address)) return true;
+  for (const auto& [network, prefix] : broadcastNetworks)
+    if (in_network(address, network, prefix)) return true;
+  return false;
+}
+
+SweepReport sweep(net::UdpClient& client, const SweepPlan& plan, const std::function<bool()>& keepGoing,
+                  const std::function<void(const net::Responder&)>& answered) {
+  return Sweeper(client, plan, keepGoing, answered).run();
+}
+
+}  // namespace veltra::fleet
+

@@ -1,0 +1,161 @@
+// The runner's rules for new units, with jobs that touch no network: which
+// units start, which are held back and what each is reported as.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "fleet/fleet_run.h"
+#include "fleet/run_relay.h"
+
+namespace veltra::fleet {
+namespace {
+
+std::vector<std::string> hosts(int n) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= n; ++i) out.push_back("127.0.142." + std::to_string(i));
+  return out;
+}
+
+// A run whose job fails the units named, noting which started and what the
+// runner had seen finish by then.
+struct Recorded {
+  std::mutex mutex;
+  std::vector<std::size_t> started;
+  std::map<std::size_t, std::size_t> finishedBeforeStart;  // unit -> units finished when it started
+  std::map<std::size_t, UnitVerdict> verdicts;
+  std::atomic<std::size_t> finished{0};
+};
+
+RunTally run_with(int units, RunOptions options, const std::set<std::size_t>& failing, Recorded& rec,
+                  std::function<void(FleetRun&, const UnitProgress&)> onProgress = {}) {
+  FleetRun* self = nullptr;
+  RunEvents events;
+  events.progress = [&](const UnitProgress& p) {
+    if (onProgress) onProgress(*self, p);
+    if (p.phase != UnitPhase::Finished) return;
+    std::lock_guard lock(rec.mutex);
+    rec.verdicts[p.index] = p.verdict;
+    ++rec.finished;
+  };
+  FleetRun run(hosts(units), options, events);
+  self = &run;
+  return run.run([&](UnitContext& unit) -> UnitVerdict {
+    {
+      std::lock_guard lock(rec.mutex);
+      rec.started.push_back(unit.index());
+      rec.finishedBeforeStart[unit.index()] = rec.finished.load();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (failing.count(unit.index())) return {UnitStatus::Failed, "refused"};
+    return {};
+  });
+}
+
+TEST(RunRules, ACanaryRunsFirstAndHoldsTheRestBackWhenOneOfItFails) {
+  const struct {
+    const char* name;
+    std::set<std::size_t> failing;
+    std::size_t started;
+    std::size_t skipped;
+  } cases[] = {
+      {"canary succeeds", {4}, 6, 0},
+      {"second canary unit fails", {1}, 2, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorded rec;
+    RunOptions options;
+    options.jobs = 6;
+    options.rules.canary = 2;
+    const RunTally tally = run_with(6, options, c.failing, rec);
+    EXPECT_EQ(rec.started.size(), c.started);
+    EXPECT_EQ(tally.of(UnitStatus::Skipped), c.skipped);
+    EXPECT_EQ(tally.holdReason.empty(), c.skipped == 0) << tally.holdReason;
+    // No unit after the canary started before both canary units had ended.
+    for (const auto& [unit, finished] : rec.finishedBeforeStart) {
+      if (unit >= 2) {
+        EXPECT_GE(finished, 2u) << "unit " << unit;
+      }
+    }
+    for (std::size_t i = 2; i < 6 && c.skipped > 0; ++i) {
+      EXPECT_EQ(rec.verdicts[i].status, UnitStatus::Skipped);
+      EXPECT_NE(rec.verdicts[i].reason.find("canary"), std::string::npos) << rec.verdicts[i].reason;
+    }
+    EXPECT_EQ(rec.verdicts.size(), 6u);  // every unit is reported, started or not
+  }
+}
+
+TEST(RunRules, AfterMaxFailuresNoNewUnitStartsButRunningOnesFinish) {
+  Recorded rec;
+  RunOptions options;
+  options.jobs = 1;  // one at a time: which unit is running when the limit is reached is known
+  options.rules.maxFailures = 2;
+  const RunTally tally = run_with(7, options, {1, 3, 4}, rec);
+  EXPECT_EQ(rec.started, (std::vector<std::size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(tally.of(UnitStatus::Ok), 2u);
+  EXPECT_EQ(tally.of(UnitStatus::Failed), 2u);
+  EXPECT_EQ(tally.of(UnitStatus::Skipped), 3u);
+  EXPECT_NE(tally.holdReason.find("limit of 2 failures"), std::string::npos) << tally.holdReason;
+}
+
+TEST(RunRules, AStopRequestLetsNoNewUnitStartAndTellsRunningJobs) {
+  Recorded rec;
+  RunOptions options;
+  options.jobs = 1;
+  const RunTally tally = run_with(5, options, {}, rec, [](FleetRun& run, const UnitProgress& p) {
+    if (p.phase == UnitPhase::Finished && p.index == 1) run.requestStop();
+  });
+  EXPECT_EQ(rec.started.size(), 2u);
+  EXPECT_EQ(tally.of(UnitStatus::Interrupted), 3u);
+  EXPECT_EQ(rec.verdicts[4].reason, "stopped before it started");
+  EXPECT_TRUE(tally.holdReason.empty());  // a stop is no rule's doing
+}
+
+// A window's rows are updated in its own thread: the relay's signals reach a
+// receiver there, queued, while the run goes on in another thread.
+TEST(RunRelay, ReportsReachTheRelaysThreadAsQueuedSignals) {
+  RunRelay relay;
+  std::vector<UnitProgress> seen;
+  std::set<std::thread::id> threads;
+  QObject receiver;  // a window's row model, living in this thread
+  QObject::connect(&relay, &RunRelay::progressed, &receiver, [&](const UnitProgress& p) {
+    seen.push_back(p);
+    threads.insert(std::this_thread::get_id());
+  });
+  const RunEvents events = relay.events();
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    FleetRun run(hosts(3), RunOptions{}, events);
+    run.run([](UnitContext& unit) -> UnitVerdict {
+      unit.writing(1, 13);
+      unit.uploading(50);
+      return unit.index() == 2 ? UnitVerdict{UnitStatus::Silent, "no response"} : UnitVerdict{};
+    });
+    done = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while ((!done || seen.size() < 9) && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  worker.join();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(seen.size(), 9u);
+  EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  std::map<std::size_t, std::vector<UnitPhase>> phases;
+  for (const auto& p : seen) phases[p.index].push_back(p.phase);
+  for (const auto& [unit, list] : phases)
+    EXPECT_EQ(list, (std::vector<UnitPhase>{UnitPhase::Writing, UnitPhase::Uploading, UnitPhase::Finished})) << unit;
+  const auto last = std::find_if(seen.begin(), seen.end(), [](const UnitProgress& p) {
+    return p.index == 2 && p.phase == UnitPhase::Finished;
+  });
+  ASSERT_NE(last, seen.end());
+  EXPECT_EQ(last->verdict.status, UnitStatus::Silent);
+  EXPECT_EQ(last->host, "127.0.142.3");
+}
+
+}  // namespace
+}  // namespace veltra::fleet

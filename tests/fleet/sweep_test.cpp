@@ -1,0 +1,155 @@
+// Address ranges, and sweeps of them against simulated units on 127.0.141.x.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+
+#include "fleet/sweep.h"
+#include "link/core/requests.h"
+#include "sim/sim_unit.h"
+
+namespace veltra::fleet {
+namespace {
+
+std::uint32_t ip(const char* text) { return QHostAddress(QString::fromLatin1(text)).toIPv4Address(); }
+
+TEST(AddressRange, WhatARangeAsksAndWhatIsRefused) {
+  const struct {
+    const char* text;
+    std::uint64_t asked;  // 0: refused
+    const char* first;    // the first address asked
+    const char* refusal;  // part of the reason
+  } cases[] = {
+      {"10.1.0.0/22", 1022, "10.1.0.1", ""},
+      {"10.1.2.77/22", 1022, "10.1.0.1", ""},  // the /22 that holds it
+      {"10.1.0.8/30", 2, "10.1.0.9", ""},
+      {"10.1.0.8/31", 2, "10.1.0.8", ""},  // no network or broadcast address in a /31
+      {"10.1.0.9/32", 1, "10.1.0.9", ""},
+      {"10.1.0.250-10.1.1.5", 12, "10.1.0.250", ""},  // a from-to range keeps .255 and .0
+      {"223.255.255.254-224.0.0.3", 2, "223.255.255.254", ""},  // multicast left out
+      {"0.0.0.0/7", 16777216 * 2 - 16777216 - 1, "1.0.0.0", ""},  // 0.x.x.x left out
+      {"10.1.0.5-10.1.0.1", 0, "", "empty"},
+      {"224.0.0.0/24", 0, "", "empty"},
+      {"255.255.255.255/32", 0, "", "empty"},
+      {"10.1.0.0/33", 0, "", "prefix length"},
+      {"10.1.0.0/08", 0, "", "prefix length"},
+      {"10.1.0.0/", 0, "", "prefix length"},
+      {"010.1.0.0/24", 0, "", "no leading zeros"},
+      {"10.1.0", 0, "", "not a range"},
+      {"hall-7/24", 0, "", "not a dotted IPv4 address"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto range = parse_range(c.text);
+    if (c.asked == 0) {
+      ASSERT_FALSE(range);
+      EXPECT_NE(range.error().find(c.refusal), std::string::npos) << range.error();
+      continue;
+    }
+    ASSERT_TRUE(range) << range.error();
+    EXPECT_EQ(range->askedCount(), c.asked);
+    std::uint32_t a = 0;
+    ASSERT_TRUE(next_asked(*range, a, false));
+    EXPECT_EQ(a, ip(c.first));
+    if (c.asked < 5000) {  // walking it gives the same count
+      std::uint64_t walked = 0;
+      for (bool more = true; more; more = next_asked(*range, a, true)) ++walked;
+      EXPECT_EQ(walked, c.asked);
+    }
+  }
+}
+
+std::unique_ptr<sim::SimUnit> unit_at(const std::string& address, const sim::Faults& faults = {}) {
+  sim::SimConfig config;
+  config.address = address;
+  config.faults = faults;
+  auto unit = std::make_unique<sim::SimUnit>(config);
+  std::string error;
+  if (!unit->start(&error)) throw std::runtime_error(address + ": " + error);
+  return unit;
+}
+
+std::size_t queries_to(const sim::SimUnit& unit) {
+  std::size_t n = 0;
+  for (const auto& d : unit.received())
+    if (d.bytes == link::build_unit_query()) ++n;
+  return n;
+}
+
+std::set<QString> addresses(const SweepReport& report) {
+  std::set<QString> out;
+  for (const auto& r : report.found) out.insert(r.address.toString());
+  return out;
+}
+
+TEST(Sweep, FindsEveryUnitOfARangeOnceAndAsksOnlyWhatARangeHolds) {
+  auto a = unit_at("127.0.141.1");
+  auto b = unit_at("127.0.141.6");
+  auto c = unit_at("127.0.141.9");  // a named unit outside the range
+  SweepPlan plan;
+  plan.ranges.push_back(*parse_range("127.0.141.0/29"));
+  plan.named.push_back(ip("127.0.141.9"));
+  plan.named.push_back(ip("127.0.141.6"));  // also in the range: still one unit
+  plan.waitMs = 300;
+  net::UdpClient client;
+  client.setBroadcastEnabled(false);
+  const SweepReport report = sweep(client, plan);
+  EXPECT_EQ(addresses(report), (std::set<QString>{"127.0.141.1", "127.0.141.6", "127.0.141.9"}));
+  EXPECT_EQ(report.found.size(), 3u);
+  ASSERT_EQ(report.queries.size(), 1u);
+  EXPECT_EQ(report.queries[0], 2u + 5u);  // the named two, then .1 to .6 but .6, which had answered
+  EXPECT_TRUE(plan.covers(ip("127.0.141.7")));
+  EXPECT_FALSE(plan.covers(ip("127.0.141.8")));
+}
+
+TEST(Sweep, LaterRoundsAskOnlyTheAddressesThatStayedSilent) {
+  auto answering = unit_at("127.0.141.17");
+  sim::Faults lost;
+  lost.silent = true;
+  auto quiet = unit_at("127.0.141.18", lost);
+  SweepPlan plan;
+  plan.ranges.push_back(*parse_range("127.0.141.17-127.0.141.18"));
+  plan.rounds = 3;
+  plan.waitMs = 100;
+  net::UdpClient client;
+  client.setBroadcastEnabled(false);
+  const SweepReport report = sweep(client, plan);
+  EXPECT_EQ(addresses(report), (std::set<QString>{"127.0.141.17"}));
+  EXPECT_EQ(report.queries, (std::vector<std::uint64_t>{2, 1, 1}));
+  EXPECT_EQ(queries_to(*answering), 1u);
+  EXPECT_EQ(queries_to(*quiet), 3u);
+}
+
+// No query goes before its time: the n-th of a round not before n/rate s.
+TEST(Sweep, NeverAsksFasterThanTheRate) {
+  auto first = unit_at("127.0.141.33");
+  SweepPlan plan;
+  plan.ranges.push_back(*parse_range("127.0.141.32/27"));  // 30 addresses
+  plan.rate = 100;
+  plan.waitMs = 50;
+  net::UdpClient client;
+  client.setBroadcastEnabled(false);
+  QElapsedTimer clock;
+  clock.start();
+  const SweepReport report = sweep(client, plan);
+  EXPECT_GE(clock.elapsed(), 290);  // 29 intervals of 10 ms at the least
+  EXPECT_EQ(report.queries[0], 30u);
+  EXPECT_EQ(report.found.size(), 1u);
+}
+
+TEST(Sweep, AStopEndsTheSweepBetweenTwoQueries) {
+  SweepPlan plan;
+  plan.ranges.push_back(*parse_range("127.0.141.64/26"));
+  plan.rate = 50;
+  std::size_t asked = 0;
+  net::UdpClient client;
+  client.setBroadcastEnabled(false);
+  QElapsedTimer clock;
+  clock.start();
+  const SweepReport report = sweep(client, plan, [&] { return ++asked < 5; });
+  EXPECT_LT(report.queries[0], 5u);
+  EXPECT_LT(clock.elapsed(), 1000);
+}
+
+}  // namespace
+}  // namespace veltra::fleet
