@@ -1,7 +1,5 @@
 // set and import: new values for one unit or for many, from the command
 // line, a JSON settings document or a CSV plan.
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -10,10 +8,10 @@
 #include "cli/address_series.h"
 #include "cli/apply_job.h"
 #include "cli/commands.h"
-#include "cli/csv_plan.h"
 #include "cli/settings_reading.h"
-#include "cli/text_file.h"
 #include "cli/unit_command.h"
+#include "fleet/csv_plan.h"
+#include "fleet/settings_document.h"
 
 namespace veltra::cli {
 namespace {
@@ -94,66 +92,6 @@ int run_set(const Args& args, Console& console) {
 
 namespace {
 
-Refusal about(const std::string& path, Refusal refusal) {
-  refusal.text = path + ": " + refusal.text;
-  return refusal;
-}
-
-// A settings document and the unit it came from.
-struct SettingsDocument {
-  Changes changes;
-  std::optional<link::Mac> sourceMac;  // its "mac", or else the MAC among its settings
-};
-
-Result<QJsonObject, Refusal> parse_document(const std::string& path) {
-  const auto text = read_text_file(path);
-  if (!text) return fail(Refusal{text.error()});
-  QJsonParseError parse{};
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*text), &parse);
-  if (parse.error != QJsonParseError::NoError)
-    return fail(Refusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
-                        std::to_string(parse.offset) + ")"});
-  if (!doc.isObject()) return fail(Refusal{path + ": expected a JSON object"});
-  return doc.object();
-}
-
-// The unit the document came from: its "mac", or else the MAC among its settings.
-Result<void, Refusal> document_source(const std::string& path, const QJsonObject& top, SettingsDocument& out) {
-  Changes macs;
-  if (top.contains("mac") && top.value("mac").isString()) {
-    auto source = typed_change(*link::find_setting(Code::MAC), top.value("mac").toString());
-    if (!source) return fail(about(path, Refusal{"\"mac\": " + source.error().text}));
-    macs.push_back(*source);
-  } else if (top.contains("mac")) {
-    return fail(Refusal{path + ": \"mac\" is not a string"});
-  } else {
-    std::copy_if(out.changes.begin(), out.changes.end(), std::back_inserter(macs),
-                 [](const Change& c) { return c.info.code == Code::MAC; });
-  }
-  if (!macs.empty()) {
-    link::UnitSettings scratch;
-    apply_changes(scratch, macs);
-    out.sourceMac = scratch.mac;
-  }
-  return {};
-}
-
-Result<SettingsDocument, Refusal> document_from_file(const std::string& path) {
-  const auto top = parse_document(path);
-  if (!top) return fail(top.error());
-  QJsonObject settings = *top;
-  if (top->contains("settings")) {
-    if (!top->value("settings").isObject()) return fail(Refusal{path + ": \"settings\" is not an object"});
-    settings = top->value("settings").toObject();
-  }
-  SettingsDocument document;
-  auto changes = changes_from_json(settings);
-  if (!changes) return fail(about(path, changes.error()));
-  document.changes = std::move(*changes);
-  if (auto source = document_source(path, *top, document); !source) return fail(source.error());
-  return document;
-}
-
 // A refused character is a mistake in what was typed, as on the command line;
 // anything else wrong with the file makes it a bad file.
 int refused(Console& console, const Refusal& refusal) {
@@ -171,14 +109,14 @@ bool asks_for_csv(const Args& args) {
 // What import writes: a CSV plan (its hosts become the command's) or a
 // document; an exit code when it cannot go on.
 std::optional<int> read_import_source(bool csv, const std::string& file, UnitCommand& cmd, Console& console,
-                                      SettingsDocument& document, std::map<std::string, Changes>& plan) {
+                                      fleet::SettingsDocument& document, std::map<std::string, Changes>& plan) {
   if (!csv) {
-    auto read = document_from_file(file);
+    auto read = fleet::document_from_file(file);
     if (!read) return refused(console, read.error());
     document = std::move(*read);
     return std::nullopt;
   }
-  auto read = plan_from_csv(cmd.parsed.value("--csv"));
+  auto read = fleet::plan_from_csv(cmd.parsed.value("--csv"));
   if (!read) return refused(console, read.error());
   if (!cmd.hosts.empty()) return usage_error(console, "with --csv the hosts come from the file", "import");
   plan = std::move(read->changes);
@@ -211,7 +149,7 @@ int run_import(const Args& args, Console& console) {
   if (writeIdentity && cmd.hosts.size() > 1)
     return usage_error(console, "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host",
                        "import");
-  SettingsDocument document;
+  fleet::SettingsDocument document;
   std::map<std::string, Changes> plan;  // host as written -> changes
   if (auto code = read_import_source(csv, file, cmd, console, document, plan)) return *code;
   // A plan is made per unit; a document belongs to the unit it came from.

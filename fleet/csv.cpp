@@ -1,6 +1,6 @@
-#include "cli/csv.h"
+#include "fleet/csv.h"
 
-namespace veltra::cli {
+namespace veltra::fleet {
 
 Result<std::vector<CsvRow>> parse_csv(std::string_view text) {
   std::vector<CsvRow> rows;
@@ -73,4 +73,4 @@ std::string csv_line(const CsvRow& row) {
   return out + "\r\n";
 }
 
-}  // namespace veltra::cli
+}  // namespace veltra::fleet

@@ -8,7 +8,7 @@
 
 #include "link/core/result.h"
 
-namespace veltra::cli {
+namespace veltra::fleet {
 
 using CsvRow = std::vector<std::string>;
 
@@ -18,4 +18,4 @@ Result<std::vector<CsvRow>> parse_csv(std::string_view text);
 // One row as parse_csv reads it back, with its line end.
 std::string csv_line(const CsvRow& row);
 
-}  // namespace veltra::cli
+}  // namespace veltra::fleet

@@ -1,12 +1,12 @@
-#include "cli/csv_plan.h"
+#include "fleet/csv_plan.h"
 
 #include <cctype>
 
-#include "cli/csv.h"
-#include "cli/fleet.h"
-#include "cli/text_file.h"
+#include "fleet/csv.h"
+#include "fleet/host_list.h"
+#include "fleet/text_file.h"
 
-namespace veltra::cli {
+namespace veltra::fleet {
 namespace {
 
 std::string trimmed(std::string name) {
@@ -83,4 +83,4 @@ Result<CsvPlan, Refusal> plan_from_csv(const std::string& path) {
   return plan;
 }
 
-}  // namespace veltra::cli
+}  // namespace veltra::fleet

@@ -1,4 +1,4 @@
-#include "cli/setting_values.h"
+#include "fleet/value_input.h"
 
 #include <QJsonValue>
 #include <QStringDecoder>
@@ -10,7 +10,7 @@
 #include "link/core/reply.h"
 #include "link/net/latin1.h"
 
-namespace veltra::cli {
+namespace veltra::fleet {
 namespace {
 
 using link::Code;
@@ -33,13 +33,13 @@ Result<void> check_change(const link::Setting& info, std::string_view value) {
   if (!info.writable()) return fail(std::string(info.key) + " is read-only");
   switch (info.kind) {
     case ValueKind::Flag:
-      if (!fleet::parse_flag_text(value)) return fail(std::string(info.key) + ": expected on or off");
+      if (!parse_flag_text(value)) return fail(std::string(info.key) + ": expected on or off");
       break;
     case ValueKind::Address:
       if (!link::parse_ipv4(value)) return fail(std::string(info.key) + ": expected a dotted IPv4 address");
       break;
     case ValueKind::MacAddress:
-      if (!fleet::parse_mac_text(value))
+      if (!parse_mac_text(value))
         return fail(std::string(info.key) + ": expected a MAC address like 00-1A-2B-3C-4D-5E");
       break;
     case ValueKind::Text:
@@ -120,4 +120,4 @@ Result<Changes, Refusal> changes_from_json(const QJsonObject& object) {
   return out;
 }
 
-}  // namespace veltra::cli
+}  // namespace veltra::fleet

@@ -1,13 +1,13 @@
 #pragma once
-// A CSV plan for import: a "host" column and one column per setting, one row
+// A CSV plan (import --csv, the fleet window's Apply): a "host" column and one column per setting, one row
 // per unit, each row's non-empty cells the changes for its unit.
 #include <map>
 #include <string>
 #include <vector>
 
-#include "cli/setting_values.h"
+#include "fleet/value_input.h"
 
-namespace veltra::cli {
+namespace veltra::fleet {
 
 struct CsvPlan {
   std::vector<std::string> hosts;                // in the plan's order
@@ -16,4 +16,4 @@ struct CsvPlan {
 
 Result<CsvPlan, Refusal> plan_from_csv(const std::string& path);
 
-}  // namespace veltra::cli
+}  // namespace veltra::fleet

@@ -1,0 +1,52 @@
+#pragma once
+// Values as people type them and files carry them (the command line, a CSV
+// plan, a JSON document, the fleet window's form), checked into the changes
+// that give settings new values. One set of rules and messages for all of
+// them.
+#include <QJsonObject>
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "fleet/unit_values.h"
+#include "link/core/result.h"
+#include "link/core/settings_table.h"
+
+namespace veltra::fleet {
+
+// Why a value is refused; the text names the setting.
+struct Refusal {
+  std::string text;
+  // A character that a unit's text cannot hold, or bytes that are not UTF-8:
+  // a mistake in what was typed, wherever it was typed.
+  bool unfitCharacter = false;
+};
+
+// A setting by its name, in any case ("hostname", "MAIL_PASS").
+const link::Setting* setting_named(std::string_view name);
+
+// The checked change that gives this setting a value as a person wrote it.
+// Flags: on/off, 1/0, true/false, yes/no; dotted IPv4 addresses; MACs like
+// 00-1A-2B-3C-4D-5E (or with ":"); texts become the unit's 8-bit bytes the way
+// the settings window makes them, their length limit counts those bytes, and
+// a character with no 8-bit form or a control character is refused.
+// DYNAMIC_IP is read-only.
+Result<Change, Refusal> typed_change(const link::Setting& info, const QString& typed);
+// The same for text read from the command line or a CSV file, which is UTF-8.
+Result<Change, Refusal> typed_change(const link::Setting& info, std::string_view utf8);
+
+// "KEY=VALUE" from the command line into a checked change.
+Result<Change, Refusal> parse_assignment(std::string_view text);
+
+// The value as a person reads it, in UTF-8 (control characters as \xNN); the
+// form typed_change accepts back when it holds no control character.
+std::string value_shown(const link::UnitSettings& settings, link::Code setting);
+
+// Changes from a JSON object of settings (an export's "settings" member, or a
+// bare object): every key present is written; DYNAMIC_IP, being read-only, is
+// skipped. Refused with the reason for the first key or value that does not fit.
+Result<Changes, Refusal> changes_from_json(const QJsonObject& object);
+
+inline constexpr const char* kMaskedPassword = "********";
+
+}  // namespace veltra::fleet
