@@ -90,15 +90,15 @@ QVariant FleetModel::display(const UnitRow& row, const Column& column) const {
   using K = Column::Kind;
   switch (column.kind) {
     case K::State:
-      if (!row.online && row.state.kind == RowState::Kind::Idle) return QStringLiteral("offline");
+      if (!row.unit.online && row.state.kind == RowState::Kind::Idle) return QStringLiteral("offline");
       return stateText(row.state);
-    case K::Mac: return row.mac;
-    case K::Address: return row.address;
-    case K::Adapter: return row.adapter;
-    case K::Answer: return net::shown_unit_text(net::to_latin1(row.answer));
-    case K::Setting: return shownValue(row.settings.value(keyText(column.setting->key)));
+    case K::Mac: return row.unit.mac;
+    case K::Address: return row.unit.address;
+    case K::Adapter: return row.unit.interfaceName;
+    case K::Answer: return net::shown_unit_text(net::to_latin1(row.unit.answer));
+    case K::Setting: return shownValue(row.unit.settings.value(keyText(column.setting->key)));
     case K::Findings: return row.findings.join(QStringLiteral("; "));
-    case K::LastSeen: return localTime(row.lastSeen);
+    case K::LastSeen: return localTime(row.unit.lastSeen);
   }
   return {};
 }
@@ -109,11 +109,11 @@ QVariant FleetModel::sortKey(const UnitRow& row, const Column& column) const {
     case K::State:
       // Same states together, the furthest on first within them.
       return static_cast<int>(row.state.kind) * 1000 + 999 - std::max(row.state.done, row.state.percent);
-    case K::Address: return addressKey(row.address);
-    case K::LastSeen: return row.lastSeen.isValid() ? row.lastSeen.toMSecsSinceEpoch() : 0;
+    case K::Address: return addressKey(row.unit.address);
+    case K::LastSeen: return row.unit.lastSeen.isValid() ? row.unit.lastSeen.toMSecsSinceEpoch() : 0;
     case K::Setting:
       if (column.setting->kind == link::ValueKind::Address)
-        return addressKey(row.settings.value(keyText(column.setting->key)).toString());
+        return addressKey(row.unit.settings.value(keyText(column.setting->key)).toString());
       break;
     default: break;
   }
@@ -127,8 +127,8 @@ QVariant FleetModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: return display(row, column);
     case Qt::ToolTipRole:
-      if (column.kind == Column::Kind::State && !row.online)
-        return QStringLiteral("offline, last seen %1").arg(localTime(row.lastSeen));
+      if (column.kind == Column::Kind::State && !row.unit.online)
+        return QStringLiteral("offline, last seen %1").arg(localTime(row.unit.lastSeen));
       return display(row, column);
     case SortRole: return sortKey(row, column);
     case StateRole: return static_cast<int>(row.state.kind);
@@ -139,7 +139,7 @@ QVariant FleetModel::data(const QModelIndex& index, int role) const {
       return 0;
     case Qt::ForegroundRole:
       // Units that did not answer the last find stand back from the others.
-      if (!row.online) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+      if (!row.unit.online) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
       if (column.kind == Column::Kind::State &&
           (row.state.kind == RowState::Kind::Failed || row.state.kind == RowState::Kind::Silent))
         return QBrush(Qt::darkRed);
@@ -153,41 +153,87 @@ QVariant FleetModel::headerData(int section, Qt::Orientation orientation, int ro
   return columns_[static_cast<std::size_t>(section)].title;
 }
 
-void FleetModel::apply(std::vector<RowUpdate> batch) {
-  std::vector<UnitRow> added;
-  QHash<QString, std::size_t> addedIndex;
-  int firstChanged = rowCount();
-  int lastChanged = -1;
-  for (RowUpdate& update : batch) {
-    UnitRow* row = nullptr;
-    if (const int at = rowOf(update.key); at >= 0) {
-      row = &rows_[static_cast<std::size_t>(at)];
-      firstChanged = std::min(firstChanged, at);
-      lastChanged = std::max(lastChanged, at);
-    } else if (const auto pending = addedIndex.constFind(update.key); pending != addedIndex.cend()) {
-      row = &added[*pending];
-    } else {
-      addedIndex.insert(update.key, added.size());
-      row = &added.emplace_back();
-    }
-    if (update.unit) {
-      RowState state = std::move(row->state);
-      *row = std::move(*update.unit);
-      row->state = std::move(state);
-    }
-    if (update.state) row->state = std::move(*update.state);
-    row->key = update.key;
+void FleetModel::markChanged(int row, Pending& pending) {
+  pending.firstChanged = pending.firstChanged < 0 ? row : std::min(pending.firstChanged, row);
+  pending.lastChanged = std::max(pending.lastChanged, row);
+}
+
+UnitRow& FleetModel::rowFor(const QString& key, Pending& pending) {
+  if (const int at = rowOf(key); at >= 0) {
+    markChanged(at, pending);
+    return rows_[static_cast<std::size_t>(at)];
   }
-  if (lastChanged >= 0)
-    emit dataChanged(index(firstChanged, 0), index(lastChanged, columnCount() - 1));
-  if (added.empty()) return;
+  if (const auto added = pending.addedIndex.constFind(key); added != pending.addedIndex.cend())
+    return pending.added[*added];
+  pending.addedIndex.insert(key, pending.added.size());
+  UnitRow& row = pending.added.emplace_back();
+  row.unit.key = key;
+  return row;
+}
+
+void FleetModel::retire(const QString& old, const QString& successor, Pending& pending) {
+  const bool successorKnown = rowOf(successor) >= 0 || pending.addedIndex.contains(successor);
+  if (const auto added = pending.addedIndex.constFind(old); added != pending.addedIndex.cend()) {
+    const std::size_t at = *added;
+    pending.addedIndex.remove(old);
+    if (!successorKnown) {
+      pending.added[at].unit.key = successor;
+      pending.addedIndex.insert(successor, at);
+      return;
+    }
+    pending.added.erase(pending.added.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& index : pending.addedIndex)
+      if (index > at) --index;
+    return;
+  }
+  const int row = rowOf(old);
+  if (row < 0) return;
+  index_.remove(old);
+  if (!successorKnown) {
+    // Renamed in place: the row keeps its place and its selection.
+    rows_[static_cast<std::size_t>(row)].unit.key = successor;
+    index_.insert(successor, row);
+    markChanged(row, pending);
+    return;
+  }
+  commit(pending);
+  beginRemoveRows({}, row, row);
+  rows_.erase(rows_.begin() + row);
+  for (auto& index : index_)
+    if (index > row) --index;
+  endRemoveRows();
+}
+
+void FleetModel::commit(Pending& pending) {
+  if (pending.lastChanged >= 0)
+    emit dataChanged(index(pending.firstChanged, 0), index(pending.lastChanged, columnCount() - 1));
+  pending.firstChanged = pending.lastChanged = -1;
+  if (pending.added.empty()) return;
   const int first = rowCount();
-  beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
-  for (UnitRow& row : added) {
-    index_.insert(row.key, static_cast<int>(rows_.size()));
+  beginInsertRows({}, first, first + static_cast<int>(pending.added.size()) - 1);
+  for (UnitRow& row : pending.added) {
+    index_.insert(row.key(), static_cast<int>(rows_.size()));
     rows_.push_back(std::move(row));
   }
+  pending.added.clear();
+  pending.addedIndex.clear();
   endInsertRows();
+}
+
+void FleetModel::apply(std::vector<RowUpdate> batch) {
+  Pending pending;
+  for (RowUpdate& update : batch) {
+    if (!update.replaces.isEmpty() && update.replaces != update.key) retire(update.replaces, update.key, pending);
+    UnitRow& row = rowFor(update.key, pending);
+    if (update.unit) {
+      RowState state = std::move(row.state);
+      row = std::move(*update.unit);
+      row.state = std::move(state);
+    }
+    if (update.state) row.state = std::move(*update.state);
+    row.unit.key = update.key;
+  }
+  commit(pending);
 }
 
 }  // namespace veltra::fleet_window

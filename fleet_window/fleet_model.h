@@ -35,6 +35,7 @@ class FleetModel : public QAbstractTableModel {
   void apply(std::vector<RowUpdate> batch);
 
   const UnitRow& unit(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+  const std::vector<UnitRow>& rows() const { return rows_; }
   int rowOf(const QString& key) const { return index_.value(key, -1); }
 
   // The column of a setting, or -1 when the table does not show it.
@@ -50,6 +51,18 @@ class FleetModel : public QAbstractTableModel {
   };
   QVariant display(const UnitRow& row, const Column& column) const;
   QVariant sortKey(const UnitRow& row, const Column& column) const;
+
+  // What a batch adds and changes, announced in one go.
+  struct Pending {
+    std::vector<UnitRow> added;
+    QHash<QString, std::size_t> addedIndex;
+    int firstChanged = -1;
+    int lastChanged = -1;
+  };
+  UnitRow& rowFor(const QString& key, Pending& pending);
+  void retire(const QString& old, const QString& successor, Pending& pending);
+  void commit(Pending& pending);
+  void markChanged(int row, Pending& pending);
 
   std::vector<Column> columns_;
   std::vector<UnitRow> rows_;

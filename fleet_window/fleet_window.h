@@ -19,7 +19,11 @@ class QTableView;
 namespace veltra::fleet_window {
 
 class FleetModel;
+class FleetSession;
 class RowInbox;
+struct Preview;
+struct RunSettings;
+struct UnitRow;
 
 class FleetWindow : public QWidget {
   Q_OBJECT
@@ -28,6 +32,7 @@ class FleetWindow : public QWidget {
   ~FleetWindow() override;
 
   FleetModel& model() { return *model_; }
+  FleetSession& session() { return *session_; }
   RowInbox& inbox() { return *inbox_; }
   QTableView& table();
   QSortFilterProxyModel& sortedView() { return *proxy_; }
@@ -43,13 +48,31 @@ class FleetWindow : public QWidget {
 
  private:
   void addShortcuts();
+  void connectActions();
+  void onFind();
+  void onRead();
+  void onApply();
+  void onUpload();
+  void onStop();
   void onRetryFailed();
+  void onExport();
+  void onAudit();
+  void onChooseHostList();
+  void onPreviewReady(const Preview& preview);
+  void onRunEnded(const QString& summary);
+
+  RunSettings runSettings() const;
+  std::vector<UnitRow> selectedRows() const;
+  // A run started: the buttons follow, and the rows it serves wait.
+  void started(const QString& refusal, const QString& what, const QStringList& keys);
+  void setRunning(bool running);
   void showStatus(const QString& text);
 
   std::unique_ptr<Ui::FleetWindow> ui_;
   FleetModel* model_ = nullptr;
   QSortFilterProxyModel* proxy_ = nullptr;
   RowInbox* inbox_ = nullptr;
+  FleetSession* session_ = nullptr;
   WindowMemory memory_;
 };
 

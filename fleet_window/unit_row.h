@@ -1,16 +1,19 @@
 #pragma once
 // What the fleet window's table knows of one unit, and the updates that reach
-// it from a run. A row is keyed like the inventory: by the unit's MAC, or by
-// MAC and address where one MAC answers from several addresses.
-#include <QDateTime>
-#include <QJsonObject>
+// it from a run. A row holds the unit as the inventory records it (keyed like
+// the inventory: by the unit's MAC, or by MAC and address where one MAC
+// answers from several addresses, or by "@address" before its MAC is known),
+// what the findings say of it, what changed since the last find, and where it
+// stands in the run the operator started last.
 #include <QString>
 #include <QStringList>
 #include <optional>
 
+#include "fleet/inventory.h"
+#include "fleet/inventory_diff.h"
+
 namespace veltra::fleet_window {
 
-// Where a unit stands in the run the operator started last.
 struct RowState {
   enum class Kind {
     Idle,       // no run has touched it
@@ -34,31 +37,29 @@ struct RowState {
   bool wantsRetry() const {
     return kind == Kind::Failed || kind == Kind::Silent || kind == Kind::Stopped || kind == Kind::Skipped;
   }
-  bool running() const { return kind == Kind::Reading || kind == Kind::Writing || kind == Kind::Uploading; }
 };
 
 // "writing 4 of 13", "failed: no response", ... as the state column shows it.
 QString stateText(const RowState& state);
 
 struct UnitRow {
-  QString key;
-  QString mac;      // "00-1A-2B-3C-4D-5E"; empty when not known
-  QString address;  // the address it answered from: the host the window sends to
-  QString adapter;  // the adapter whose network holds it; empty when none
-  QString answer;   // its presence answer, each byte as the character of that number
-  QStringList findings;  // what the inventory shows to be wrong with it
-  QJsonObject settings;  // by key as an export writes them; never the mail password
-  bool online = true;    // answered in the last find
-  QDateTime lastSeen;    // UTC
+  fleet::InventoryUnit unit;
+  QStringList findings;                     // the texts of the findings about it
+  std::optional<fleet::UnitChange> change;  // since the last find
   RowState state;
+
+  const QString& key() const { return unit.key; }
 };
 
-// One change to one row: the unit's facts (found or read), its state, or both.
-// A key the table does not hold yet adds a row.
+// One change to one row: the unit's facts (found or read), its state, or
+// both. A key the table does not hold yet adds a row. replaces names a row
+// this one takes the place of: it is renamed, or dropped when the key has a
+// row already (a unit first listed by its address, then known by its MAC).
 struct RowUpdate {
   QString key;
-  std::optional<UnitRow> unit;  // replaces everything but the state
-  std::optional<RowState> state;
+  std::optional<UnitRow> unit = {};  // replaces everything but the state
+  std::optional<RowState> state = {};
+  QString replaces = {};
 };
 
 }  // namespace veltra::fleet_window

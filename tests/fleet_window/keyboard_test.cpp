@@ -3,6 +3,7 @@
 // the window's place and columns as they were left.
 #include <QAccessible>
 #include <QAccessibleTableInterface>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -115,16 +116,22 @@ TEST_F(FleetWindowTest, EveryActionHasItsOwnKey) {
     EXPECT_FALSE(button->shortcut().isEmpty()) << button->objectName().toStdString();
   }
 
-  // An Alt letter and the keys on top of them press their buttons.
+  // An Alt letter and the keys on top of them press their buttons; with
+  // nothing to ask and nothing selected each says so, and nothing is sent.
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  const auto pressedBy = [&](const char* name, QKeyCombination key) {
-    auto* button = control<QPushButton>(name);
-    button->setCheckable(true);  // keeps a mark of being pressed
+  control<QCheckBox>("adaptersCheck")->setChecked(false);
+  const auto answerTo = [&](QKeyCombination key) {
     QTest::keyClick(window.get(), key.key(), key.keyboardModifiers());
-    return QTest::qWaitFor([&] { return button->isChecked(); }, 2000);
+    QString said;
+    (void)QTest::qWaitFor([&] {
+      const auto boxes = veltra::ui::testing::takeShownBoxes();
+      if (!boxes.empty()) said = boxes.front().text;
+      return !said.isEmpty();
+    }, 2000);
+    return said.toStdString();
   };
-  EXPECT_TRUE(pressedBy("findButton", Qt::Key_F5));
-  EXPECT_TRUE(pressedBy("readButton", Qt::AltModifier | Qt::Key_R));
+  EXPECT_EQ(answerTo(Qt::Key_F5), "Nothing to ask: tick \"Every adapter\", type a range or choose a host list.");
+  EXPECT_EQ(answerTo(Qt::AltModifier | Qt::Key_R), "Select the units to read.");
   QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(control<QLineEdit>("filterEdit")->hasFocus());
 }

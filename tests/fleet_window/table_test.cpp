@@ -17,16 +17,16 @@ TEST_F(FleetWindowTest, RowsAreKeyedByMacAndChangeInPlace) {
   FleetModel& model = window->model();
   UnitRow first = unitRow(QStringLiteral("02-00-00-00-00-01"), QStringLiteral("10.0.0.1"));
   // A key that appears twice in one batch is one row; its state survives new facts.
-  model.apply({found(first), stateOf(first.key, {Kind::Writing, 4, 13}),
+  model.apply({found(first), stateOf(first.key(), {Kind::Writing, 4, 13}),
                found(unitRow(QStringLiteral("02-00-00-00-00-02"), QStringLiteral("10.0.0.2")))});
   ASSERT_EQ(model.rowCount(), 2);
 
-  first.address = QStringLiteral("10.0.0.9");
-  first.settings[QStringLiteral("HOSTNAME")] = QStringLiteral("hall-1");
+  first.unit.address = QStringLiteral("10.0.0.9");
+  first.unit.settings[QStringLiteral("HOSTNAME")] = QStringLiteral("hall-1");
   model.apply({found(first)});
   ASSERT_EQ(model.rowCount(), 2);
-  const int row = model.rowOf(first.key);
-  EXPECT_EQ(model.unit(row).address, QStringLiteral("10.0.0.9"));
+  const int row = model.rowOf(first.key());
+  EXPECT_EQ(model.unit(row).unit.address, QStringLiteral("10.0.0.9"));
   EXPECT_EQ(model.index(row, FleetModel::StateColumn).data().toString(), QStringLiteral("writing 4 of 13"));
   const int hostname = model.columnOf(*veltra::link::find_setting(veltra::link::Code::HOSTNAME));
   EXPECT_EQ(model.index(row, hostname).data().toString(), QStringLiteral("hall-1"));
@@ -38,6 +38,37 @@ TEST_F(FleetWindowTest, RowsAreKeyedByMacAndChangeInPlace) {
   EXPECT_EQ(titles.count(QStringLiteral("MAC")), 1);
   EXPECT_TRUE(titles.contains(QStringLiteral("Findings")));
   EXPECT_TRUE(titles.contains(QStringLiteral("Last seen")));
+}
+
+TEST_F(FleetWindowTest, AUnitListedByItsAddressMovesToItsMacRow) {
+  FleetModel& model = window->model();
+  UnitRow byAddress = unitRow(QStringLiteral("@10.0.0.1"), QStringLiteral("10.0.0.1"));
+  byAddress.unit.mac.clear();
+  UnitRow known = unitRow(QStringLiteral("02-00-00-00-00-02"), QStringLiteral("10.0.0.2"));
+  model.apply({found(byAddress), found(known), found(unitRow(QStringLiteral("@10.0.0.2"), QStringLiteral("10.0.0.2")))});
+  window->selectKeys({QStringLiteral("@10.0.0.1")});
+  ASSERT_EQ(model.rowCount(), 3);
+
+  // Its MAC read: renamed in place (the selection stays with it) ...
+  RowUpdate first = found(unitRow(QStringLiteral("02-00-00-00-00-01"), QStringLiteral("10.0.0.1")));
+  first.replaces = QStringLiteral("@10.0.0.1");
+  // ... or merged into the row its MAC has already.
+  RowUpdate second = found(known);
+  second.replaces = QStringLiteral("@10.0.0.2");
+  model.apply({first, second});
+  EXPECT_EQ(model.rowCount(), 2);
+  EXPECT_EQ(model.rowOf(QStringLiteral("@10.0.0.1")), -1);
+  EXPECT_EQ(model.rowOf(QStringLiteral("@10.0.0.2")), -1);
+  EXPECT_EQ(window->selectedKeys(), QStringList{QStringLiteral("02-00-00-00-00-01")});
+  for (int row = 0; row < model.rowCount(); ++row) EXPECT_EQ(model.rowOf(model.unit(row).key()), row);
+
+  // The same within one batch: a row added and replaced before the table saw it.
+  UnitRow late = unitRow(QStringLiteral("@10.0.0.3"), QStringLiteral("10.0.0.3"));
+  RowUpdate lateMac = found(unitRow(QStringLiteral("02-00-00-00-00-03"), QStringLiteral("10.0.0.3")));
+  lateMac.replaces = late.key();
+  model.apply({found(late), stateOf(late.key(), {Kind::Reading}), lateMac});
+  EXPECT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(model.unit(model.rowOf(QStringLiteral("02-00-00-00-00-03"))).state.kind, Kind::Reading);
 }
 
 TEST_F(FleetWindowTest, StatesReadAsTheOperatorFollowsARun) {
@@ -58,20 +89,20 @@ TEST_F(FleetWindowTest, StatesReadAsTheOperatorFollowsARun) {
 
 TEST_F(FleetWindowTest, OfflineUnitsAreGreyedWithWhenTheyWereLastSeen) {
   UnitRow gone = unitRow(QStringLiteral("02-00-00-00-00-07"), QStringLiteral("10.0.0.7"));
-  gone.online = false;
-  gone.lastSeen = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+  gone.unit.online = false;
+  gone.unit.lastSeen = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
   UnitRow here = unitRow(QStringLiteral("02-00-00-00-00-08"), QStringLiteral("10.0.0.8"));
   window->model().apply({found(gone), found(here)});
   FleetModel& model = window->model();
-  const QModelIndex goneState = model.index(model.rowOf(gone.key), FleetModel::StateColumn);
+  const QModelIndex goneState = model.index(model.rowOf(gone.key()), FleetModel::StateColumn);
   EXPECT_EQ(goneState.data().toString(), QStringLiteral("offline"));
   EXPECT_TRUE(goneState.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("offline, last seen 2026-03-0")));
-  EXPECT_EQ(model.index(model.rowOf(gone.key), model.lastSeenColumn()).data().toString(),
-            gone.lastSeen.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  EXPECT_EQ(model.index(model.rowOf(gone.key()), model.lastSeenColumn()).data().toString(),
+            gone.unit.lastSeen.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
   const QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
   for (int c = 0; c < model.columnCount(); ++c)
-    EXPECT_EQ(model.index(model.rowOf(gone.key), c).data(Qt::ForegroundRole).value<QBrush>().color(), grey) << c;
-  EXPECT_FALSE(model.index(model.rowOf(here.key), FleetModel::MacColumn).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model.index(model.rowOf(gone.key()), c).data(Qt::ForegroundRole).value<QBrush>().color(), grey) << c;
+  EXPECT_FALSE(model.index(model.rowOf(here.key()), FleetModel::MacColumn).data(Qt::ForegroundRole).isValid());
 }
 
 TEST_F(FleetWindowTest, SortsAddressesByNumberAndFiltersOverEveryColumn) {

@@ -57,17 +57,18 @@ class FleetWindowTest : public ::testing::Test {
 
 inline UnitRow unitRow(const QString& mac, const QString& address, const QString& hostname = QStringLiteral("unit")) {
   UnitRow row;
-  row.key = mac;
-  row.mac = mac;
-  row.address = address;
-  row.adapter = QStringLiteral("lo");
-  row.answer = QStringLiteral("VELTRA unit");
-  row.settings = {{QStringLiteral("HOSTNAME"), hostname}, {QStringLiteral("DHCP"), false}};
-  row.lastSeen = QDateTime::currentDateTimeUtc();
+  row.unit.key = mac;
+  row.unit.mac = mac;
+  row.unit.address = address;
+  row.unit.interfaceName = QStringLiteral("lo");
+  row.unit.answer = QStringLiteral("VELTRA unit");
+  row.unit.settings = {{QStringLiteral("HOSTNAME"), hostname}, {QStringLiteral("DHCP"), false}};
+  row.unit.read = true;
+  row.unit.lastSeen = QDateTime::currentDateTimeUtc();
   return row;
 }
 
-inline RowUpdate found(const UnitRow& row) { return RowUpdate{row.key, row, std::nullopt}; }
+inline RowUpdate found(const UnitRow& row) { return RowUpdate{row.key(), row, std::nullopt}; }
 inline RowUpdate stateOf(const QString& key, RowState state) { return RowUpdate{key, std::nullopt, state}; }
 
 }  // namespace fleet_window_test
