@@ -36,11 +36,15 @@ timed() {  # timed ROW ARGS...: one run of veltra, its time noted, its rows coun
   "$veltra" "$@" >"$work/out" 2>"$work/err" || true
   end=$(ms_now)
   times[$row]+="$((end - start)) "
-  rows[$row]=$(grep -cE $'^[0-9A-F-]{17}\t127\\.3\\.' "$work/out" || true)
+  local listed
+  listed=$(grep -cE $'^[0-9A-F-]{17}\t127\\.3\\.' "$work/out" || true)
+  [ -z "${rows[$row]:-}" ] || [ "$listed" -lt "${rows[$row]}" ] && rows[$row]=$listed
+  return 0
 }
 median() { tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
-names=("get, one unit" "inventory --hosts (1000 named)" "inventory --hosts, --jobs 128" "inventory --range /22 --rate 2000")
+names=("get, one unit" "inventory --hosts (1000 named)" "inventory --hosts, --jobs 128" "inventory --range /22 --rate 2000"
+       "inventory --range /22 (default rate 250)")
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) before the run"
 echo "one veltra-sim serving $units units on 127.3.0.1 .. 127.3.3.232; $runs runs per row, taking turns"
 for ((i = 0; i < runs; i++)); do
@@ -48,10 +52,11 @@ for ((i = 0; i < runs; i++)); do
   timed "${names[1]}" inventory --hosts "$work/hosts" --no-remember
   timed "${names[2]}" inventory --hosts "$work/hosts" --no-remember --jobs 128
   timed "${names[3]}" inventory --range 127.3.0.0/22 --rate 2000 --timeout 300 --no-remember
+  timed "${names[4]}" inventory --range 127.3.0.0/22 --timeout 300 --no-remember
 done
 echo
 single=$(median <<<"${times[${names[0]}]}")
-printf '%-40s %9s   %10s   %s\n' "row" "median" "x one get" "units listed (last run)"
+printf '%-40s %9s   %10s   %s\n' "row" "median" "x one get" "units listed (fewest of the runs)"
 for n in "${names[@]}"; do
   m=$(median <<<"${times[$n]}")
   printf '%-40s %6d ms   %10s   %s\n' "$n" "$m" "$(awk -v a="$m" -v b="$single" 'BEGIN { printf "%.1f", a / b }')" \

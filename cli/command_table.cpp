@@ -34,7 +34,8 @@ const char kSweepDescription[] =
     "entries of a Linux host's or router's neighbour table). A range leaves out\n"
     "its network, broadcast and multicast addresses; one larger than a /16 needs\n"
     "--force. --rounds K asks the addresses that stayed silent again, after the\n"
-    "wait. Ranges, named units and broadcasts combine.";
+    "wait. Ranges and named units combine, and --interface all adds the broadcast\n"
+    "of every adapter to them.";
 
 std::vector<CommandEntry> make_commands() {
   std::vector<CommandEntry> out;

@@ -1,5 +1,6 @@
 #include "fleet/address_range.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "link/core/hex.h"

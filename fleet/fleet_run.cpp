@@ -88,6 +88,9 @@ UnitVerdict FleetRun::serve(std::size_t index, net::UdpClient& client, const Uni
 }
 
 RunTally FleetRun::run(const UnitJob& job) {
+  if (events_.progress)
+    for (std::size_t i = 0; i < hosts_.size(); ++i)
+      events_.progress({.index = i, .host = hosts_[i], .phase = UnitPhase::Waiting});
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     // Created in this thread: its socket lives and dies here.

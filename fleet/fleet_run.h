@@ -61,9 +61,10 @@ class UnitContext {
 using UnitJob = std::function<UnitVerdict(UnitContext& unit)>;
 
 struct RunEvents {
-  // From the worker threads: never two at once for one unit, but units report
-  // side by side. Each unit's last report is UnitPhase::Finished, also for a
-  // unit that never started.
+  // Every unit's UnitPhase::Waiting first, from the thread that runs the
+  // run; then from the worker threads: never two at once for one unit, but
+  // units report side by side. Each unit's last report is
+  // UnitPhase::Finished, also for a unit that never started.
   std::function<void(const UnitProgress&)> progress;
   // Something the whole run should say once (fewer units at once than asked).
   std::function<void(const std::string&)> notice;

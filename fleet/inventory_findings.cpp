@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <map>
+#include <optional>
 
 #include "link/core/hex.h"
 

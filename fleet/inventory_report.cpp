@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <algorithm>
@@ -76,11 +77,17 @@ std::vector<ReportRow> report_rows(const Inventory& merged, const std::vector<Un
     if (const auto f = findingsOf.find(u.key); f != findingsOf.end()) row.findings = f->second;
     rows.push_back(std::move(row));
   }
+  sort_report_rows(rows);
+  return rows;
+}
+
+void sort_report_rows(std::vector<ReportRow>& rows) {
+  // Online first, then by MAC, then by address as a number (.2 before .10).
   std::stable_sort(rows.begin(), rows.end(), [](const ReportRow& a, const ReportRow& b) {
     if (a.unit.online != b.unit.online) return a.unit.online;
-    return std::make_pair(a.unit.mac, a.unit.address) < std::make_pair(b.unit.mac, b.unit.address);
+    return std::make_pair(a.unit.mac, QHostAddress(a.unit.address).toIPv4Address()) <
+           std::make_pair(b.unit.mac, QHostAddress(b.unit.address).toIPv4Address());
   });
-  return rows;
 }
 
 QJsonObject row_json(const ReportRow& row) {

@@ -15,6 +15,13 @@ namespace {
 // Short slices, so a stop request ends a wait promptly.
 constexpr int kSliceMs = 50;
 
+// Named units are asked without pacing, but never with more than this many
+// answers due at once: a socket's receive buffer holds about 200 answers by
+// default, and answers that come while it is full are lost. The wait for the
+// window to open is short; the units that stay silent are then let go.
+constexpr std::uint64_t kNamedWindow = 64;
+constexpr int kNamedWindowWaitMs = 50;
+
 bool in_network(std::uint32_t address, std::uint32_t network, int prefix) {
   const std::uint32_t mask = prefix <= 0 ? 0 : ~std::uint32_t{0} << (32 - std::min(prefix, 32));
   return (address & mask) == (network & mask);
@@ -53,6 +60,7 @@ class Sweeper {
     const std::uint32_t from = d.sender.toIPv4Address();
     if (!answeredBy_.insert(from).second) return;
     if (asked(from)) ++askedAnswered_;
+    if (named_.count(from)) ++namedAnswered_;
     report_.found.push_back({QHostAddress(from), d.senderPort, d.bytes.mid(3), {}});
     if (answered_) answered_(report_.found.back());
   }
@@ -95,10 +103,31 @@ class Sweeper {
     std::unordered_set<std::uint32_t> sent;
     for (std::uint32_t a : plan_.named) {
       if (!sent.insert(a).second || (round > 0 && !silent(a))) continue;
+      awaitWindow();
       send(QHostAddress(a));
+      ++namedSent_;
       // Take what has already come, so a large fleet's answers never pile up
       // beyond the socket's buffer while the queries still go out.
       drain();
+    }
+  }
+
+  // Until fewer than a window's worth of named units' answers are due, or
+  // the short wait ends; those still due then are taken to be silent.
+  // Answers of named units still due (a late one of a unit let go counts against none).
+  std::uint64_t due() const { return namedSent_ > namedAnswered_ ? namedSent_ - namedAnswered_ : 0; }
+
+  void awaitWindow() {
+    if (due() < kNamedWindow) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (due() >= kNamedWindow && going()) {
+      const qint64 left = kNamedWindowWaitMs - clock.elapsed();
+      if (left <= 0) {
+        namedSent_ = namedAnswered_;
+        return;
+      }
+      if (auto d = client_.receiveOne(static_cast<int>(left))) take(*d);
     }
   }
 
@@ -160,6 +189,8 @@ class Sweeper {
   const std::unordered_set<std::uint32_t> named_{plan_.named.begin(), plan_.named.end()};
   const std::uint64_t askedTotal_ = asked_total(plan_, named_);
   std::uint64_t askedAnswered_ = 0;
+  std::uint64_t namedSent_ = 0;      // named units asked, less those given up for silent
+  std::uint64_t namedAnswered_ = 0;  // named units that answered
   std::unordered_set<std::uint32_t> answeredBy_;
   SweepReport report_;
 };

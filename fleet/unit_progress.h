@@ -1,7 +1,6 @@
 #pragma once
 // Where one unit of a fleet run stands, reported as it moves on, so that a
-// window can show every unit's state while the run goes on. Every unit is
-// waiting until its first report.
+// window can show every unit's state while the run goes on.
 #include <QMetaType>
 #include <cstddef>
 #include <string>
@@ -11,6 +10,7 @@
 namespace veltra::fleet {
 
 enum class UnitPhase {
+  Waiting,    // not started yet (every unit, as the run begins)
   Reading,    // its settings are being read
   Writing,    // write commands going out: done of total sent
   Uploading,  // a file going out: percent acknowledged
@@ -20,7 +20,7 @@ enum class UnitPhase {
 struct UnitProgress {
   std::size_t index = 0;  // the unit's place in the run's host list
   std::string host = {};  // as the host list gives it
-  UnitPhase phase = UnitPhase::Reading;
+  UnitPhase phase = UnitPhase::Waiting;
   int done = 0;   // Writing: commands sent
   int total = 0;  // Writing: commands in all
   int percent = 0;  // Uploading

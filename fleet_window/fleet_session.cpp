@@ -258,10 +258,7 @@ QString FleetSession::exportRows(const QString& path, const std::vector<UnitRow>
     report.push_back({row.unit, row.change, row.findings});
     keys.insert(row.key());
   }
-  std::stable_sort(report.begin(), report.end(), [](const fleet::ReportRow& a, const fleet::ReportRow& b) {
-    if (a.unit.online != b.unit.online) return a.unit.online;
-    return std::make_pair(a.unit.mac, a.unit.address) < std::make_pair(b.unit.mac, b.unit.address);
-  });
+  fleet::sort_report_rows(report);
   const QString suffix = QFileInfo(path).suffix().toLower();
   QByteArray bytes;
   if (suffix == QLatin1String("csv")) {

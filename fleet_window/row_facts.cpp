@@ -9,6 +9,7 @@ namespace veltra::fleet_window {
 RowState rowState(const fleet::UnitProgress& p) {
   using K = RowState::Kind;
   switch (p.phase) {
+    case fleet::UnitPhase::Waiting: return {K::Waiting};
     case fleet::UnitPhase::Reading: return {K::Reading};
     case fleet::UnitPhase::Writing: return {K::Writing, p.done, p.total};
     case fleet::UnitPhase::Uploading: return {K::Uploading, 0, 0, p.percent};

@@ -1,5 +1,5 @@
 // Previews, re-runs and stops, the audit log and the bad input of fleet
-// commands, against simulated units on 127.0.143.x, each test with a data
+// commands, against simulated units on 127.0.163.x, each test with a data
 // folder of its own.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 using namespace harness;
 
-std::string address(int last) { return "127.0.143." + std::to_string(last); }
+std::string address(int last) { return "127.0.163." + std::to_string(last); }
 
 // A data folder (audit log, remembered inventory) of the test's own, put back after.
 class FleetOps : public ::testing::Test {
@@ -120,7 +120,7 @@ TEST_F(FleetOps, MaxFailuresStartsNoNewUnitOnceReachedAndListsTheSkippedOnes) {
     EXPECT_TRUE(units[static_cast<std::size_t>(i - 21)]->received().empty()) << i;
     EXPECT_NE(r.err.find(address(i) + ": not started: the run had reached its limit of 2 failures"), std::string::npos);
   }
-  EXPECT_EQ(count_lines(read(path("failed.txt")), "127.0.143."), 5u);
+  EXPECT_EQ(count_lines(read(path("failed.txt")), "127.0.163."), 5u);
 }
 
 TEST_F(FleetOps, AFailedCanaryUploadStartsNoOtherUnit) {

@@ -35,7 +35,7 @@ TEST(AuditLog, OneLinePerWriteWithOldAndNewAndThePasswordOnlyAsChanged) {
   link::UnitSettings after = before;
   after.hostname = "hall-1";
   after.mail_pass = "n3w-pass";
-  const AuditedUnit unit{"127.0.142.1", before.mac};
+  const AuditedUnit unit{"127.0.162.1", before.mac};
   (*log)->recordWrite(unit, setting(link::Code::HOSTNAME), &before, after);
   (*log)->recordWrite(unit, setting(link::Code::MAIL_PASS), &before, after);
   (*log)->recordWrite(unit, setting(link::Code::NTP), nullptr, after);  // not read: old unknown
@@ -51,7 +51,7 @@ TEST(AuditLog, OneLinePerWriteWithOldAndNewAndThePasswordOnlyAsChanged) {
   const QJsonObject hostname = QJsonDocument::fromJson(lines[0]).object();
   EXPECT_EQ(hostname.value("event"), "write");
   EXPECT_EQ(hostname.value("program"), "veltra");
-  EXPECT_EQ(hostname.value("host"), "127.0.142.1");
+  EXPECT_EQ(hostname.value("host"), "127.0.162.1");
   EXPECT_EQ(hostname.value("mac"), "00-1A-2B-3C-4D-5E");
   EXPECT_EQ(hostname.value("setting"), "HOSTNAME");
   EXPECT_EQ(hostname.value("old"), "VELTRA-SIM");
@@ -134,11 +134,11 @@ TEST(AuditLog, ALineCutShortIsCountedAndTheRestIsRead) {
     auto log = AuditLog::open(path, "veltra-setup");
     ASSERT_TRUE(log);
     const link::UnitSettings s = sim::default_settings();
-    (*log)->recordWrite({"127.0.142.9", s.mac}, setting(link::Code::DHCP), &s, s);
+    (*log)->recordWrite({"127.0.162.9", s.mac}, setting(link::Code::DHCP), &s, s);
   }
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::Append));
-  f.write("{\"event\":\"write\",\"host\":\"127.0.142.9\",\"sett");
+  f.write("{\"event\":\"write\",\"host\":\"127.0.162.9\",\"sett");
   f.close();
   const auto read = read_audit(path, {});
   ASSERT_TRUE(read);

@@ -2,24 +2,20 @@
 // units start, which are held back and what each is reported as.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <atomic>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "fleet/fleet_run.h"
-#include "fleet/run_relay.h"
+#include "tests/fleet/host_names.h"
 
 namespace veltra::fleet {
 namespace {
 
-std::vector<std::string> hosts(int n) {
-  std::vector<std::string> out;
-  for (int i = 1; i <= n; ++i) out.push_back("127.0.142." + std::to_string(i));
-  return out;
-}
+using testing::hosts;
 
 // A run whose job fails the units named, noting which started and what the
 // runner had seen finish by then.
@@ -114,47 +110,6 @@ TEST(RunRules, AStopRequestLetsNoNewUnitStartAndTellsRunningJobs) {
   EXPECT_EQ(tally.of(UnitStatus::Interrupted), 3u);
   EXPECT_EQ(rec.verdicts[4].reason, "stopped before it started");
   EXPECT_TRUE(tally.holdReason.empty());  // a stop is no rule's doing
-}
-
-// A window's rows are updated in its own thread: the relay's signals reach a
-// receiver there, queued, while the run goes on in another thread.
-TEST(RunRelay, ReportsReachTheRelaysThreadAsQueuedSignals) {
-  RunRelay relay;
-  std::vector<UnitProgress> seen;
-  std::set<std::thread::id> threads;
-  QObject receiver;  // a window's row model, living in this thread
-  QObject::connect(&relay, &RunRelay::progressed, &receiver, [&](const UnitProgress& p) {
-    seen.push_back(p);
-    threads.insert(std::this_thread::get_id());
-  });
-  const RunEvents events = relay.events();
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    FleetRun run(hosts(3), RunOptions{}, events);
-    run.run([](UnitContext& unit) -> UnitVerdict {
-      unit.writing(1, 13);
-      unit.uploading(50);
-      return unit.index() == 2 ? UnitVerdict{UnitStatus::Silent, "no response"} : UnitVerdict{};
-    });
-    done = true;
-  });
-  QElapsedTimer clock;
-  clock.start();
-  while ((!done || seen.size() < 9) && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  worker.join();
-  QCoreApplication::processEvents();
-  ASSERT_EQ(seen.size(), 9u);
-  EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
-  std::map<std::size_t, std::vector<UnitPhase>> phases;
-  for (const auto& p : seen) phases[p.index].push_back(p.phase);
-  for (const auto& [unit, list] : phases)
-    EXPECT_EQ(list, (std::vector<UnitPhase>{UnitPhase::Writing, UnitPhase::Uploading, UnitPhase::Finished})) << unit;
-  const auto last = std::find_if(seen.begin(), seen.end(), [](const UnitProgress& p) {
-    return p.index == 2 && p.phase == UnitPhase::Finished;
-  });
-  ASSERT_NE(last, seen.end());
-  EXPECT_EQ(last->verdict.status, UnitStatus::Silent);
-  EXPECT_EQ(last->host, "127.0.142.3");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Address ranges, and sweeps of them against simulated units on 127.0.141.x.
+// Address ranges, and sweeps of them against simulated units on 127.0.161.x.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -83,38 +83,38 @@ std::set<QString> addresses(const SweepReport& report) {
 }
 
 TEST(Sweep, FindsEveryUnitOfARangeOnceAndAsksOnlyWhatARangeHolds) {
-  auto a = unit_at("127.0.141.1");
-  auto b = unit_at("127.0.141.6");
-  auto c = unit_at("127.0.141.9");  // a named unit outside the range
+  auto a = unit_at("127.0.161.1");
+  auto b = unit_at("127.0.161.6");
+  auto c = unit_at("127.0.161.9");  // a named unit outside the range
   SweepPlan plan;
-  plan.ranges.push_back(*parse_range("127.0.141.0/29"));
-  plan.named.push_back(ip("127.0.141.9"));
-  plan.named.push_back(ip("127.0.141.6"));  // also in the range: still one unit
+  plan.ranges.push_back(*parse_range("127.0.161.0/29"));
+  plan.named.push_back(ip("127.0.161.9"));
+  plan.named.push_back(ip("127.0.161.6"));  // also in the range: still one unit
   plan.waitMs = 300;
   net::UdpClient client;
   client.setBroadcastEnabled(false);
   const SweepReport report = sweep(client, plan);
-  EXPECT_EQ(addresses(report), (std::set<QString>{"127.0.141.1", "127.0.141.6", "127.0.141.9"}));
+  EXPECT_EQ(addresses(report), (std::set<QString>{"127.0.161.1", "127.0.161.6", "127.0.161.9"}));
   EXPECT_EQ(report.found.size(), 3u);
   ASSERT_EQ(report.queries.size(), 1u);
   EXPECT_EQ(report.queries[0], 2u + 5u);  // the named two, then .1 to .6 but .6, which had answered
-  EXPECT_TRUE(plan.covers(ip("127.0.141.7")));
-  EXPECT_FALSE(plan.covers(ip("127.0.141.8")));
+  EXPECT_TRUE(plan.covers(ip("127.0.161.7")));
+  EXPECT_FALSE(plan.covers(ip("127.0.161.8")));
 }
 
 TEST(Sweep, LaterRoundsAskOnlyTheAddressesThatStayedSilent) {
-  auto answering = unit_at("127.0.141.17");
+  auto answering = unit_at("127.0.161.17");
   sim::Faults lost;
   lost.silent = true;
-  auto quiet = unit_at("127.0.141.18", lost);
+  auto quiet = unit_at("127.0.161.18", lost);
   SweepPlan plan;
-  plan.ranges.push_back(*parse_range("127.0.141.17-127.0.141.18"));
+  plan.ranges.push_back(*parse_range("127.0.161.17-127.0.161.18"));
   plan.rounds = 3;
   plan.waitMs = 100;
   net::UdpClient client;
   client.setBroadcastEnabled(false);
   const SweepReport report = sweep(client, plan);
-  EXPECT_EQ(addresses(report), (std::set<QString>{"127.0.141.17"}));
+  EXPECT_EQ(addresses(report), (std::set<QString>{"127.0.161.17"}));
   EXPECT_EQ(report.queries, (std::vector<std::uint64_t>{2, 1, 1}));
   EXPECT_EQ(queries_to(*answering), 1u);
   EXPECT_EQ(queries_to(*quiet), 3u);
@@ -122,9 +122,9 @@ TEST(Sweep, LaterRoundsAskOnlyTheAddressesThatStayedSilent) {
 
 // No query goes before its time: the n-th of a round not before n/rate s.
 TEST(Sweep, NeverAsksFasterThanTheRate) {
-  auto first = unit_at("127.0.141.33");
+  auto first = unit_at("127.0.161.33");
   SweepPlan plan;
-  plan.ranges.push_back(*parse_range("127.0.141.32/27"));  // 30 addresses
+  plan.ranges.push_back(*parse_range("127.0.161.32/27"));  // 30 addresses
   plan.rate = 100;
   plan.waitMs = 50;
   net::UdpClient client;
@@ -137,9 +137,30 @@ TEST(Sweep, NeverAsksFasterThanTheRate) {
   EXPECT_EQ(report.found.size(), 1u);
 }
 
+// Named units are asked without pacing: their answers must never pile up
+// past what the socket's receive buffer holds (about 200 by default).
+TEST(Sweep, ManyNamedUnitsAllAnswerThoughAskedAtOnce) {
+  constexpr int kUnits = 600;
+  std::vector<sim::SimConfig> configs;
+  sim::SimConfig first;
+  first.address = "127.5.0.1";
+  first.faults.delay_ms = 80;  // answers held back come together
+  for (int i = 0; i < kUnits; ++i) configs.push_back(sim::unit_config(first, i));
+  sim::UnitGroup units(configs);
+  std::string error;
+  ASSERT_TRUE(units.start(&error)) << error;
+  SweepPlan plan;
+  for (const auto& c : configs) plan.named.push_back(ip(c.address.c_str()));
+  plan.waitMs = 1000;
+  net::UdpClient client;
+  client.setBroadcastEnabled(false);
+  const SweepReport report = sweep(client, plan);
+  EXPECT_EQ(report.found.size(), static_cast<std::size_t>(kUnits));
+}
+
 TEST(Sweep, AStopEndsTheSweepBetweenTwoQueries) {
   SweepPlan plan;
-  plan.ranges.push_back(*parse_range("127.0.141.64/26"));
+  plan.ranges.push_back(*parse_range("127.0.161.64/26"));
   plan.rate = 50;
   std::size_t asked = 0;
   net::UdpClient client;

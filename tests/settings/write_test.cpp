@@ -315,9 +315,9 @@ QList<QJsonObject> auditLines() {
 // "Set Target" records each command in the same audit log as veltra, before
 // it goes out: the value the load read, the one written, the unit's MAC.
 TEST_F(WriteTest, SetTargetRecordsEveryWriteCommandInTheAuditLog) {
-  sim::SimUnit& unit = startUnit("127.0.147.1", sim::default_settings());
-  useClient("127.0.147.101", 300);
-  showAndLoad(QStringLiteral("127.0.147.1"));
+  sim::SimUnit& unit = startUnit("127.0.167.1", sim::default_settings());
+  useClient("127.0.167.101", 300);
+  showAndLoad(QStringLiteral("127.0.167.1"));
   const qsizetype before = auditLines().size();
   UnitSettings edited = shownSettings(*dialog);
   edited.hostname = "hall-147";
@@ -332,7 +332,7 @@ TEST_F(WriteTest, SetTargetRecordsEveryWriteCommandInTheAuditLog) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QJsonObject& line = lines[i];
     EXPECT_EQ(line.value("program"), "veltra-setup");
-    EXPECT_EQ(line.value("host"), "127.0.147.1");
+    EXPECT_EQ(line.value("host"), "127.0.167.1");
     EXPECT_EQ(line.value("mac"), "00-1A-2B-3C-4D-5E");
     EXPECT_EQ(line.value("setting").toString().toStdString(), std::string(order[static_cast<std::size_t>(i)].key));
     EXPECT_TRUE(line.value("confirmed").isNull());  // the window reads nothing back
@@ -344,9 +344,9 @@ TEST_F(WriteTest, SetTargetRecordsEveryWriteCommandInTheAuditLog) {
 }
 
 TEST_F(WriteTest, WithoutAnAuditLogSetTargetSendsNothingAndSaysWhy) {
-  sim::SimUnit& unit = startUnit("127.0.147.2", sim::default_settings());
-  useClient("127.0.147.102", 300);
-  showAndLoad(QStringLiteral("127.0.147.2"));
+  sim::SimUnit& unit = startUnit("127.0.167.2", sim::default_settings());
+  useClient("127.0.167.102", 300);
+  showAndLoad(QStringLiteral("127.0.167.2"));
   QTemporaryDir scratch;
   QFile blocker(scratch.filePath(QStringLiteral("file")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
