@@ -18,15 +18,6 @@
 namespace veltra::fleet_window {
 namespace {
 
-constexpr int kReadAttempts = 2;
-
-fleet::RunOptions runOptions(const RunSettings& settings) {
-  fleet::RunOptions options;
-  options.timeoutMs = settings.timeoutMs;
-  options.rules.maxFailures = settings.maxFailures;
-  return options;
-}
-
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 // The address a host name stands for, as the run reached it.

@@ -25,19 +25,10 @@
 namespace veltra::fleet_window {
 namespace {
 
-// As veltra: a read without a reply is asked twice in all, and a sweep
-// waits a second after its last query.
-constexpr int kReadAttempts = 2;
+// As veltra: a sweep waits a second after its last query.
 constexpr int kSweepWaitMs = 1000;
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
-fleet::RunOptions runOptions(const RunSettings& settings) {
-  fleet::RunOptions options;
-  options.timeoutMs = settings.timeoutMs;
-  options.rules.maxFailures = settings.maxFailures;
-  return options;
-}
 
 // The ranges field: CIDR or from-to ranges split by commas or blanks.
 Result<std::vector<fleet::AddressRange>> parsedRanges(const QString& text) {
@@ -74,6 +65,13 @@ QString countText(std::size_t n, const char* one, const char* many) {
 }
 
 }  // namespace
+
+fleet::RunOptions runOptions(const RunSettings& settings) {
+  fleet::RunOptions options;
+  options.timeoutMs = settings.timeoutMs;
+  options.rules.maxFailures = settings.maxFailures;
+  return options;
+}
 
 FleetSession::FleetSession(RowInbox& inbox, QObject* parent) : QObject(parent), inbox_(inbox) {}
 

@@ -18,15 +18,18 @@
 #include <thread>
 #include <vector>
 
+#include "fleet/fleet_run.h"
 #include "fleet/inventory_findings.h"
 #include "fleet_window/apply_dialog.h"
 #include "fleet_window/preview.h"
 #include "fleet_window/unit_row.h"
+#include "fleet_window/upload_dialog.h"
 
 namespace veltra::fleet_window {
 
 class RowInbox;
 struct CheckedApply;
+struct CheckedUpload;
 struct PlannedWrite;
 
 struct RunSettings {
@@ -35,6 +38,11 @@ struct RunSettings {
   std::size_t canary = 0;       // uploads: units that go first
   std::size_t maxFailures = 0;  // no new unit after this many failed or silent ones; 0: no limit
 };
+
+// The library's options for a run with these settings; the canary is left to uploads.
+fleet::RunOptions runOptions(const RunSettings& settings);
+// As veltra: a read without a reply is asked twice in all.
+inline constexpr int kReadAttempts = 2;
 
 struct FindInput {
   QString ranges;    // CIDR or from-to, split by commas or blanks
@@ -64,7 +72,12 @@ class FleetSession : public QObject {
   // Writes what the last preview showed, to the units it could write, and
   // verifies each by reading it back.
   QString write(const RunSettings& settings);
-  QString upload(const QString& path, std::vector<UnitRow> targets, const RunSettings& settings);
+  // The upload form's check: the file read whole within its kind's limit,
+  // or the reason naming the file. Kept for the upload.
+  QString checkUpload(const UploadInput& input);
+  // Sends the checked file to the units, the canary group first; each row
+  // shows how far its unit has come.
+  QString upload(std::vector<UnitRow> targets, const RunSettings& settings);
 
   // The table's rows (selected, or all) as veltra inventory writes them; the
   // reason when the file cannot be written.
@@ -89,6 +102,7 @@ class FleetSession : public QObject {
   bool busy_ = false;
   std::shared_ptr<const CheckedApply> checked_;  // what the apply form gave
   std::shared_ptr<const std::vector<PlannedWrite>> planned_;  // what the operator saw in the preview
+  std::shared_ptr<const CheckedUpload> upload_;  // what the upload form gave, read
   std::vector<fleet::Finding> findings_;         // of the last find, for a JSON export
 };
 

@@ -14,6 +14,7 @@
 #include "fleet_window/preview_dialog.h"
 #include "fleet_window/row_inbox.h"
 #include "fleet_window/state_delegate.h"
+#include "fleet_window/upload_dialog.h"
 #include "ui/file_dialog.h"
 #include "ui/guarded.h"
 #include "ui/message_box.h"
@@ -150,7 +151,30 @@ void FleetWindow::onPreviewReady(const Preview& preview) {
   dialog->open();
 }
 
-void FleetWindow::onUpload() {}
+void FleetWindow::onUpload() {
+  const int selected = static_cast<int>(selectedKeys().size());
+  if (selected == 0) {
+    ui::showError(this, QStringLiteral("Select the units to upload to."));
+    return;
+  }
+  const RunSettings s = runSettings();
+  QStringList rules;
+  rules << QStringLiteral("a lost datagram sent again up to %1 times").arg(s.resend);
+  if (s.canary > 0)
+    rules << QStringLiteral("the first %1 first, the others only if none of them fails").arg(s.canary);
+  if (s.maxFailures > 0) rules << QStringLiteral("no new unit after %1 failed or silent").arg(s.maxFailures);
+  auto* form = new UploadDialog(
+      selected, rules.join(QStringLiteral("; ")) + QLatin1Char('.'),
+      [this](const UploadInput& input) { return session_->checkUpload(input); }, this);
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  connect(form, &QDialog::accepted, this, [this] {
+    const std::vector<UnitRow> targets = selectedRows();
+    started(session_->upload(targets, runSettings()),
+            QStringLiteral("Uploading to %1 %2…").arg(targets.size()).arg(targets.size() == 1 ? "unit" : "units"),
+            selectedKeys());
+  });
+  form->open();
+}
 
 void FleetWindow::onStop() {
   session_->stop();

@@ -10,6 +10,7 @@
 #include "fleet_window/audit_dialog.h"
 #include "fleet_window/fleet_window.h"
 #include "fleet_window/preview_dialog.h"
+#include "fleet_window/upload_dialog.h"
 #include "settings/unit_settings_dialog.h"
 #include "wsf/window/wsf_builder_dialog.h"
 
@@ -37,6 +38,7 @@ TEST(TabOrder, EveryWindowVisitsItsControlsInTheDesignedOrder) {
   veltra::fleet_window::ApplyDialog apply(2, {}, &fleet);
   veltra::fleet_window::PreviewDialog preview({}, &fleet);
   veltra::fleet_window::AuditDialog audit(QStringLiteral("audit.jsonl"), {}, &fleet);
+  veltra::fleet_window::UploadDialog upload(2, QStringLiteral("rules"), {}, &fleet);
   const struct {
     QWidget* window;
     QStringList designed;
@@ -67,6 +69,7 @@ TEST(TabOrder, EveryWindowVisitsItsControlsInTheDesignedOrder) {
         "mailRcptChange", "mailRcptField", "previewButton", "cancelButton"}},
       {&preview, {"previewTree", "writeButton", "cancelButton"}},
       {&audit, {"auditText", "selectedOnlyCheck", "refreshButton", "closeButton"}},
+      {&upload, {"systemRadio", "webRadio", "fileEdit", "fileButton", "uploadButton", "cancelButton"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.window->windowTitle().toStdString());

@@ -14,6 +14,7 @@
 #include "fleet_window/apply_dialog.h"
 #include "fleet_window/audit_dialog.h"
 #include "fleet_window/preview_dialog.h"
+#include "fleet_window/upload_dialog.h"
 #include "tests/fleet_window/window_fixture.h"
 
 namespace fleet_window_test {
@@ -61,10 +62,11 @@ TEST_F(FleetWindowTest, EveryControlHasANameAScreenReaderCanSay) {
   veltra::fleet_window::ApplyDialog apply(3, {}, window.get());
   veltra::fleet_window::PreviewDialog preview({}, window.get());
   veltra::fleet_window::AuditDialog audit(QStringLiteral("audit.jsonl"), {}, window.get());
+  veltra::fleet_window::UploadDialog upload(3, QStringLiteral("rules"), {}, window.get());
   const struct {
     QWidget* window;
     int controls;  // at least
-  } windows[] = {{window.get(), 18}, {&apply, 33}, {&preview, 3}, {&audit, 4}};
+  } windows[] = {{window.get(), 18}, {&apply, 33}, {&preview, 3}, {&audit, 4}, {&upload, 7}};
   for (const auto& w : windows) {
     w.window->show();
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(w.window);
@@ -108,7 +110,8 @@ QStringList sharedMnemonics(QWidget& window) {
 
 TEST_F(FleetWindowTest, EveryActionHasItsOwnKey) {
   veltra::fleet_window::ApplyDialog apply(1, {}, window.get());
-  for (QWidget* w : std::initializer_list<QWidget*>{window.get(), &apply})
+  veltra::fleet_window::UploadDialog upload(1, QStringLiteral("rules"), {}, window.get());
+  for (QWidget* w : std::initializer_list<QWidget*>{window.get(), &apply, &upload})
     EXPECT_TRUE(sharedMnemonics(*w).isEmpty()) << sharedMnemonics(*w).join(QLatin1Char('\n')).toStdString();
   // Every button of the window has a key.
   for (auto* button : window->findChildren<QPushButton*>()) {

@@ -3,7 +3,15 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
-#include "fleet/inventory_report.h"
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <map>
+
+#include "fleet/csv.h"
+#include "fleet/text_file.h"
+#include "tests/cli/cli_harness.h"
 #include "tests/fleet_window/units_fixture.h"
 
 namespace fleet_window_test {
@@ -69,6 +77,68 @@ TEST_F(UnitsTest, ReadShowsWhatTheSelectedUnitsHoldNow) {
   EXPECT_EQ(setting(macOf(1), Code::HOSTNAME), QStringLiteral("unit-2"));  // not selected, not read
   EXPECT_EQ(cell(macOf(1), FleetModel::StateColumn), QString());
   EXPECT_EQ(status(), QStringLiteral("Read 2 units: 2 succeeded, 0 failed, 0 silent"));
+}
+
+std::vector<veltra::fleet::CsvRow> csvFile(const QString& path) {
+  const auto text = veltra::fleet::read_text_file(path.toStdString());
+  if (!text) return {};
+  auto rows = veltra::fleet::parse_csv(*text);
+  return rows ? *rows : std::vector<veltra::fleet::CsvRow>{};
+}
+
+TEST_F(UnitsTest, ExportWritesTheSelectedRowsOrAllInTheColumnsOfVeltraInventory) {
+  startUnits(168, 3);
+  findOn(QStringLiteral("127.0.168.1-127.0.168.3"));
+  ASSERT_EQ(window->model().rowCount(), 3);
+  // The same units as veltra inventory writes them.
+  const QString fromTool = dataFile("tool.csv");
+  const auto tool = veltra::cli::harness::veltra(
+      {"inventory", "--range", "127.0.168.1-127.0.168.3", "-o", fromTool.toStdString()});
+  ASSERT_EQ(tool.code, 0) << tool.err;
+  const auto expected = csvFile(fromTool);
+  ASSERT_EQ(expected.size(), 4u);
+
+  const QString selected = dataFile("selected.csv");
+  window->selectKeys({macOf(0), macOf(2)});
+  veltra::ui::testing::presetNextFileAnswer({selected});
+  control<QPushButton>("exportButton")->click();
+  EXPECT_EQ(status(), QStringLiteral("Exported 2 units (the selected) to ") + QDir::toNativeSeparators(selected));
+  auto rows = csvFile(selected);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], expected[0]);
+  std::map<std::string, veltra::fleet::CsvRow> toolRows;
+  for (std::size_t i = 1; i < expected.size(); ++i) toolRows[expected[i][0]] = expected[i];
+  for (std::size_t i : {0u, 2u}) {
+    SCOPED_TRACE(i);
+    const auto row = std::find_if(rows.begin() + 1, rows.end(),
+                                  [&](const auto& r) { return r[0] == macOf(i).toStdString(); });
+    ASSERT_NE(row, rows.end());
+    // When it was seen and what changed since the run before differ; the rest is the same.
+    for (const char* column : {"last_seen", "change"}) {
+      const auto at = std::find(rows[0].begin(), rows[0].end(), column) - rows[0].begin();
+      (*row)[static_cast<std::size_t>(at)] = toolRows[row->front()][static_cast<std::size_t>(at)];
+    }
+    EXPECT_EQ(*row, toolRows[row->front()]);
+  }
+
+  // Nothing selected: every row, here as JSON.
+  window->table().clearSelection();
+  const QString all = dataFile("all.json");
+  veltra::ui::testing::presetNextFileAnswer({all});
+  control<QPushButton>("exportButton")->click();
+  QFile json(all);
+  ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("units")).toArray().size(), 3);
+
+  // A folder where the file would go is refused and left as it is.
+  const QString folder = dataFile("taken.csv");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  veltra::ui::testing::presetNextFileAnswer({folder});
+  control<QPushButton>("exportButton")->click();
+  const auto boxes = veltra::ui::testing::takeShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("taken.csv"))) << boxes[0].text.toStdString();
+  EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 }  // namespace

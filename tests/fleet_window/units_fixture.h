@@ -3,6 +3,7 @@
 // address of its own with a MAC of its own and settings that fit where it
 // answers from, and a data folder (remembered inventory, audit log) of the
 // test's own.
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
