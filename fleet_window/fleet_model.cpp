@@ -36,8 +36,10 @@ QString shownValue(const QJsonValue& value) {
 
 QString stateText(const RowState& state) {
   using K = RowState::Kind;
+  // The library's reasons sometimes begin with the state's word already ("not started: the canary ...").
   const auto withReason = [&](const QString& word) {
-    return state.reason.isEmpty() ? word : word + QStringLiteral(": ") + state.reason;
+    if (state.reason.isEmpty()) return word;
+    return state.reason.startsWith(word) ? state.reason : word + QStringLiteral(": ") + state.reason;
   };
   switch (state.kind) {
     case K::Idle: return {};

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QShortcut>
+#include <QStyle>
 #include <QSortFilterProxyModel>
 
 #include "fleet_window/apply_dialog.h"
@@ -44,7 +45,14 @@ FleetWindow::FleetWindow(QWidget* parent) : QWidget(parent), ui_(std::make_uniqu
   ui_->unitTable->sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
   ui_->unitTable->verticalHeader()->hide();
   ui_->unitTable->horizontalHeader()->setSectionsMovable(true);
-  ui_->unitTable->horizontalHeader()->resizeSection(FleetModel::StateColumn, 170);
+  // Room for the longest MAC and address in the table's font (and the sort mark); the state
+  // column for "writing 13 of 13" and a reason's start. Widths the operator set come back at the first show.
+  const QFontMetrics text = ui_->unitTable->fontMetrics();
+  const int margin = 2 * ui_->unitTable->style()->pixelMetric(QStyle::PM_HeaderMargin) + text.height();
+  QHeaderView& columns = *ui_->unitTable->horizontalHeader();
+  columns.resizeSection(FleetModel::StateColumn, text.horizontalAdvance(QStringLiteral("failed: no response; nothin")));
+  columns.resizeSection(FleetModel::MacColumn, text.horizontalAdvance(QStringLiteral("00-00-00-00-00-00")) + margin);
+  columns.resizeSection(FleetModel::AddressColumn, text.horizontalAdvance(QStringLiteral("255.255.255.255")) + margin);
   inbox_ = new RowInbox(
       kBatchIntervalMs, [this](std::vector<RowUpdate> batch) { model_->apply(std::move(batch)); }, this);
 

@@ -36,7 +36,8 @@ QString previewSummary(const Preview& preview) {
   const int total = static_cast<int>(preview.units.size());
   QString text = QStringLiteral("%1 of %2 %3 would change").arg(writable).arg(total).arg(total == 1 ? "unit" : "units");
   if (problems > 0) text += QStringLiteral(", %1 cannot be written").arg(problems);
-  if (kept > 0) text += QStringLiteral(", %1 %2 its own identity").arg(kept).arg(kept == 1 ? "keeps" : "keep");
+  if (kept == 1) text += QStringLiteral(", 1 keeps its own identity");
+  if (kept > 1) text += QStringLiteral(", %1 keep their own identity").arg(kept);
   return text + QLatin1Char('.');
 }
 

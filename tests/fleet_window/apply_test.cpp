@@ -75,6 +75,9 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
     EXPECT_EQ(changesOf(other), QStringList{"NTP_SERVER 192.168.1.2 -> 10.0.0.2"}) << i;
     EXPECT_EQ(other->text(1), QStringLiteral("1 change; keeps its own MAC, STATIC_IP, HOSTNAME")) << i;
   }
+  EXPECT_EQ(veltra_test::control<QLabel>(*preview, "summaryLabel")->text(),
+            QStringLiteral("3 of 3 units would change, 2 keep their own identity."));
+  keepScreenshot(*preview, "fleet-preview.png");
   // Nothing goes out before the operator confirms.
   for (auto& unit : units) EXPECT_EQ(writesTo(*unit), 0u);
 
@@ -138,6 +141,7 @@ TEST_F(ApplyTest, StopEndsEveryWriteBetweenTwoCommandsAndRetrySelectsThoseUnits)
   veltra_test::control<QPushButton>(*preview, "writeButton")->click();
   // Once a unit is a few commands in, Esc stops the run as the Stop button does.
   QTRY_VERIFY_WITH_TIMEOUT(window->model().unit(0).state.kind == Kind::Writing && window->model().unit(0).state.done >= 3, 10000);
+  keepScreenshot(*window, "fleet-window-writing.png");
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   QTest::keyClick(window.get(), Qt::Key_Escape);

@@ -51,6 +51,7 @@ TEST_F(UnitsTest, FindShowsEachUnitByItsMacAndARememberedOneThatIsGoneAsOffline)
   EXPECT_FALSE(window->model().unit(window->model().rowOf(gone)).unit.online);
   EXPECT_TRUE(window->model().index(window->model().rowOf(gone), 0).data(Qt::ForegroundRole).isValid());
   EXPECT_TRUE(status().contains(QStringLiteral("1 gone"))) << status().toStdString();
+  keepScreenshot(*window, "fleet-window-offline.png");
 
   // A new window, as on the next day, finds the same from the remembered inventory.
   window = std::make_unique<FleetWindow>();

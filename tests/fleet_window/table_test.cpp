@@ -83,6 +83,10 @@ TEST_F(FleetWindowTest, StatesReadAsTheOperatorFollowsARun) {
       {{Kind::Failed, 0, 0, 0, QStringLiteral("Abort! Retried 3 times, but Checksum Error.")},
        "failed: Abort! Retried 3 times, but Checksum Error."},
       {{Kind::Skipped, 0, 0, 0, QStringLiteral("a canary unit failed")}, "not started: a canary unit failed"},
+      // The library's reason says the word itself: once is enough.
+      {{Kind::Skipped, 0, 0, 0, QStringLiteral("not started: 1 of the first 1 unit (the canary) did not succeed")},
+       "not started: 1 of the first 1 unit (the canary) did not succeed"},
+      {{Kind::Stopped, 0, 0, 0, QStringLiteral("stopped before it started")}, "stopped before it started"},
   };
   for (const auto& c : cases) EXPECT_EQ(veltra::fleet_window::stateText(c.state).toStdString(), c.shown);
 }

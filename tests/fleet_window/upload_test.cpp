@@ -48,6 +48,7 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
         << cell(macOf(i), FleetModel::StateColumn).toStdString();
     EXPECT_EQ(units[i]->received().size(), 0u) << i;  // not even announced
   }
+  keepScreenshot(*window, "fleet-window-canary.png");
   EXPECT_TRUE(status().startsWith(QStringLiteral("Uploaded system.bin to 3 units: 0 succeeded, 1 failed, 0 silent, 2 not started")))
       << status().toStdString();
 

@@ -2,6 +2,7 @@
 // The fleet window as the program opens it, with message boxes recorded and
 // file dialogs answered by the test, and nothing remembered from an earlier
 // test's window.
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -24,6 +25,19 @@ using veltra::fleet_window::FleetWindow;
 using veltra::fleet_window::RowState;
 using veltra::fleet_window::RowUpdate;
 using veltra::fleet_window::UnitRow;
+
+// A picture of a window as a test leaves it, in the folder the build names:
+// the docs point at these.
+inline void keepScreenshot(QWidget& window, const char* name) {
+#ifdef VELTRA_SCREENSHOTS
+  const QString folder = QStringLiteral(VELTRA_SCREENSHOTS);
+  QDir().mkpath(folder);
+  window.grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+#else
+  (void)window;
+  (void)name;
+#endif
+}
 
 inline void forgetPlacement() { QSettings(QStringLiteral("Ostrel"), QStringLiteral("MIRELL")).remove(QStringLiteral("Fleet")); }
 
