@@ -1,6 +1,8 @@
 #include "fleet_window/row_inbox.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <algorithm>
 
 namespace veltra::fleet_window {
 
@@ -45,7 +47,10 @@ void RowInbox::flush() {
   timer_.stop();
   if (batch.empty()) return;
   ++batches_;
+  QElapsedTimer took;
+  took.start();
   sink_(std::move(batch));
+  longestBatchMs_ = std::max(longestBatchMs_, static_cast<double>(took.nsecsElapsed()) / 1e6);
 }
 
 }  // namespace veltra::fleet_window

@@ -30,8 +30,10 @@ class RowInbox : public QObject {
   // every unit's last state before its summary).
   void flush();
 
-  // Batches handed over so far, for the benchmark and tests.
+  // Batches handed over so far, and the longest time the table took over
+  // one, for the benchmark and tests.
   int batches() const { return batches_; }
+  double longestBatchMs() const { return longestBatchMs_; }
 
  private:
   void arm();  // with the lock held
@@ -42,6 +44,7 @@ class RowInbox : public QObject {
   std::vector<RowUpdate> pending_;
   bool armed_ = false;
   int batches_ = 0;
+  double longestBatchMs_ = 0;
 };
 
 }  // namespace veltra::fleet_window
