@@ -80,6 +80,62 @@ TEST_F(UnitsTest, ReadShowsWhatTheSelectedUnitsHoldNow) {
   EXPECT_EQ(status(), QStringLiteral("Read 2 units: 2 succeeded, 0 failed, 0 silent"));
 }
 
+TEST_F(UnitsTest, ARangeOrHostListThatCannotBeTakenIsRefusedBeforeAnythingIsSent) {
+  startUnits(169, 1);
+  const QString gone = dataFile("no-such-list.txt");
+  const QString badHost = writeFile("bad-host.txt", "127.0.169.1\n127.0.169.01\n");
+  const QString empty = writeFile("empty.txt", "# nothing yet\n");
+  const struct {
+    const char* ranges;
+    QString hostList;
+    const char* says;
+  } cases[] = {
+      {"127.0.169.300", {}, "Ranges: "},
+      {"10.0.0.0/8", {}, "more than a /16"},
+      {"", gone, "no-such-list.txt"},
+      {"", badHost, "127.0.169.01"},
+      {"", empty, "names no host"},
+      {"", {}, "Nothing to ask"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    control<QLineEdit>("rangesEdit")->setText(QString::fromLatin1(c.ranges));
+    control<QLineEdit>("hostListEdit")->setText(c.hostList);
+    control<QPushButton>("findButton")->click();
+    EXPECT_FALSE(window->session().busy());
+    const auto boxes = veltra::ui::testing::takeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromLatin1(c.says))) << boxes[0].text.toStdString();
+  }
+  EXPECT_EQ(units[0]->received().size(), 0u);
+  EXPECT_EQ(window->model().rowCount(), 0);
+}
+
+TEST_F(UnitsTest, APlanWithAFaultIsRefusedWithVeltrasWordsAndNothingIsSent) {
+  startUnits(170, 2);
+  findOn(QStringLiteral("127.0.170.1-127.0.170.2"));
+  for (auto& unit : units) unit->clearReceived();
+  // The second row names a unit the first one names already.
+  const QString plan = writeFile("plan.csv", "host,HOSTNAME\n127.0.170.1,hall-1\n127.0.170.1,hall-2\n");
+  const auto tool = veltra::cli::harness::veltra({"import", "--csv", plan.toStdString(), "--dry-run"});
+  ASSERT_NE(tool.code, 0);
+
+  control<QPushButton>("applyButton")->click();
+  auto* form = window->findChild<veltra::fleet_window::ApplyDialog*>();
+  ASSERT_NE(form, nullptr);
+  veltra_test::control<QRadioButton>(*form, "planRadio")->click();
+  veltra_test::control<QLineEdit>(*form, "planEdit")->setText(plan);
+  veltra_test::control<QPushButton>(*form, "previewButton")->click();
+  const auto boxes = veltra::ui::testing::takeShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(boxes[0].text.isEmpty());
+  EXPECT_NE(tool.err.find(boxes[0].text.toStdString()), std::string::npos)
+      << "window: " << boxes[0].text.toStdString() << "\nveltra: " << tool.err;
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(window->session().busy());
+  for (auto& unit : units) EXPECT_EQ(unit->received().size(), 0u);
+}
+
 std::vector<veltra::fleet::CsvRow> csvFile(const QString& path) {
   const auto text = veltra::fleet::read_text_file(path.toStdString());
   if (!text) return {};
