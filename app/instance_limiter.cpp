@@ -19,7 +19,8 @@ namespace {
 
 // Tests start real copies and need to see what they do without a screen:
 // with this variable set, the running copy says on stdout when it is up and
-// when a later copy asked it to come forward.
+// when a later copy asked it to come forward, and a later copy says on stderr
+// how many attempts it took to reach the running one.
 bool tracing() { return qEnvironmentVariableIsSet("VELTRA_TRACE_INSTANCE"); }
 
 void trace(const char* line) {
@@ -97,6 +98,8 @@ bool InstanceLimiter::askRunningCopy() {
     socket.connectToServer(name_);
     if (socket.waitForConnected(kReachAttemptMs)) {
       socket.disconnectFromServer();
+      // On standard error: this copy shows nothing on standard output.
+      if (tracing()) std::fprintf(stderr, "reached the running copy at attempt %d\n", attempt + 1);
       return true;
     }
     QThread::msleep(kReachAttemptMs);

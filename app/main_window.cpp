@@ -7,7 +7,6 @@
 
 #include "app/unit_list_cell.h"
 #include "link/core/hex.h"
-#include "link/core/log_text.h"
 #include "link/core/requests.h"
 #include "link/net/host_lookup.h"
 #include "link/net/latin1.h"
@@ -79,15 +78,13 @@ void MainWindow::connectControls() {
 // ---- request channel and decoder ------------------------------------------
 
 void MainWindow::sendRequest(const QByteArray& payload, std::uint8_t code, quint16 port, const QString& address) {
-  QString destination = address;
-  bool send = true;
-  if (selectMode == SelectMode::OneUnit) {
-    destination = selectedAddress;
-  } else if (selectMode != SelectMode::Broadcast) {
-    send = false;  // no discovery yet: nothing goes out, but the wait still runs
-  }
-  const auto reply = net::send_request(client_, net::to_bytes(payload), code, port, destination, send);
-  if (reply) decodeReply(reply->bytes, QString::fromLatin1(kNoSenderPort), destination);
+  // The request goes to the address the dialog names, the unit of the row it
+  // was opened for, as "Set Target" and the uploads do. The last selection's
+  // address is not it when that selection failed and left older rows listed:
+  // the load would read one unit and the writes go to another.
+  const bool send = selectMode != SelectMode::Never;  // no discovery yet: nothing goes out, but the wait still runs
+  const auto reply = net::send_request(client_, net::to_bytes(payload), code, port, address, send);
+  if (reply) decodeReply(reply->bytes, QString::fromLatin1(kNoSenderPort), address);
 }
 
 std::optional<net::Datagram> MainWindow::receiveReply(int timeoutMs, const std::optional<QHostAddress>& expected) {
@@ -103,7 +100,7 @@ void MainWindow::decodeReply(const QByteArray& reply, const QString& senderPort,
   const QString address = selectMode == SelectMode::OneUnit ? selectedAddress : senderAddress;
   QString message;
   if (const auto* query = std::get_if<link::UnitQueryReply>(&decoded)) {
-    message = net::from_latin1(link::escape_control_bytes(query->payload));
+    message = net::shown_unit_text(query->payload);
     listUnit(senderAddress, address, senderPort);
   }
   addLog(address, senderPort, message);

@@ -20,8 +20,8 @@ class MainWindow;
 class MainWindow : public QWidget, public DialogHost {
   Q_OBJECT
  public:
-  // How the unit list was last filled: it decides where requests go and
-  // which address the decoder lists and logs.
+  // How the unit list was last filled: it decides which address the decoder
+  // lists and logs, and before any discovery no request goes out.
   enum class SelectMode { Never, OneUnit, Broadcast };
 
   explicit MainWindow(QWidget* parent = nullptr);

@@ -27,9 +27,10 @@ sleep 1
 hosts=$(mktemp)
 for i in $(seq 0 $((units - 1))); do n=$((100 + i)); echo "127.0.$((60 + n / 256)).$((n % 256))"; done >"$hosts"
 ms_now() { date +%s%3N; }
-# A full write: every writable setting gets a new value.
-settings=(DHCP=on NTP=off NTP_STATIC=on HOSTNAME=bench-unit MAC=02-00-5E-00-61-01 GATEWAY=10.61.0.1
-          NETMASK=255.255.0.0 STATIC_IP=10.61.0.50 NTP_SERVER=10.61.0.2 MAIL_NAME=bench@example.com
+# A full write: every writable setting gets a new value, but those that tell
+# units apart, which set gives one unit at a time (13 commands go out anyway).
+settings=(DHCP=on NTP=off NTP_STATIC=on GATEWAY=10.61.0.1
+          NETMASK=255.255.0.0 NTP_SERVER=10.61.0.2 MAIL_NAME=bench@example.com
           MAIL_PASS=bench-pass MAIL_SMTP=smtp.example.com MAIL_RCPT=ops@example.com)
 
 timed() {  # timed LABEL COMMAND...: runs it, prints its wall time, keeps it in $elapsed

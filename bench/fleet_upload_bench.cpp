@@ -4,11 +4,20 @@
 // protocol floor (one 1 ms pause plus one measured round trip per block), one
 // upload in the core loop and through veltra as ratios to the floor, and 16,
 // 64 and 256 uploads at once as ratios to one upload, with the CPU time of
-// veltra and of the simulated units. The rows take turns round by round, so
-// that other work on the machine weighs on all of them alike. Not a test: it
-// asserts nothing.
-//   fleet_upload_bench [--rounds N] [--at-once 16,64,256] [--veltra PATH] [--sim PATH]
-// (--at-once picks the rows beside the yardstick, one upload, which always runs.)
+// veltra (also per block) and of the simulated units. The rows take turns
+// round by round, so that other work on the machine weighs on all of them
+// alike. Not a test: it asserts nothing.
+//
+// The floor's round trip is the one a block meets in an upload: the unit has
+// been idle for the 1 ms pause before it, and an idle core wakes later than
+// a busy one. It is measured with the answer watched for, so it holds the
+// unit's time and the network's and none of the sender's. The round trip of
+// back-to-back packets (the unit kept busy, which no upload does) gives the
+// lower figure that earlier runs used; both ratios are printed.
+//   fleet_upload_bench [--rounds N] [--at-once 16,64,256] [--veltra PATH] [--sim PATH] [--baseline PATH]
+// (--at-once picks the rows beside the yardstick, one upload, which always runs;
+// --baseline runs another veltra's rows too, each right before or after the
+// same row of the first, in turns, and prints them as a second table.)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -112,6 +121,31 @@ std::string cpuText(const std::vector<double>& cpuMs, double wallMs) {
   return text;
 }
 
+// Prints the rows' table; returns veltra's CPU per block of each row (-1
+// where it could not be read).
+std::vector<std::pair<int, double>> printTable(const std::vector<Row>& rows, double floorMs, std::size_t blocks) {
+  std::printf("at once   wall ms   x floor   x one upload   veltra CPU   per block   sim CPU   load        failed\n");
+  const double oneMs = median(rows[0].column(&Run::wallMs));
+  std::vector<std::pair<int, double>> perBlock;
+  for (const Row& row : rows) {
+    const double wall = median(row.column(&Run::wallMs));
+    const auto loads = row.column(&Run::load);
+    const auto veltraCpu = row.column(&Run::veltraCpuMs);
+    const double usPerBlock =
+        veltraCpu.empty() ? -1.0 : median(veltraCpu) * 1000.0 / (static_cast<double>(blocks) * row.atOnce);
+    perBlock.emplace_back(row.atOnce, usPerBlock);
+    std::printf("%7d  %8.0f  %8.3f  %13.3f  %11s  %7.1f us  %8s   %4.1f-%-4.1f  %d/%d\n", row.atOnce, wall,
+                wall / floorMs, wall / oneMs, cpuText(veltraCpu, wall).c_str(), usPerBlock,
+                cpuText(row.column(&Run::simCpuMs), wall).c_str(),
+                loads.empty() ? -1.0 : *std::min_element(loads.begin(), loads.end()),
+                loads.empty() ? -1.0 : *std::max_element(loads.begin(), loads.end()), row.failed(),
+                static_cast<int>(row.runs.size()));
+    for (const Run& run : row.runs)
+      if (!run.ok) std::printf("         failed run: %s\n", qPrintable(run.said));
+  }
+  return perBlock;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +153,7 @@ int main(int argc, char** argv) {
   int rounds = 3;
   QString veltra = QStringLiteral(VELTRA_CLI_PATH);
   QString simPath = QStringLiteral(VELTRA_SIM_PATH);
+  QString baseline;
   std::vector<int> atOnceRows{1, 16, 64, 256};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
@@ -130,6 +165,7 @@ int main(int argc, char** argv) {
     }
     else if (a == "--veltra") veltra = QString::fromLocal8Bit(argv[i + 1]);
     else if (a == "--sim") simPath = QString::fromLocal8Bit(argv[i + 1]);
+    else if (a == "--baseline") baseline = QString::fromLocal8Bit(argv[i + 1]);
   }
 
   QTemporaryDir dir;
@@ -165,9 +201,10 @@ int main(int argc, char** argv) {
   client.setLocalAddress(QHostAddress(QString::fromLatin1(kCoreClient)));
   client.setReceiveTimeout(300);
   const std::size_t blocks = link::block_count(kFileSize);
-  const double rttUs = bench::medianRoundTripUs(client, unitAddress(0), kFileSize, 2000);
+  const double busyRttUs = bench::medianRoundTripUs(client, unitAddress(0), kFileSize, 2000);
+  const double busyFloorMs = static_cast<double>(blocks) * (1.0 + busyRttUs / 1000.0);
+  const double rttUs = bench::medianRoundTripUs(client, unitAddress(0), kFileSize, 1000, true, true);
   const double floorMs = static_cast<double>(blocks) * (1.0 + rttUs / 1000.0);
-  const double idleRttUs = bench::medianRoundTripUs(client, unitAddress(0), kFileSize, 500, true);
   std::vector<double> core;
   for (int r = 0; r < rounds; ++r) {
     const auto start = Clock::now();
@@ -175,11 +212,29 @@ int main(int argc, char** argv) {
     if (out.result == net::UploadResult::None) core.push_back(ms(Clock::now() - start));
   }
 
+  // A simulated unit's first upload also takes the memory of its histories
+  // from the system, which the rows should not count: one untimed upload to
+  // every unit the rows use comes first.
+  const auto largest = static_cast<std::size_t>(std::max_element(atOnceRows.begin(), atOnceRows.end()) - atOnceRows.begin());
+  (void)uploadAtOnce(veltra, hostFiles[largest], file, atOnceRows[largest], simPid);
+
   std::vector<Row> rows;
-  for (const int n : atOnceRows) rows.push_back({n, {}});
-  for (int r = 0; r < rounds; ++r)
-    for (std::size_t i = 0; i < rows.size(); ++i)
+  std::vector<Row> baseRows;
+  for (const int n : atOnceRows) {
+    rows.push_back({n, {}});
+    baseRows.push_back({n, {}});
+  }
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      // The two take turns at going first, so that neither always follows
+      // the other's heaviest row.
+      const bool baseFirst = !baseline.isEmpty() && r % 2 == 1;
+      if (baseFirst) baseRows[i].runs.push_back(uploadAtOnce(baseline, hostFiles[i], file, rows[i].atOnce, simPid));
       rows[i].runs.push_back(uploadAtOnce(veltra, hostFiles[i], file, rows[i].atOnce, simPid));
+      if (!baseline.isEmpty() && !baseFirst)
+        baseRows[i].runs.push_back(uploadAtOnce(baseline, hostFiles[i], file, rows[i].atOnce, simPid));
+    }
+  }
   const double loadAfter = one_minute_load();
   sim.terminate();
   sim.waitForFinished(5000);
@@ -188,36 +243,37 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency(), loadBefore, loadAfter);
   std::printf("file: %zu bytes, %zu blocks; one veltra-sim process serves %d units on the same cores\n", kFileSize,
               blocks, kUnits);
-  std::printf("loopback round trip, 271-byte block and its acknowledgement: %.1f us\n", rttUs);
-  std::printf("protocol floor: %zu x (1.000 ms + %.1f us) = %.1f ms\n", blocks, rttUs, floorMs);
-  std::printf("round trip after a 1 ms pause (the units idle meanwhile): %.1f us\n", idleRttUs);
+  std::printf("round trip of a 271-byte block and its acknowledgement after a 1 ms pause, the answer watched for:\n"
+              "  %.1f us; back to back, the unit kept busy: %.1f us\n",
+              rttUs, busyRttUs);
+  std::printf("protocol floor: %zu x (1.000 ms + %.1f us) = %.1f ms (back to back: %.1f ms)\n", blocks, rttUs, floorMs,
+              busyFloorMs);
   const double coreMs = median(core);
-  std::printf("one upload, core loop in this process: %.1f ms, ratio to the floor %.3f (goal <= 1.05)\n\n", coreMs,
-              coreMs / floorMs);
+  std::printf("one upload, core loop in this process: %.1f ms, ratio to the floor %.3f (back to back %.3f)\n\n",
+              coreMs, coreMs / floorMs, coreMs / busyFloorMs);
 
   std::printf("%d rounds of `veltra upload --hosts FILE --jobs N`, medians; CPU as a share of the wall time, where\n"
-              "100%% is one core; load average at the start of each run\n\n",
+              "100%% is one core, and veltra's per block; load average at the start of each run\n\n",
               rounds);
-  std::printf("at once   wall ms   x floor   x one upload   veltra CPU   sim CPU   load       failed\n");
   const double oneMs = median(rows[0].column(&Run::wallMs));
-  for (const Row& row : rows) {
-    const double wall = median(row.column(&Run::wallMs));
-    const auto loads = row.column(&Run::load);
-    std::printf("%7d  %8.0f  %8.3f  %13.3f  %11s  %8s   %4.1f-%-4.1f  %d/%d\n", row.atOnce, wall, wall / floorMs,
-                wall / oneMs, cpuText(row.column(&Run::veltraCpuMs), wall).c_str(),
-                cpuText(row.column(&Run::simCpuMs), wall).c_str(),
-                loads.empty() ? -1.0 : *std::min_element(loads.begin(), loads.end()),
-                loads.empty() ? -1.0 : *std::max_element(loads.begin(), loads.end()), row.failed(),
-                static_cast<int>(row.runs.size()));
-    for (const Run& run : row.runs)
-      if (!run.ok) std::printf("         failed run: %s\n", qPrintable(run.said));
+  const std::vector<std::pair<int, double>> perBlock = printTable(rows, floorMs, blocks);
+  if (!baseline.isEmpty()) {
+    std::printf("\nthe same rows with %s, each run right before or after the one above, in turns\n\n",
+                qPrintable(baseline));
+    (void)printTable(baseRows, floorMs, blocks);
   }
-  std::printf("\ngoals: one upload through veltra <= 1.05 x floor: %.3f, %s\n", oneMs / floorMs,
-              oneMs / floorMs <= 1.05 ? "met" : "NOT met");
+  const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+  std::printf("\ngoals: one upload through veltra <= 1.05 x floor: %.3f, %s (back to back %.3f)\n", oneMs / floorMs,
+              verdict(oneMs / floorMs <= 1.05), oneMs / busyFloorMs);
   for (const Row& row : rows) {
-    if (row.atOnce != 64) continue;
-    const double at64 = median(row.column(&Run::wallMs));
-    std::printf("       64 at once <= 2 x one upload: %.3f, %s\n", at64 / oneMs, at64 / oneMs <= 2.0 ? "met" : "NOT met");
+    const double limit = row.atOnce == 64 ? 1.5 : row.atOnce == 256 ? 2.5 : 0.0;
+    if (limit == 0.0) continue;
+    const double ratio = median(row.column(&Run::wallMs)) / oneMs;
+    std::printf("       %d at once <= %.1f x one upload: %.3f, %s\n", row.atOnce, limit, ratio,
+                verdict(ratio <= limit));
   }
+  for (const auto& [atOnce, us] : perBlock)
+    if (atOnce > 1) std::printf("       veltra's CPU per block <= 10 us, %d at once: %.1f us, %s\n", atOnce, us,
+                                verdict(us >= 0 && us <= 10.0));
   return 0;
 }

@@ -3,7 +3,7 @@
 # 1, 16, 64 and 256 of the 256 units one veltra-sim serves on 127.0.90.x.
 # As root it runs in a network namespace of its own, so that nothing else on
 # the machine shares those loopback addresses.
-#   bench/fleet_upload_bench.sh [--rounds N] [--at-once 16,64] [--veltra PATH] [--sim PATH]
+#   bench/fleet_upload_bench.sh [--rounds N] [--at-once 16,64] [--veltra PATH] [--sim PATH] [--baseline PATH]
 # BUILD=DIR picks the build folder (default build); a Release or
 # RelWithDebInfo build gives the figures the README shows.
 set -euo pipefail

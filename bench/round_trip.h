@@ -1,9 +1,13 @@
 #pragma once
 // The protocol floor's round trip: the median time from sending one 271-byte
 // block packet to its acknowledgement, over the same client and wait the
-// uploader uses.
+// uploader uses. pauseFirst sends each packet after a 1 ms pause, as an
+// upload does, so the unit has been idle meanwhile; watchAnswer looks at the
+// socket without sleeping until the answer is there, so the figure is the
+// unit's and the network's, not this thread's wake-up.
 #include <QHostAddress>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -17,7 +21,7 @@
 namespace bench {
 
 inline double medianRoundTripUs(veltra::net::UdpClient& client, const QString& target, std::size_t fileSize,
-                                int samples, bool pauseFirst = false) {
+                                int samples, bool pauseFirst = false, bool watchAnswer = false) {
   using namespace veltra;
   client.send(target, link::UNIT_PORT, net::to_qbytes(link::build_announcement(fileSize)));
   (void)net::receive_reply(client, client.receiveTimeout(), QHostAddress(target));
@@ -29,7 +33,17 @@ inline double medianRoundTripUs(veltra::net::UdpClient& client, const QString& t
     if (pauseFirst) net::pause_at_least(std::chrono::milliseconds(1));
     const auto start = Clock::now();
     client.send(target, link::UNIT_PORT, packet);
-    if (!net::receive_reply(client, client.receiveTimeout(), QHostAddress(target))) continue;
+    if (watchAnswer) {
+      const QHostAddress unit(target);
+      bool answered = false;
+      while (!answered && Clock::now() - start < std::chrono::milliseconds(client.receiveTimeout())) {
+        const std::optional<net::Datagram> d = client.receiveOne(0);
+        answered = d && d->sender.toIPv4Address() == unit.toIPv4Address() && !d->bytes.isEmpty();
+      }
+      if (!answered) continue;
+    } else if (!net::receive_reply(client, client.receiveTimeout(), QHostAddress(target))) {
+      continue;
+    }
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
   return median(us);

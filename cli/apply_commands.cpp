@@ -9,6 +9,8 @@
 #include "cli/apply_job.h"
 #include "cli/commands.h"
 #include "cli/settings_reading.h"
+#include "cli/input_file.h"
+#include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "fleet/csv_plan.h"
 #include "fleet/settings_document.h"
@@ -71,6 +73,19 @@ std::optional<std::string> take_assignments(std::vector<std::string>& positional
   return std::nullopt;
 }
 
+// MAC, STATIC_IP and HOSTNAME tell units apart: one value of them for
+// several units would give them one identity.
+std::optional<std::string> shared_identity(const Changes& changes, std::size_t units) {
+  if (units < 2) return std::nullopt;
+  for (const Change& c : changes)
+    if (c.info.identity_rank != 0)
+      return std::string(c.info.key) +
+             " would give several units one identity: set MAC, STATIC_IP and HOSTNAME one unit at a time, "
+             "or give each unit its own in a CSV plan (import --csv)" +
+             (c.info.code == Code::STATIC_IP ? " or successive addresses with STATIC_IP=A.B.C.D+" : "");
+  return std::nullopt;
+}
+
 }  // namespace
 
 int run_set(const Args& args, Console& console) {
@@ -80,6 +95,8 @@ int run_set(const Args& args, Console& console) {
   auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes, series); };
   if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
+  if (auto shared = shared_identity(changes, cmd.hosts.size())) return usage_error(console, *shared, "set");
+  note_command_writes();
   ApplyOptions apply = apply_options(cmd);
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(apply, audit, console)) return *code;
@@ -92,11 +109,11 @@ int run_set(const Args& args, Console& console) {
 
 namespace {
 
-// A refused character is a mistake in what was typed, as on the command line;
-// anything else wrong with the file makes it a bad file.
+// Whatever a file holds that cannot be written makes it a bad file, a
+// character no unit's text can hold as much as a malformed line.
 int refused(Console& console, const Refusal& refusal) {
   console.err(refusal.text);
-  return refusal.unfitCharacter ? kExitUsage : kExitBadFile;
+  return kExitBadFile;
 }
 
 std::string kept_note(const std::vector<Code>& kept) { return "kept the unit's own " + names_text(kept); }
@@ -111,12 +128,12 @@ bool asks_for_csv(const Args& args) {
 std::optional<int> read_import_source(bool csv, const std::string& file, UnitCommand& cmd, Console& console,
                                       fleet::SettingsDocument& document, std::map<std::string, Changes>& plan) {
   if (!csv) {
-    auto read = fleet::document_from_file(file);
+    auto read = fleet::document_from_file(input_path(file));
     if (!read) return refused(console, read.error());
     document = std::move(*read);
     return std::nullopt;
   }
-  auto read = fleet::plan_from_csv(cmd.parsed.value("--csv"));
+  auto read = fleet::plan_from_csv(input_path(cmd.parsed.value("--csv")));
   if (!read) return refused(console, read.error());
   if (!cmd.hosts.empty()) return usage_error(console, "with --csv the hosts come from the file", "import");
   plan = std::move(read->changes);
@@ -143,6 +160,7 @@ int run_import(const Args& args, Console& console) {
   };
   if (auto code = prepare_unit_command("import", args, console, cmd, take, !csv))
     return *code;
+  note_command_writes();
   const bool writeIdentity = cmd.parsed.has("--identity");
   if (writeIdentity && csv)
     return usage_error(console, "--identity is for a JSON document; a CSV plan writes its columns as given", "import");
@@ -154,7 +172,9 @@ int run_import(const Args& args, Console& console) {
   if (auto code = read_import_source(csv, file, cmd, console, document, plan)) return *code;
   // A plan is made per unit; a document belongs to the unit it came from.
   ApplyOptions apply = apply_options(cmd);
-  if (!csv && !writeIdentity) apply.identity = IdentityRule{false, document.sourceMac};
+  if (writeIdentity && !document.unfitIdentity.empty())
+    return refused(console, document.unfitIdentity.front().refusal);
+  if (!csv && !writeIdentity) apply.identity = fleet::identity_rule(document);
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(apply, audit, console)) return *code;
   apply.audit = audit.get();

@@ -86,6 +86,11 @@ UnitResult reported(const Outcome& o, const ApplyOptions& apply) {
   switch (o.end) {
     case Outcome::End::Silent: return silent();
     case Outcome::End::StoppedReading: return interrupted("stopped while reading; nothing written");
+    case Outcome::End::UnfitIdentity: {
+      UnitResult r = failed(apply.identity.unfitReason + "; nothing written", kExitBadFile);
+      r.json.insert("written", 0);
+      return r;
+    }
     case Outcome::End::UnknownValues: {
       UnitResult r = failed("no reply for " + names_text(o.unknown) + "; nothing written");
       r.json.insert("missing", names_json(o.unknown));
@@ -121,16 +126,10 @@ UnitResult apply_job(fleet::UnitContext& unit, const FleetOptions& options, cons
   request.dryRun = apply.dryRun;
   request.attempts = options.attempts;
   request.audit = apply.audit;
-  fleet::ApplyOutcome outcome;
-  try {
-    outcome = fleet::apply_settings(unit, request);
-  } catch (const fleet::AuditError& e) {
-    // No unit may be written unrecorded: nothing more starts.
-    unit.stopRun();
-    return failed(std::string(e.what()) + "; that write command and those after it were not sent", kExitBadFile);
-  }
-  if (keptOut) *keptOut = outcome.kept;
-  return reported(outcome, apply);
+  const auto outcome = fleet::apply_settings_recorded(unit, request);
+  if (!outcome) return failed(outcome.error(), kExitBadFile);
+  if (keptOut) *keptOut = outcome->kept;
+  return reported(*outcome, apply);
 }
 
 }  // namespace veltra::cli

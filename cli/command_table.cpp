@@ -84,6 +84,8 @@ std::vector<CommandEntry> make_commands() {
                      "MAIL_SMTP (20), MAIL_RCPT (30); in any case. DYNAMIC_IP is read-only.\n"
                      "Texts may hold the characters U+0020..U+007E and U+00A0..U+00FF (one byte each\n"
                      "on the unit); others and control characters are refused.\n"
+                     "MAC, STATIC_IP and HOSTNAME tell units apart: with several units they are\n"
+                     "refused (a CSV plan for import --csv gives each unit its own).\n"
                      "STATIC_IP=A.B.C.D+ gives the hosts successive addresses in list order (A.B.C.D,\n"
                      "the next, ...). Every unit is read first; an address that the remembered\n"
                      "inventory or a read shows held by another unit, or outside the unit's subnet\n"
@@ -105,10 +107,12 @@ std::vector<CommandEntry> make_commands() {
                      "stand for the unit's bytes. MAIL_PASS is left out unless --show-secrets is\n"
                      "given (an import then keeps the unit's password).\n"
                      "With several hosts, -o names a directory that receives HOST.json per unit,\n"
-                     "named after the host as given.",
-      .options = {{"--output", "-o", "PATH", "file (one host) or directory (several); default standard output",
+                     "named after the host as given; so does an existing directory with one host.",
+      .options = {{"--output", "-o", "PATH",
+                   "file (one host) or directory (several, or one that exists); default or -: standard output",
                    C::File},
-                  {"--show-secrets", "", "", "include the mail password"}},
+                  {"--show-secrets", "", "",
+                   "include the mail password; a file written is then readable by its owner only (mode 0600)"}},
       .unitCommand = true,
       .operands = {C::Host},
   });
@@ -118,14 +122,18 @@ std::vector<CommandEntry> make_commands() {
       .usage = {"import HOST... FILE [--verify] [--dry-run] [--identity]", "import --csv FLEET.csv [--verify] [--dry-run]"},
       .description = "Applies settings from a JSON document (as written by export, or a bare\n"
                      "object of KEY: value) to every host, like set: keys left out keep the unit's\n"
-                     "values; DYNAMIC_IP is read-only and skipped.\n"
+                     "values; DYNAMIC_IP is read-only and skipped. A document's texts may hold what\n"
+                     "a unit holds (control characters, a thirteenth HOSTNAME character), so an\n"
+                     "export restores its unit byte for byte.\n"
                      "MAC, STATIC_IP and HOSTNAME tell units apart, so a document writes them only\n"
                      "to the unit it came from (the same MAC); every other unit keeps its own, and\n"
                      "the output says so. --identity writes them to the one host given.\n"
                      "A CSV file holds one unit a row: a 'host' column and a column per setting\n"
                      "(named as in set); an empty cell keeps the unit's value. Its columns are\n"
                      "written as given, MAC, STATIC_IP and HOSTNAME too. The whole file is checked\n"
-                     "before anything is sent.",
+                     "before anything is sent: a key or column given twice (in any case), a\n"
+                     "read-only column, a flag that is not true or false in JSON, or a \"format\"\n"
+                     "or \"version\" not this tool's is refused (exit 5).",
       .options = {{"--csv", "", "FILE", "the roll-out plan", C::File},
                   {"--identity", "", "", "write MAC, STATIC_IP and HOSTNAME from the document (one host only)"},
                   kVerify,
@@ -221,13 +229,15 @@ std::vector<CommandEntry> make_commands() {
                  .summary = "make a web server file of files",
                  .usage = {"wsf build -o OUT.wsf FILE..."},
                  .description = "makes a web server file of the files in this order; each member is\n"
-                                "named after its file name without the folder",
-                 .options = {{"--output", "-o", "OUT.wsf", "the web server file to write", C::File}},
+                                "named after its file name without the folder. A file over the 380000\n"
+                                "bytes that upload takes is made, with a warning",
+                 .options = {{"--output", "-o", "OUT.wsf", "the web server file to write (-: standard output)", C::File}},
                  .operands = {C::File}},
                 {.name = "list",
                  .summary = "show each member's size and name",
                  .usage = {"wsf list FILE.wsf [--json]"},
-                 .description = "shows each member's size and name (control bytes as \\xNN)",
+                 .description = "shows each member's size and name: its text as the builder wrote it,\n"
+                                "control characters and bytes that are no text as \\xNN",
                  .options = {{"--json", "", "", "one JSON object per member: name, size"}},
                  .operands = {C::File}},
                 {.name = "extract",
@@ -264,8 +274,10 @@ const ToolEntry& tool() {
                     {3, "no response"},
                     {4, "checksum error"},
                     {5, "bad file"},
+                    {74, "an output could not be written (a full disk, an I/O error)"},
                     {130, "stopped by Ctrl-C"},
-                    {141, "stopped because the output could no longer be written"}},
+                    {141, "stopped because the reader of an output went away"},
+                    {143, "ended by SIGTERM (on Windows: its console was closed)"}},
       .options = {{"--version", "", "", "the tool's version"}},
   };
   return entry;

@@ -4,8 +4,11 @@
 #include <functional>
 #include <istream>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include "cli/output_error.h"
 
 namespace veltra::cli {
 
@@ -17,8 +20,10 @@ enum ExitCode : int {
   kExitNoResponse = 3,   // the unit answered nothing
   kExitChecksum = 4,     // an upload gave up after repeated checksum errors
   kExitBadFile = 5,      // an input file is missing, unreadable or malformed
+  kExitOutputFailed = 74,  // an output could not be written (a full disk, an I/O error)
   kExitInterrupted = 130,  // stopped by Ctrl-C
-  kExitOutputLost = 141,   // stopped because an output could no longer be written
+  kExitTerminated = 143,   // ended by SIGTERM (on Windows: its console closed)
+  kExitOutputLost = 141,   // stopped because the reader of an output went away
 };
 
 class Console {
@@ -32,17 +37,29 @@ class Console {
   // Standard output is a terminal (progress bars instead of plain lines).
   bool terminal() const { return terminal_; }
 
-  // A write that fails (the reader went away, the output was closed)
-  // requests a stop.
+  // A write that fails (the reader went away, the output was closed, the
+  // disk is full) requests a stop and is kept as the console's failure.
   void out(const std::string& line);
   void err(const std::string& line);  // prefixed "veltra: "
-  // Raw text without a line end, for a progress bar redrawn in place.
+  // Raw text without a line end, for a progress bar redrawn in place, or
+  // an output file's bytes when that file is a standard stream.
   void outRaw(const std::string& text);
+  void errRaw(const std::string& text);
   // The terminal's width in columns now.
   int columns() const;
 
+  // The first write to standard output or error that failed.
+  struct Failure {
+    std::string stream;  // "standard output"
+    OutputError error;
+  };
+  std::optional<Failure> failure() const;
+
  private:
-  std::mutex mutex_;
+  void write(std::ostream& stream, const std::string& text, const char* name);
+
+  mutable std::mutex mutex_;
+  std::optional<Failure> failure_;
   std::istream& in_;
   std::ostream& out_;
   std::ostream& err_;

@@ -13,15 +13,13 @@ namespace {
 constexpr int kMaxRate = 100000;
 constexpr int kMaxRounds = 10;
 
-std::uint32_t host_order(const link::Ipv4& a) { return QHostAddress(QString::fromStdString(link::format_ipv4(a))).toIPv4Address(); }
-
 // The named units: --address, --host and the --hosts list, resolved.
 std::optional<int> add_named(const ParsedOptions& parsed, const std::string& command, Console& console,
                              fleet::SweepPlan& plan) {
   for (const auto& text : parsed.all("--address")) {
     const auto a = link::parse_ipv4(text);
     if (!a) return usage_error(console, "--address: not a dotted IPv4 address (no leading zeros): " + text, command);
-    plan.named.push_back(host_order(*a));
+    plan.named.push_back(fleet::host_order(*a));
   }
   for (const auto& name : parsed.all("--host"))
     if (auto checked = check_host(name); !checked) return usage_error(console, checked.error(), command);
@@ -101,6 +99,7 @@ std::optional<int> sweep_plan_from(const ParsedOptions& parsed, const std::strin
 std::optional<int> run_sweep(const fleet::SweepPlan& plan, Console& console, fleet::SweepReport& report) {
   net::UdpClient client;
   client.setBroadcastEnabled(!plan.broadcasts.empty());
+  const ExchangesRunning exchanges;
   try {
     report = fleet::sweep(client, plan, [] { return !stop_requested(); });
   } catch (const std::exception& e) {

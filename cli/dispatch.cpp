@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cli/help_text.h"
+#include "cli/stop.h"
 #include "cli/unit_command.h"
 
 #ifndef VELTRA_VERSION
@@ -10,7 +11,9 @@
 #endif
 
 namespace veltra::cli {
-int run_main(const Args& args, Console& console) {
+namespace {
+
+int run_command(const Args& args, Console& console) {
   if (args.empty()) {
     console.err("no command given");
     console.out(main_help());
@@ -38,5 +41,20 @@ int run_main(const Args& args, Console& console) {
   }
   return it->second(Args(args.begin() + 1, args.end()), console);
 }
+
+// What a command printed must have reached its reader, whatever the command
+// made of it: a write that failed ends the command with 141 where the reader
+// went away, and with 74 and the reason otherwise, unless Ctrl-C came first.
+int output_checked(int code, Console& console) {
+  const auto failure = console.failure();
+  if (!failure || stopped_by_signal()) return code;
+  if (failure->error.readerGone) return kExitOutputLost;
+  console.err("cannot write " + failure->stream + ": " + failure->error.reason);
+  return kExitOutputFailed;
+}
+
+}  // namespace
+
+int run_main(const Args& args, Console& console) { return output_checked(run_command(args, console), console); }
 
 }  // namespace veltra::cli

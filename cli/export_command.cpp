@@ -1,10 +1,10 @@
 // export: a unit's settings as a JSON document, on the console or in files.
 #include <QDir>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "cli/commands.h"
+#include "cli/output_file.h"
 #include "cli/setting_values.h"
 #include "cli/settings_reading.h"
 #include "cli/unit_command.h"
@@ -25,13 +25,6 @@ QByteArray export_document(const std::string& host, const link::UnitSettings& s,
   return QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
 
-std::optional<std::string> save(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    return "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
-  return std::nullopt;
-}
-
 // A host names its file inside the directory, so it must be a plain name.
 bool plain_file_name(const std::string& host) {
   return !host.empty() && host != "." && host != ".." && host.find_first_of("/\\") == std::string::npos &&
@@ -46,8 +39,11 @@ int run_export(const Args& args, Console& console) {
     return *code;
   const bool showSecrets = cmd.parsed.has("--show-secrets");
   const std::string output = cmd.parsed.value("--output");
-  const bool several = cmd.hosts.size() > 1;
-  if (several && output.empty()) return usage_error(console, "several hosts need -o DIR", "export");
+  // An existing folder receives HOST.json whatever the number of hosts, so
+  // that a host list of one line works as one of many.
+  const bool several = cmd.hosts.size() > 1 || (!output.empty() && output_kind(output) == OutputKind::Directory);
+  if (several && (output.empty() || output_kind(output) == OutputKind::StandardOutput))
+    return usage_error(console, "several hosts need -o DIR", "export");
   if (several) {
     for (const auto& h : cmd.hosts)
       if (!plain_file_name(h)) return usage_error(console, h + ": cannot name a file after this host", "export");
@@ -75,10 +71,13 @@ int run_export(const Args& args, Console& console) {
         }
         // Joined by hand: QDir::filePath would take a name starting with ':'
         // (as "::ffff:10.0.0.1" does) for a resource path outside the directory.
-        const QString path = several ? qtext(output + "/" + host + ".json") : qtext(output);
-        if (auto error = save(path, doc)) return failed(*error);
-        r.lines.push_back("exported to " + path.toStdString());
-        r.json.insert("file", path);
+        const std::string path = several ? output + "/" + host + ".json" : output;
+        // The password is for its owner's eyes only, in the file as on screen.
+        if (auto written = write_output(path, doc, console, showSecrets); !written) return failed(written.error());
+        // Written to standard output, the document is all there is to say.
+        if (output_kind(path) == OutputKind::StandardOutput) return r;
+        r.lines.push_back("exported to " + path);
+        r.json.insert("file", qtext(path));
         return r;
       },
       console);

@@ -3,11 +3,10 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <memory>
-#include <mutex>
 
-#include "cli/command_line.h"
+#include "cli/input_file.h"
+#include "cli/output_file.h"
 #include "cli/stop.h"
 
 namespace veltra::cli {
@@ -87,7 +86,7 @@ std::optional<int> write_failed_hosts(const std::string& path, const std::string
     if (statuses[i] != static_cast<int>(UnitStatus::Ok)) failed_hosts.push_back(hosts[i]);
   const std::string comment = "veltra " + command + ": " + std::to_string(failed_hosts.size()) + " of " +
                               units_text(hosts.size()) + " failed, were silent or were not reached";
-  if (auto written = fleet::write_host_list(path, comment, failed_hosts); !written) {
+  if (auto written = write_output(path, fleet::host_list_text(comment, failed_hosts), console); !written) {
     console.err(written.error());
     return kExitBadFile;
   }
@@ -120,44 +119,102 @@ UnitResult interrupted(std::string text) {
   return r;
 }
 
+namespace {
+
+// What a run prints as its units finish, and how it ends: the summary,
+// --failed-hosts and the exit code. Units report through events().
+class RunPrinter {
+ public:
+  RunPrinter(const std::vector<std::string>& hosts, const FleetOptions& options, Console& console)
+      : hosts_(hosts),
+        options_(options),
+        console_(console),
+        reporter_(console, options.json, hosts.size() == 1),
+        results_(hosts.size()),
+        statuses_(hosts.size(), static_cast<int>(UnitStatus::Ok)) {}
+
+  // also: told of every report first (a progress bar).
+  fleet::RunEvents events(std::function<void(const fleet::UnitProgress&)> also = {}) {
+    fleet::RunEvents events;
+    events.notice = [this](const std::string& text) { console_.err(text); };
+    events.progress = [this, also = std::move(also)](const fleet::UnitProgress& p) {
+      if (also) also(p);
+      // Counted for the note a second Ctrl-C prints.
+      if (p.phase == fleet::UnitPhase::Writing && p.done > 0) count_write_command();
+      if (p.phase != fleet::UnitPhase::Finished) return;
+      const UnitResult r = results_[p.index] ? *results_[p.index] : from_verdict(p.verdict);
+      statuses_[p.index] = static_cast<int>(r.status);
+      single_code_ = r.exitCode;
+      reporter_.report(p.host, r);
+    };
+    return events;
+  }
+
+  // Keeps a unit's result until the runner reports it finished; what the
+  // runner's rules go by.
+  fleet::UnitVerdict keep(std::size_t index, UnitResult result) {
+    const fleet::UnitVerdict verdict{result.status, result.error.empty() ? joined(result) : result.error};
+    results_[index] = std::make_unique<UnitResult>(std::move(result));
+    return verdict;
+  }
+
+  int finish(const fleet::RunTally& tally) {
+    if (hosts_.size() > 1) reporter_.summary(tally);
+    if (!options_.failedHosts.empty())
+      if (auto code = write_failed_hosts(options_.failedHosts, options_.command, hosts_, statuses_, console_))
+        return *code;
+    if (hosts_.size() == 1) return single_code_.load();
+    if (tally.allOk()) return kExitOk;
+    if (stop_requested()) return stop_exit_code();
+    return kExitFailed;
+  }
+
+  fleet::RunOptions run_options() const {
+    fleet::RunOptions out;
+    out.jobs = options_.jobs;
+    out.timeoutMs = options_.timeoutMs;
+    out.rules = options_.rules;
+    return out;
+  }
+
+ private:
+  const std::vector<std::string>& hosts_;
+  const FleetOptions& options_;
+  Console& console_;
+  Reporter reporter_;
+  // Each unit's result, kept by whoever served it until the runner reports it finished.
+  std::vector<std::unique_ptr<UnitResult>> results_;
+  std::vector<int> statuses_;
+  std::atomic<int> single_code_{kExitOk};
+};
+
+}  // namespace
+
 int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
               Console& console) {
-  Reporter reporter(console, options.json, hosts.size() == 1);
-  // Each unit's result, kept by its own worker until the runner reports it finished.
-  std::vector<std::unique_ptr<UnitResult>> results(hosts.size());
-  std::vector<int> statuses(hosts.size(), static_cast<int>(UnitStatus::Ok));
-  std::atomic<int> single_code{kExitOk};
+  RunPrinter printer(hosts, options, console);
+  const ExchangesRunning exchanges;
+  fleet::FleetRun run(hosts, printer.run_options(), printer.events(), [] { return stop_requested(); });
+  const fleet::RunTally tally =
+      run.run([&](fleet::UnitContext& unit) { return printer.keep(unit.index(), job(unit)); });
+  return printer.finish(tally);
+}
 
-  fleet::RunEvents events;
-  events.notice = [&console](const std::string& text) { console.err(text); };
-  events.progress = [&](const fleet::UnitProgress& p) {
-    // Counted for the note a second Ctrl-C prints.
-    if (p.phase == fleet::UnitPhase::Writing && p.done > 0) count_write_command();
-    if (p.phase != fleet::UnitPhase::Finished) return;
-    const UnitResult r = results[p.index] ? *results[p.index] : from_verdict(p.verdict);
-    statuses[p.index] = static_cast<int>(r.status);
-    single_code = r.exitCode;
-    reporter.report(p.host, r);
+int run_fleet_upload(const std::vector<std::string>& hosts, const FleetOptions& options,
+                     const fleet::UploadWork& work, const UploadResult& result, const UploadPercent& percent,
+                     Console& console) {
+  RunPrinter printer(hosts, options, console);
+  auto bar = [&percent](const fleet::UnitProgress& p) {
+    if (percent && p.phase == fleet::UnitPhase::Uploading) percent(p.index, p.percent);
   };
-  fleet::RunOptions run_options;
-  run_options.jobs = options.jobs;
-  run_options.timeoutMs = options.timeoutMs;
-  run_options.rules = options.rules;
-  fleet::FleetRun run(hosts, run_options, events, [] { return stop_requested(); });
-  const fleet::RunTally tally = run.run([&](fleet::UnitContext& unit) {
-    auto result = std::make_unique<UnitResult>(job(unit));
-    const fleet::UnitVerdict verdict{result->status, result->error.empty() ? joined(*result) : result->error};
-    results[unit.index()] = std::move(result);
-    return verdict;
-  });
-
-  if (hosts.size() > 1) reporter.summary(tally);
-  if (!options.failedHosts.empty())
-    if (auto code = write_failed_hosts(options.failedHosts, options.command, hosts, statuses, console)) return *code;
-  if (hosts.size() == 1) return single_code.load();
-  if (tally.allOk()) return kExitOk;
-  if (stop_requested()) return stop_exit_code();
-  return kExitFailed;
+  const ExchangesRunning exchanges;
+  fleet::FleetRun run(hosts, printer.run_options(), printer.events(bar), [] { return stop_requested(); });
+  // Only Ctrl-C or SIGTERM ends a transfer under way: progress that cannot be
+  // shown is a courtesy lost, and the unit would be left with part of a file.
+  const fleet::RunTally tally = run.upload(
+      work, [&](std::size_t index, const fleet::UnitEnd& end) { return printer.keep(index, result(index, end)); },
+      [] { return stopped_by_signal(); });
+  return printer.finish(tally);
 }
 
 std::string json_line(const QJsonObject& object) {
@@ -223,13 +280,10 @@ Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& n
                                                Console& console) {
   std::vector<std::string> hosts = named;
   for (const std::string& file : parsed.all("--hosts")) {
-    if (file == "-") {
-      fleet::read_host_lines(console.in(), hosts);
-      continue;
-    }
-    std::ifstream in(native_path(file));
-    if (!in) return fail("cannot read the host list " + file);
-    fleet::read_host_lines(in, hosts);
+    const auto text = file == "-" ? read_input(console.in(), "standard input", kHostList)
+                                  : read_input_file(file, kHostList);
+    if (!text) return fail(text.error());
+    fleet::read_host_lines(*text, hosts);
   }
   if (hosts.empty()) return fail("no host given");
   for (const auto& h : hosts)

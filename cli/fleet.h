@@ -59,6 +59,18 @@ using UnitJob = std::function<UnitResult(fleet::UnitContext& unit)>;
 int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
               Console& console);
 
+// How one unit's upload ended, as the command line tells it.
+using UploadResult = std::function<UnitResult(std::size_t index, const fleet::UnitEnd& end)>;
+// Each new percentage of a unit's upload, for a progress bar.
+using UploadPercent = std::function<void(std::size_t index, int percent)>;
+
+// Uploads one file to every host, all from the calling thread (see
+// fleet::FleetRun::upload), printing, writing --failed-hosts and exiting as
+// run_fleet does.
+int run_fleet_upload(const std::vector<std::string>& hosts, const FleetOptions& options,
+                     const fleet::UploadWork& work, const UploadResult& result, const UploadPercent& percent,
+                     Console& console);
+
 // One compact JSON object on one line. Control characters are escaped, as
 // JSON requires for some and a terminal needs for the others.
 std::string json_line(const QJsonObject& object);

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/discovery_options.h"
+#include "cli/output_file.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "fleet/inventory.h"
@@ -56,7 +57,7 @@ std::string change_text(const UnitChange& c) {
 }
 
 // -o: CSV or JSON by the name's ending; a usage error text when it is neither.
-std::optional<std::string> output_kind(const std::string& path) {
+std::optional<std::string> report_format(const std::string& path) {
   const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
   if (suffix == QLatin1String("csv") || suffix == QLatin1String("json")) return suffix.toStdString();
   return std::nullopt;
@@ -124,7 +125,7 @@ std::optional<int> inventory_options(const ParsedOptions& parsed, Console& conso
   out.json = parsed.has("--json");
   out.remember = !parsed.has("--no-remember");
   out.output = parsed.value("--output");
-  if (parsed.has("--output") && !output_kind(out.output))
+  if (parsed.has("--output") && !report_format(out.output))
     return bad("--output: the file's name must end in .csv or .json");
   return std::nullopt;
 }
@@ -156,6 +157,8 @@ int run_inventory(const Args& args, Console& console) {
   const QString path = fleet::default_inventory_path();
   const fleet::RememberedInventory last = remembered(path, chosen.remember, console);
 
+  // SIGTERM lets the sweep and the reads finish their step, and the run report.
+  const ExchangesRunning exchanges;
   fleet::SweepReport found;
   if (auto code = run_sweep(plan, console, found)) return *code;
   report_sweep(plan, found, console);
@@ -180,11 +183,11 @@ int run_inventory(const Args& args, Console& console) {
 
   int code = units.empty() ? kExitNoResponse : (read == units.size() ? kExitOk : kExitFailed);
   if (!chosen.output.empty()) {
-    const QByteArray bytes = *output_kind(chosen.output) == "csv"
+    const QByteArray bytes = *report_format(chosen.output) == "csv"
                                  ? QByteArray::fromStdString(fleet::csv_report(report.rows))
                                  : fleet::json_report(report.rows, report.findings, now);
-    if (auto saved = fleet::save_report(chosen.output, bytes); !saved) {
-      console.err(saved.error());
+    if (auto written = write_output(chosen.output, bytes, console); !written) {
+      console.err(written.error());
       code = kExitFailed;
     }
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cli/setting_values.h"
-#include "cli/stop.h"
 #include "link/core/codes.h"
 #include "link/net/latin1.h"
 

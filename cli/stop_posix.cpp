@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstring>
 
-#include "cli/console.h"
 #include "cli/stop.h"
 
 namespace veltra::cli {
@@ -13,28 +12,40 @@ void write_stderr(const char* text, std::size_t length) {
   [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, length);
 }
 
-extern "C" void on_stop_signal(int) {
-  if (request_stop_again()) {
-    char note[96];
-    write_stderr(note, quit_note(note, sizeof note));
-    _exit(kExitInterrupted);
-  }
+[[noreturn]] void quit_now(bool afterCtrlC) {
+  char note[96];
+  write_stderr(note, quit_note(note, sizeof note, afterCtrlC));
+  _exit(stop_exit_code());
+}
+
+extern "C" void on_interrupt(int) {
+  if (request_stop_again()) quit_now(true);
   write_stderr(kStopNote, std::strlen(kStopNote));
+}
+
+// The running exchanges finish the datagram in flight and report; a wait
+// for a reply may outlast that, so the grace timer ends the program then.
+extern "C" void on_terminate(int) {
+  if (request_termination()) quit_now(false);
+  alarm(kTerminationGraceSeconds);
+}
+
+extern "C" void on_grace_over(int) { quit_now(false); }
+
+void handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
 
 void install_stop_handler() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  handle(SIGPIPE, SIG_IGN);
+  handle(SIGINT, on_interrupt);
+  handle(SIGTERM, on_terminate);
+  handle(SIGALRM, on_grace_over);
 }
 
 }  // namespace veltra::cli

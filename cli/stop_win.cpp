@@ -2,11 +2,21 @@
 
 #include <cstring>
 
-#include "cli/console.h"
 #include "cli/stop.h"
 
 namespace veltra::cli {
 namespace {
+
+void write_stderr(const char* text, std::size_t length) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
+}
+
+[[noreturn]] void quit_now(bool afterCtrlC) {
+  char note[96];
+  write_stderr(note, quit_note(note, sizeof note, afterCtrlC));
+  ExitProcess(static_cast<UINT>(stop_exit_code()));
+}
 
 // Runs on a thread of its own that the console starts. Returning TRUE keeps
 // the process alive so the running exchanges can stop between two commands
@@ -14,23 +24,18 @@ namespace {
 BOOL WINAPI on_console_control(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT: {
-      DWORD written = 0;
-      if (request_stop_again()) {
-        char note[96];
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), note, static_cast<DWORD>(quit_note(note, sizeof note)), &written,
-                  nullptr);
-        ExitProcess(kExitInterrupted);
-      }
-      WriteFile(GetStdHandle(STD_ERROR_HANDLE), kStopNote, static_cast<DWORD>(std::strlen(kStopNote)), &written,
-                nullptr);
+    case CTRL_BREAK_EVENT:
+      if (request_stop_again()) quit_now(true);
+      write_stderr(kStopNote, std::strlen(kStopNote));
       return TRUE;
-    }
     default:
       // Closing the console window, logging off, shutting down: Windows ends
-      // the process shortly whatever the handler does.
-      request_stop();
-      return FALSE;
+      // the process a few seconds after this handler returns, so it is the
+      // platform's SIGTERM. The exchanges finish their step and report while
+      // this thread waits; the program ends from its main thread meanwhile.
+      if (request_termination()) quit_now(false);
+      Sleep(kTerminationGraceSeconds * 1000);
+      quit_now(false);
   }
 }
 

@@ -1,11 +1,11 @@
 // upload: a system file or a web server file to one unit or many.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
+#include <vector>
 
 #include "cli/commands.h"
-#include "cli/stop.h"
 #include "cli/unit_command.h"
+#include "fleet/upload_verdict.h"
 #include "link/core/codes.h"
 #include "link/core/upload_kind.h"
 #include "link/net/upload_file.h"
@@ -17,9 +17,6 @@ namespace {
 // With the resend wait at its floor of a few milliseconds, even the largest
 // count adds well under a second to the verdict on a unit that is gone.
 constexpr int kMaxResend = 100;
-
-// Thrown from the packet hook to end an upload between two blocks.
-struct UploadStopped {};
 
 // "[####    ]  57% host", always the same length for one width, so that a
 // carriage return redraws it in place. It leaves the last column free: a
@@ -42,12 +39,15 @@ std::string progress_line(int percent, const std::string& host, int columns) {
   return "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "] " + number + label;
 }
 
-std::string blocks_of(std::size_t size) { return std::to_string(link::block_count(size)); }
-
-// What the operator is told of one unit's upload, and its exit code.
-UnitResult upload_result(const net::UploadOutcome& outcome, std::size_t size) {
+// What the operator is told of one unit's upload (in the fleet library's
+// words, as the window shows it), and its exit code.
+UnitResult upload_result(const fleet::UnitEnd& end, std::size_t size) {
+  const fleet::UnitVerdict verdict = fleet::upload_verdict(end.outcome, end.stopped, size);
+  if (end.stopped) return interrupted(verdict.reason);
+  const net::UploadOutcome& outcome = end.outcome;
   UnitResult r;
-  r.lines.push_back(outcome.message());
+  r.status = verdict.status;
+  r.lines = {verdict.reason};
   r.json.insert("message", QString::fromStdString(outcome.message()));
   r.json.insert("bytes", static_cast<qint64>(size));
   r.json.insert("packets", static_cast<qint64>(outcome.packets_sent));
@@ -55,29 +55,10 @@ UnitResult upload_result(const net::UploadOutcome& outcome, std::size_t size) {
   r.json.insert("resends", static_cast<qint64>(outcome.resends));
   switch (outcome.result) {
     case net::UploadResult::None: break;
-    case net::UploadResult::NoResponse:
-      r.status = UnitStatus::Silent;
-      r.exitCode = kExitNoResponse;
-      // A unit that answered blocks and then went quiet is there but did
-      // not take the file.
-      if (outcome.blocks_acknowledged > 0 || outcome.retry_count > 0) {
-        r.status = UnitStatus::Failed;
-        r.lines = {"no response after block " + std::to_string(outcome.blocks_acknowledged) + " of " +
-                   blocks_of(size) + "; the unit has an incomplete file"};
-      }
-      break;
-    case net::UploadResult::ChecksumError:
-      r.status = UnitStatus::Failed;
-      r.exitCode = kExitChecksum;
-      break;
-    case net::UploadResult::BadFile:
-      r.status = UnitStatus::Failed;
-      r.exitCode = kExitBadFile;
-      break;
-    case net::UploadResult::SocketError:
-      r.status = UnitStatus::Failed;
-      r.exitCode = kExitFailed;
-      break;
+    case net::UploadResult::NoResponse: r.exitCode = kExitNoResponse; break;
+    case net::UploadResult::ChecksumError: r.exitCode = kExitChecksum; break;
+    case net::UploadResult::BadFile: r.exitCode = kExitBadFile; break;
+    case net::UploadResult::SocketError: r.exitCode = kExitFailed; break;
   }
   return r;
 }
@@ -107,44 +88,24 @@ int run_upload(const Args& args, Console& console) {
     return kExitBadFile;
   }
   const link::Bytes bytes = *std::move(file);
-  const bool single = cmd.hosts.size() == 1;
+  const std::vector<std::string>& hosts = cmd.hosts;
+  const bool single = hosts.size() == 1;
   const bool bar_shown = single && console.terminal() && !cmd.fleet.json;
 
-  return run_fleet(
-      cmd.hosts, cmd.fleet,
-      [&](fleet::UnitContext& unit) {
-        const std::string& host = unit.host();
-        const QString& address = unit.address();
-        net::UdpClient& client = unit.client();
-        int shown = -1;
-        std::size_t packets = 0;
-        net::UploadHooks hooks;
-        hooks.progress = [&](int percent) {
-          if (percent != shown) unit.uploading(percent);
-          if (bar_shown) {
-            if (percent != shown) console.outRaw("\r" + progress_line(percent, host, console.columns()));
-          } else if (single && !cmd.fleet.json && percent / 25 != shown / 25 && percent < 100) {
-            console.out(host + ": " + std::to_string(percent) + "%");
-          }
-          shown = percent;
-        };
-        hooks.send_packet = [&](const QByteArray& packet) {
-          if (!unit.keepGoing()) throw UploadStopped{};
-          client.send(address, link::UNIT_PORT, packet);
-          ++packets;
-        };
-        net::UploadOutcome outcome;
-        try {
-          outcome = net::upload_bytes(client, address, kind, bytes, hooks, options);
-        } catch (const UploadStopped&) {
-          if (bar_shown) console.outRaw("\n");
-          return interrupted("stopped after " + std::to_string(packets) +
-                             (packets == 1 ? " block packet" : " block packets") + "; the unit has an incomplete file");
-        }
-        if (bar_shown) console.outRaw("\n");
-        return upload_result(outcome, bytes.size());
-      },
-      console);
+  std::vector<int> shown(hosts.size(), -1);
+  const auto percent = [&](std::size_t i, int value) {
+    if (bar_shown) {
+      if (value != shown[i]) console.outRaw("\r" + progress_line(value, hosts[i], console.columns()));
+    } else if (single && !cmd.fleet.json && value / 25 != shown[i] / 25 && value < 100) {
+      console.out(hosts[i] + ": " + std::to_string(value) + "%");
+    }
+    shown[i] = value;
+  };
+  const auto result = [&](std::size_t, const fleet::UnitEnd& end) {
+    if (bar_shown) console.outRaw("\n");
+    return upload_result(end, bytes.size());
+  };
+  return run_fleet_upload(hosts, cmd.fleet, {kind, bytes, options}, result, percent, console);
 }
 
 }  // namespace veltra::cli

@@ -1,7 +1,5 @@
 // wsf build / list / extract: the web server file container on disk.
 #include <QByteArray>
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
 #include <set>
@@ -10,10 +8,12 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/help_text.h"
+#include "cli/input_file.h"
 #include "cli/member_file.h"
+#include "cli/output_file.h"
 #include "cli/options.h"
 #include "cli/unit_command.h"
-#include "link/core/log_text.h"
+#include "link/core/upload_kind.h"
 #include "link/net/latin1.h"
 #include "wsf/format/container.h"
 #include "wsf/build/wsf_builder.h"
@@ -25,19 +25,19 @@ std::vector<OptionSpec> part_options(std::string_view part) {
   return option_specs(part_entry(command_entry("wsf"), part));
 }
 
-// A .wsf addresses at most 16 MiB with its 24-bit numbers; anything much
-// larger is not one.
-constexpr qint64 kLargestContainer = 32 * 1024 * 1024;
-
 Result<std::vector<wsf::Member>> read_container_file(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return fail("cannot open " + path + ": " + file.errorString().toStdString());
-  if (file.size() > kLargestContainer) return fail(path + ": too large for a web server file");
-  const QByteArray bytes = file.readAll();
+  const auto bytes = read_input_file(path, kWebServerFile);
+  if (!bytes) return fail(bytes.error());
   auto members = wsf::read_container(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!members) return fail(path + ": not a web server file: " + members.error().reason);
   return std::move(*members);
+}
+
+// A member's name as a person reads it: the text it was written as, control
+// characters and bytes that are no text as \xNN.
+std::string shown_name(const std::string& name) {
+  return net::shown_text(wsf::memberNameText(name)).toStdString();
 }
 
 // Why a member name may not become a file name inside the target directory.
@@ -45,10 +45,24 @@ std::optional<std::string> unsafe_name(const std::string& name) {
   if (name.empty()) return "an empty name";
   if (name == "." || name == "..") return "the name '" + name + "'";
   for (unsigned char c : name) {
-    if (c == '/' || c == '\\' || c == ':') return "a path, not a plain name: " + link::escape_control_bytes(name);
-    if (c < 0x20 || c == 0x7F) return "control bytes in the name " + link::escape_control_bytes(name);
+    if (c == '/' || c == '\\' || c == ':') return "a path, not a plain name: " + shown_name(name);
+    if (c < 0x20 || c == 0x7F) return "control bytes in the name " + shown_name(name);
   }
   return std::nullopt;
+}
+
+// A regular file (or a new name) is replaced once the container is whole, as
+// the window's builder does; any other output gets the bytes built in memory.
+Result<void> write_container(const std::string& out, const wsf::BuildPlan& plan, QByteArray& buffer,
+                             Console& console) {
+  if (output_kind(out) == OutputKind::Replaced) {
+    const auto written = wsf::writeWsf(QString::fromStdString(out), plan, buffer);
+    if (!written) return fail(written.error().toStdString());
+    return {};
+  }
+  const auto bytes = wsf::buildWsf(plan, buffer);
+  if (!bytes) return fail(bytes.error().toStdString());
+  return write_output(out, *bytes, console);
 }
 
 int build(const Args& args, Console& console) {
@@ -65,15 +79,27 @@ int build(const Args& args, Console& console) {
     return kExitBadFile;
   }
   QByteArray buffer(static_cast<qsizetype>(wsf::kBufferBytes), '\0');
-  const QString out = QString::fromStdString(parsed.value("--output"));
-  if (const auto written = wsf::writeWsf(out, *plan, buffer); !written) {
-    console.err(written.error().toStdString());
+  const std::string out = parsed.value("--output");
+  if (const auto written = write_container(out, *plan, buffer, console); !written) {
+    console.err(written.error());
     return kExitFailed;
   }
   qint64 total = static_cast<qint64>(plan->header.size());
   for (const auto& f : plan->files) total += f.size;
-  console.out("wrote " + out.toStdString() + ": " + std::to_string(plan->files.size()) + " members, " +
-              std::to_string(total) + " bytes");
+  const std::size_t members = plan->files.size();
+  const std::string said = "wrote " + out + ": " + std::to_string(members) + (members == 1 ? " member, " : " members, ") +
+                           std::to_string(total) + " bytes";
+  // Beside a container on standard output, the line goes where it does not
+  // mix with its bytes.
+  if (output_kind(out) == OutputKind::StandardOutput) {
+    console.err(said);
+  } else {
+    console.out(said);
+  }
+  // Built on purpose perhaps, but the upload would refuse it only later.
+  if (static_cast<std::uint64_t>(total) > link::WEB_UPLOAD.max_size)
+    console.err(out + " has " + std::to_string(total) + " bytes: upload refuses a web server file of more than " +
+                std::to_string(link::WEB_UPLOAD.max_size) + " bytes");
   return kExitOk;
 }
 
@@ -90,11 +116,11 @@ int list(const Args& args, Console& console) {
   for (const auto& m : *members) {
     if (parsed.has("--json")) {
       QJsonObject o;
-      o.insert("name", net::from_latin1(m.name));
+      o.insert("name", wsf::memberNameText(m.name));
       o.insert("size", static_cast<qint64>(m.data.size()));
-      console.out(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+      console.out(json_line(o));
     } else {
-      console.out(std::to_string(m.data.size()) + "\t" + link::escape_control_bytes(m.name));
+      console.out(std::to_string(m.data.size()) + "\t" + shown_name(m.name));
     }
   }
   return kExitOk;
@@ -104,7 +130,7 @@ int list(const Args& args, Console& console) {
 std::string shown_path(const std::string& dir, const std::string& name) {
   const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
   const bool ends_in_separator = !dir.empty() && (dir.back() == '/' || dir.back() == separator);
-  return dir + (ends_in_separator ? "" : std::string(1, separator)) + link::escape_control_bytes(name);
+  return dir + (ends_in_separator ? "" : std::string(1, separator)) + shown_name(name);
 }
 
 // Whether a member may be written where it would land; an exit code when
@@ -145,12 +171,12 @@ std::optional<int> check_members(const std::vector<wsf::Member>& members, const 
     }
     const MemberFileName file_name = member_file_name(m.name);
     if (!file_name.refusal.empty()) {
-      console.err(source + ": refused: the member name " + link::escape_control_bytes(m.name) + " " +
+      console.err(source + ": refused: the member name " + shown_name(m.name) + " " +
                   file_name.refusal);
       return kExitBadFile;
     }
     if (!names.insert(file_name.key).second && !force) {
-      console.err(source + ": two members are named " + link::escape_control_bytes(m.name) +
+      console.err(source + ": two members are named " + shown_name(m.name) +
                   "; --force keeps the last");
       return kExitFailed;
     }

@@ -3,14 +3,11 @@
 #include <QHostAddress>
 #include <algorithm>
 
+#include "fleet/address_range.h"
 #include "link/core/hex.h"
 
 namespace veltra::fleet {
 namespace {
-
-std::uint32_t host_order(const link::Ipv4& a) {
-  return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) | a[3];
-}
 
 std::string dotted(std::uint32_t a) { return QHostAddress(a).toString().toStdString(); }
 

@@ -11,10 +11,6 @@ namespace {
 constexpr std::uint32_t kFirstMulticast = 0xE0000000u;  // 224.0.0.0: multicast, then reserved
 constexpr std::uint32_t kFirstUsable = 0x01000000u;     // 1.0.0.0: 0.x.x.x is "this network"
 
-std::uint32_t host_order(const link::Ipv4& a) {
-  return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) | a[3];
-}
-
 Result<std::uint32_t> address(const std::string& text, const std::string& whole) {
   const auto a = link::parse_ipv4(text);
   if (!a) return fail(whole + ": " + text + " is not a dotted IPv4 address (four numbers 0 to 255, no leading zeros)");

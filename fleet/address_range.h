@@ -7,9 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "link/core/bytes.h"
 #include "link/core/result.h"
 
 namespace veltra::fleet {
+
+// An address as one number in host order (10.1.0.1 is 0x0A010001), for
+// counting through ranges and comparing.
+inline std::uint32_t host_order(const link::Ipv4& a) {
+  return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) | a[3];
+}
 
 struct AddressRange {
   std::uint32_t first = 0;  // host order, inclusive

@@ -15,17 +15,21 @@ bool changes_hold(const Changes& changes, Code c) {
   return std::any_of(changes.begin(), changes.end(), [c](const Change& ch) { return ch.info.code == c; });
 }
 
+// Whether the rule gives this unit the identity settings among the changes.
+bool identity_written(const IdentityRule& rule, const net::SettingsRead& unit) {
+  return rule.always || (rule.source && !holds(unit.missing, Code::MAC) && unit.settings.mac == *rule.source);
+}
+
 // The changes less the identity settings, unless the rule lets this unit
 // have them; kept names those left out.
 Changes for_this_unit(const Changes& changes, const IdentityRule& rule, const net::SettingsRead& unit,
                       std::vector<Code>& kept) {
-  const bool same_unit = rule.source && !holds(unit.missing, Code::MAC) && unit.settings.mac == *rule.source;
-  if (rule.always || same_unit) return changes;
+  if (identity_written(rule, unit)) return changes;
   Changes out;
   for (const Change& c : changes)
     if (c.info.identity_rank == 0) out.push_back(c);
   for (const link::Setting& identity : link::IDENTITY_SETTINGS)
-    if (changes_hold(changes, identity.code)) kept.push_back(identity.code);
+    if (changes_hold(changes, identity.code) || holds(rule.unfit, identity.code)) kept.push_back(identity.code);
   return out;
 }
 
@@ -98,6 +102,10 @@ ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request) {
     out.end = ApplyOutcome::End::Silent;
     return out;
   }
+  if (!request.identity.unfit.empty() && identity_written(request.identity, out.before)) {
+    out.end = ApplyOutcome::End::UnfitIdentity;
+    return out;
+  }
   const Changes changes = for_this_unit(request.changes, request.identity, out.before, out.kept);
   out.unknown = unknown_values(out.before, changes);
   if (!out.unknown.empty()) {
@@ -120,6 +128,15 @@ ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request) {
   out.end = ApplyOutcome::End::Written;
   if (request.verify) read_back(unit, request, out);
   return out;
+}
+
+Result<ApplyOutcome> apply_settings_recorded(UnitContext& unit, const ApplyRequest& request) {
+  try {
+    return apply_settings(unit, request);
+  } catch (const AuditError& e) {
+    unit.stopRun();
+    return fail(std::string(e.what()) + "; that write command and those after it were not sent");
+  }
 }
 
 }  // namespace veltra::fleet

@@ -5,11 +5,13 @@
 // run, only read and say what would change.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fleet/audit_log.h"
 #include "fleet/fleet_run.h"
 #include "fleet/unit_values.h"
+#include "link/core/result.h"
 #include "link/net/settings_exchange.h"
 
 namespace veltra::fleet {
@@ -18,6 +20,11 @@ namespace veltra::fleet {
 struct IdentityRule {
   bool always = true;               // set, a CSV plan, import --identity
   std::optional<link::Mac> source;  // otherwise only to the unit with this MAC
+  // Identity settings of the document whose values no unit holds: the unit
+  // they would be written to is refused (nothing written), every other one
+  // keeps its own.
+  std::vector<link::Code> unfit;
+  std::string unfitReason;
 };
 
 struct ApplyRequest {
@@ -33,6 +40,7 @@ struct ApplyOutcome {
   enum class End {
     Silent,          // no reply to the first read: nothing written
     StoppedReading,  // the run stopped before all was read: nothing written
+    UnfitIdentity,   // the identity rule's unfit values would go to this unit: nothing written
     UnknownValues,   // settings neither read nor given: nothing written
     DryRun,          // read; what would change is in changed
     StoppedWriting,  // the run stopped between two write commands
@@ -57,5 +65,11 @@ struct ApplyOutcome {
 // Throws AuditError when a line cannot be written: the command it was for
 // did not go out.
 ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request);
+
+// The same within a run: no unit may be written unrecorded, so a line the
+// audit log does not take stops the whole run (no new unit starts), and this
+// unit ends with the reason, which says that command and those after it were
+// not sent.
+Result<ApplyOutcome> apply_settings_recorded(UnitContext& unit, const ApplyRequest& request);
 
 }  // namespace veltra::fleet

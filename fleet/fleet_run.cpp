@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
+#include "fleet/address_range.h"
 #include "fleet/open_files.h"
+#include "fleet/unit_addresses.h"
 #include "link/core/hex.h"
 #include "link/net/host_lookup.h"
 
@@ -69,15 +73,36 @@ FleetRun::FleetRun(std::vector<std::string> hosts, RunOptions options, RunEvents
       gate_(options.rules, hosts_.size(), std::move(externalStop)),
       statuses_(hosts_.size(), 0) {}
 
+void FleetRun::reportWaiting() {
+  if (events_.progress)
+    for (std::size_t i = 0; i < hosts_.size(); ++i)
+      events_.progress({.index = i, .host = hosts_[i], .phase = UnitPhase::Waiting});
+}
+
 void FleetRun::finish(std::size_t index, const UnitVerdict& verdict) {
   statuses_[index] = static_cast<int>(verdict.status);
   if (events_.progress)
     events_.progress({.index = index, .host = hosts_[index], .phase = UnitPhase::Finished, .verdict = verdict});
 }
 
+void FleetRun::ended(std::size_t index, const UnitVerdict& verdict) {
+  // Reported before the rules hear of it: whoever watches sees a unit end
+  // before a unit it held back starts.
+  finish(index, verdict);
+  gate_.finished(index, verdict.status);
+}
+
+RunTally FleetRun::tally() const {
+  RunTally tally;
+  tally.units = hosts_.size();
+  for (int s : statuses_) ++tally.count[s];
+  tally.holdReason = gate_.holdReason();
+  return tally;
+}
+
 UnitVerdict FleetRun::serve(std::size_t index, net::UdpClient& client, const UnitJob& job) {
   const auto address = net::resolve_ipv4(QString::fromStdString(hosts_[index]));
-  if (!address) return {UnitStatus::Failed, "cannot resolve the host name"};
+  if (!address) return {UnitStatus::Failed, unresolved_reason(hosts_[index])};
   UnitContext unit(index, hosts_[index], QString::fromStdString(link::format_ipv4(*address)), client, gate_,
                    events_.progress);
   try {
@@ -88,9 +113,7 @@ UnitVerdict FleetRun::serve(std::size_t index, net::UdpClient& client, const Uni
 }
 
 RunTally FleetRun::run(const UnitJob& job) {
-  if (events_.progress)
-    for (std::size_t i = 0; i < hosts_.size(); ++i)
-      events_.progress({.index = i, .host = hosts_[i], .phase = UnitPhase::Waiting});
+  reportWaiting();
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     // Created in this thread: its socket lives and dies here.
@@ -107,10 +130,7 @@ RunTally FleetRun::run(const UnitJob& job) {
       const UnitVerdict verdict = serve(i, client, job);
       // A fresh socket for the next unit: nothing late from this one reaches it.
       client.close();
-      // Reported before the rules hear of it: whoever watches sees a unit
-      // end before a unit it held back starts.
-      finish(i, verdict);
-      gate_.finished(i, verdict.status);
+      ended(i, verdict);
     }
   };
   const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options_.jobs)), hosts_.size());
@@ -118,12 +138,54 @@ RunTally FleetRun::run(const UnitJob& job) {
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);
   for (auto& t : threads) t.join();
+  return tally();
+}
 
-  RunTally tally;
-  tally.units = hosts_.size();
-  for (int s : statuses_) ++tally.count[s];
-  tally.holdReason = gate_.holdReason();
-  return tally;
+RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> endTransfers) {
+  reportWaiting();
+  const std::size_t at_once = static_cast<std::size_t>(std::max(1, options_.jobs));
+  const std::vector<std::optional<link::Ipv4>> addresses = resolve_hosts(hosts_, at_once);
+  UploadEngineOptions engine_options;
+  engine_options.max_at_once = at_once;
+  engine_options.receive_timeout = std::chrono::milliseconds(options_.timeoutMs);
+  engine_options.upload = work.options;
+  UploadEngine engine(work.kind, work.file, engine_options);
+
+  std::size_t next = 0;
+  UploadRun run;
+  run.admit = [&]() -> Admission {
+    while (next < hosts_.size()) {
+      const std::size_t i = next;
+      const RunGate::Decision decision = gate_.check(i);
+      // The engine asks again as soon as a running unit (the canary) ends.
+      if (decision.answer == RunGate::Answer::Wait) return Admission::later();
+      ++next;
+      if (decision.answer == RunGate::Answer::Never) {
+        finish(i, decision.verdict);
+      } else if (!addresses[i]) {
+        ended(i, {UnitStatus::Failed, unresolved_reason(hosts_[i])});
+      } else {
+        return Admission::start(i, host_order(*addresses[i]));
+      }
+    }
+    return Admission::no_more();
+  };
+  run.progress = [this](std::size_t i, int percent) {
+    if (events_.progress)
+      events_.progress({.index = i, .host = hosts_[i], .phase = UnitPhase::Uploading, .percent = percent});
+  };
+  run.finished = [&](std::size_t i, const UnitEnd& end) {
+    UnitVerdict verdict;
+    try {
+      verdict = judge(i, end);
+    } catch (const std::exception& e) {
+      verdict = {UnitStatus::Failed, e.what()};
+    }
+    ended(i, verdict);
+  };
+  run.stop_requested = [&] { return endTransfers ? endTransfers() : gate_.stopRequested(); };
+  engine.run(run);
+  return tally();
 }
 
 }  // namespace veltra::fleet

@@ -1,17 +1,21 @@
 #pragma once
 // Serving many units at once: a bounded number of worker threads, each with
-// a UdpClient of its own, taking the units of a host list in order. Each unit
+// a UdpClient of its own, taking the units of a host list in order; or, for
+// uploads, the upload engine serving them all from one thread. Each unit
 // reports its progress as it goes; a stop request and the run's rules (see
 // run_gate.h) keep new units from starting. Nothing here prints: a program
 // or a window turns the reports into what it shows.
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fleet/run_gate.h"
 #include "fleet/unit_progress.h"
+#include "fleet/upload_engine.h"
 #include "link/net/udp_client.h"
 
 namespace veltra::fleet {
@@ -60,6 +64,16 @@ class UnitContext {
 // A job serves one unit from a worker thread and says how it ended.
 using UnitJob = std::function<UnitVerdict(UnitContext& unit)>;
 
+// What an upload run sends: one file of one kind to every unit. The kind and
+// the file's bytes must outlive the run.
+struct UploadWork {
+  const link::UploadKind& kind;
+  std::span<const std::uint8_t> file;
+  net::UploadOptions options;
+};
+// Says how a unit's upload ended, on the thread that runs the run.
+using UploadJudge = std::function<UnitVerdict(std::size_t index, const UnitEnd& end)>;
+
 struct RunEvents {
   // Every unit's UnitPhase::Waiting first, from the thread that runs the
   // run; then from the worker threads: never two at once for one unit, but
@@ -88,12 +102,26 @@ class FleetRun {
   // ended. Call once.
   RunTally run(const UnitJob& job);
 
+  // Uploads the file to every host, instead of run(): all units from the
+  // calling thread through the upload engine, at most `jobs` at once, names
+  // looked up first. The same rules hold, and the same reports come, all
+  // from the calling thread: Uploading with each new percentage, then
+  // Finished with the judge's verdict. endTransfers, looked at before every
+  // block packet, ends every transfer under way once it says yes; without
+  // it, the run's stop request does. (A stop that only keeps new units from
+  // starting leaves the units under way with whole files.) Call once.
+  RunTally upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> endTransfers = {});
+
   // From any thread: no new unit starts, and jobs see keepGoing() turn false.
   void requestStop() { gate_.requestStop(); }
 
  private:
   UnitVerdict serve(std::size_t index, net::UdpClient& client, const UnitJob& job);
+  void reportWaiting();
   void finish(std::size_t index, const UnitVerdict& verdict);
+  // A unit that started has ended: reported, then told to the rules.
+  void ended(std::size_t index, const UnitVerdict& verdict);
+  RunTally tally() const;
 
   std::vector<std::string> hosts_;
   RunOptions options_;

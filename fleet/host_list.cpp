@@ -22,7 +22,8 @@ QString qpath(const std::string& path) { return QString::fromStdString(path); }
 
 }  // namespace
 
-void read_host_lines(std::istream& in, std::vector<std::string>& hosts) {
+void read_host_lines(const std::string& text, std::vector<std::string>& hosts) {
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -67,16 +68,10 @@ Result<void> check_host_list_writable(const std::string& path) {
   return {};
 }
 
-Result<void> write_host_list(const std::string& path, const std::string& comment,
-                             const std::vector<std::string>& hosts) {
+std::string host_list_text(const std::string& comment, const std::vector<std::string>& hosts) {
   std::string text = "# " + comment + "\n";
   for (const auto& h : hosts) text += h + "\n";
-  QSaveFile file(qpath(path));
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) !=
-                                              static_cast<qint64>(text.size()) ||
-      !file.commit())
-    return fail("cannot write the host list " + path + ": " + file.errorString().toStdString());
-  return {};
+  return text;
 }
 
 }  // namespace veltra::fleet

@@ -36,20 +36,23 @@ RunGate::Decision RunGate::decide(std::size_t index) const {
   return {Answer::Start, {}};
 }
 
-RunGate::Decision RunGate::check(std::size_t index) const {
+RunGate::Decision RunGate::decideAndNote(std::size_t index) {
+  Decision d = decide(index);
+  if (d.answer == Answer::Never && d.verdict.status == UnitStatus::Skipped) held_ = true;
+  return d;
+}
+
+RunGate::Decision RunGate::check(std::size_t index) {
   std::lock_guard lock(mutex_);
-  return decide(index);
+  return decideAndNote(index);
 }
 
 std::optional<UnitVerdict> RunGate::admit(std::size_t index) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    const Decision d = decide(index);
+    const Decision d = decideAndNote(index);
     if (d.answer == Answer::Start) return std::nullopt;
-    if (d.answer == Answer::Never) {
-      if (d.verdict.status == UnitStatus::Skipped) held_ = true;
-      return d.verdict;
-    }
+    if (d.answer == Answer::Never) return d.verdict;
     changed_.wait_for(lock, kStopPoll);
   }
 }

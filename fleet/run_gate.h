@@ -32,9 +32,10 @@ class RunGate {
     Answer answer = Answer::Start;
     UnitVerdict verdict;  // Never: what the unit is reported as
   };
-  // The decision for the unit at this index now. Wait: the canary group has
-  // not finished yet.
-  Decision check(std::size_t index) const;
+  // The decision for the unit at this index now, for a thread that serves
+  // many units and must not block. Wait: the canary group has not finished
+  // yet; ask again when a unit has ended.
+  Decision check(std::size_t index);
   // Blocks while the answer is Wait; nothing to start, or the verdict of a
   // unit that never starts.
   std::optional<UnitVerdict> admit(std::size_t index);
@@ -50,6 +51,7 @@ class RunGate {
 
  private:
   Decision decide(std::size_t index) const;  // with the lock held
+  Decision decideAndNote(std::size_t index);  // the same, noting a unit held back
   bool canaryOver() const;
 
   const RunRules rules_;

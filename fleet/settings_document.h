@@ -4,8 +4,10 @@
 // identity settings. Read by import and by the fleet window's Apply, with the
 // same messages.
 #include <optional>
-#include <string>
+#include <vector>
 
+#include "fleet/apply_settings.h"
+#include "fleet/input_file.h"
 #include "fleet/value_input.h"
 #include "link/core/bytes.h"
 
@@ -13,10 +15,17 @@ namespace veltra::fleet {
 
 struct SettingsDocument {
   Changes changes;
-  std::optional<link::Mac> sourceMac;  // its "mac", or else the MAC among its settings
+  std::optional<link::Mac> sourceMac;     // its "mac", or else the MAC among its settings
+  std::vector<UnfitValue> unfitIdentity;  // refused only where they would be written
 };
 
-// Refused with a text that names the file and what is wrong in it.
-Result<SettingsDocument, Refusal> document_from_file(const std::string& path);
+// The document in the file, read within its bound: refused with a text that
+// names the file and what is wrong in it (not JSON, a key given twice, a raw
+// control character, another format or version, a value that does not fit).
+Result<SettingsDocument, Refusal> document_from_file(const InputPath& file);
+
+// Where a document's MAC, STATIC_IP and HOSTNAME may go: only to the unit it
+// came from; values of them that no unit holds refuse that unit.
+IdentityRule identity_rule(const SettingsDocument& document);
 
 }  // namespace veltra::fleet

@@ -1,8 +1,7 @@
 #include "fleet/sweep_targets.h"
 
-#include <QHostAddress>
-
-#include "link/core/hex.h"
+#include "fleet/address_range.h"
+#include "fleet/unit_addresses.h"
 #include "link/net/discovery.h"
 #include "link/net/host_lookup.h"
 
@@ -11,8 +10,8 @@ namespace veltra::fleet {
 Result<void> add_named_units(SweepPlan& plan, const std::vector<std::string>& names) {
   for (const auto& name : names) {
     const auto a = net::resolve_ipv4(QString::fromStdString(name));
-    if (!a) return fail(name + ": cannot resolve the host name");
-    plan.named.push_back(QHostAddress(QString::fromStdString(link::format_ipv4(*a))).toIPv4Address());
+    if (!a) return fail(name + ": " + unresolved_reason(name));
+    plan.named.push_back(host_order(*a));
   }
   return {};
 }

@@ -12,8 +12,8 @@
 namespace veltra::fleet {
 
 // Looks every name up (a name lookup may take a while: call it off any
-// interface thread) and asks the addresses by name; "NAME: cannot resolve the
-// host name" for the first that does not resolve.
+// interface thread) and asks the addresses by name; for the first that
+// reaches no unit, "NAME: " and why (an IPv6 address, a name without an IPv4 one).
 Result<void> add_named_units(SweepPlan& plan, const std::vector<std::string>& names);
 
 // The directed broadcast of every adapter that is up ("all") or of the one

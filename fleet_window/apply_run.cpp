@@ -1,11 +1,11 @@
 #include "fleet_window/apply_run.h"
 
-#include <QDir>
 #include <QHostAddress>
 #include <algorithm>
 
 #include "fleet/csv_plan.h"
 #include "fleet/settings_document.h"
+#include "fleet_window/input_path.h"
 #include "link/core/hex.h"
 #include "link/net/latin1.h"
 
@@ -49,23 +49,23 @@ Result<CheckedApply> typedValues(const ApplyInput& input, int selectedUnits) {
 }  // namespace
 
 Result<CheckedApply> checkApplyInput(const ApplyInput& input, int selectedUnits) {
-  const std::string path = QDir::toNativeSeparators(input.path).toStdString();
+  const fleet::InputPath file = inputPath(input.path);
   switch (input.source) {
     case ApplyInput::Source::Values: return typedValues(input, selectedUnits);
     case ApplyInput::Source::Document: {
       if (selectedUnits < 1) return fail(std::string("Select the units to change."));
-      auto document = fleet::document_from_file(path);
+      auto document = fleet::document_from_file(file);
       if (!document) return fail(document.error().text);
       CheckedApply out;
       out.source = input.source;
       out.changes = std::move(document->changes);
-      out.identity = fleet::IdentityRule{false, document->sourceMac};
+      out.identity = fleet::identity_rule(*document);
       return out;
     }
     case ApplyInput::Source::Plan: {
-      auto plan = fleet::plan_from_csv(path);
+      auto plan = fleet::plan_from_csv(file);
       if (!plan) return fail(plan.error().text);
-      if (plan->hosts.empty()) return fail(path + ": the plan names no unit");
+      if (plan->hosts.empty()) return fail(file.name + ": the plan names no unit");
       CheckedApply out;
       out.source = input.source;
       out.planHosts = std::move(plan->hosts);
@@ -76,7 +76,7 @@ Result<CheckedApply> checkApplyInput(const ApplyInput& input, int selectedUnits)
   return fail(std::string("no values"));
 }
 
-fleet::UnitVerdict writeVerdict(const fleet::ApplyOutcome& o) {
+fleet::UnitVerdict writeVerdict(const fleet::ApplyOutcome& o, const fleet::IdentityRule& identity) {
   using End = fleet::ApplyOutcome::End;
   using ReadBack = fleet::ApplyOutcome::ReadBack;
   using fleet::UnitStatus;
@@ -84,6 +84,7 @@ fleet::UnitVerdict writeVerdict(const fleet::ApplyOutcome& o) {
   switch (o.end) {
     case End::Silent: return {UnitStatus::Silent, "no response; nothing written"};
     case End::StoppedReading: return {UnitStatus::Interrupted, "before writing; nothing written"};
+    case End::UnfitIdentity: return {UnitStatus::Failed, identity.unfitReason + "; nothing written"};
     case End::UnknownValues:
       return {UnitStatus::Failed, "no reply for " + namesText(o.unknown).toStdString() + "; nothing written"};
     case End::DryRun: return {};

@@ -36,8 +36,8 @@ struct PlannedWrite {
 };
 
 // A write's end as its row says it: read back and matching, differing,
-// silent after so many commands, stopped.
-fleet::UnitVerdict writeVerdict(const fleet::ApplyOutcome& outcome);
+// silent after so many commands, stopped, refused by the identity rule.
+fleet::UnitVerdict writeVerdict(const fleet::ApplyOutcome& outcome, const fleet::IdentityRule& identity);
 
 // A preview's end for one unit: what it would change, or why it cannot be written.
 PreviewUnit previewUnit(const fleet::ApplyOutcome& outcome, const fleet::UnitVerdict& verdict);

@@ -99,11 +99,11 @@ QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow>
             return fleet::UnitVerdict{fleet::UnitStatus::Ok,
                                       "previewed: " + std::to_string(o.changed.size()) +
                                           (o.changed.size() == 1 ? " change" : " changes")};
-          return writeVerdict(o);
+          return writeVerdict(o, (*writes)[unit.index()].identity);
         });
         const QDateTime seen = QDateTime::currentDateTimeUtc();
         for (std::size_t i = 0; i < writes->size(); ++i) {
-          PreviewUnit unit = previewUnit(outcomes[i], writeVerdict(outcomes[i]));
+          PreviewUnit unit = previewUnit(outcomes[i], writeVerdict(outcomes[i], (*writes)[i].identity));
           PlannedWrite& w = (*writes)[i];
           if (w.row.key().isEmpty()) {
             // A plan's host that the table did not hold: a row of its own, by its MAC once read.
@@ -157,22 +157,16 @@ QString FleetSession::write(const RunSettings& settings) {
       request.verify = true;
       request.attempts = kReadAttempts;
       request.audit = audit.get();
-      fleet::ApplyOutcome outcome;
-      try {
-        outcome = fleet::apply_settings(unit, request);
-      } catch (const fleet::AuditError& e) {
-        // No unit may be written unrecorded: nothing more starts.
-        unit.stopRun();
-        return fleet::UnitVerdict{fleet::UnitStatus::Failed,
-                                  std::string(e.what()) + "; that write command and those after it were not sent"};
-      }
+      const auto recorded = fleet::apply_settings_recorded(unit, request);
+      if (!recorded) return fleet::UnitVerdict{fleet::UnitStatus::Failed, recorded.error()};
+      const fleet::ApplyOutcome& outcome = *recorded;
       if (outcome.readBack == fleet::ApplyOutcome::ReadBack::Done) {
         // The row shows what the unit holds now.
         UnitRow row = w.row;
         row.unit = afterRead(row.unit, outcome.after, QDateTime::currentDateTimeUtc());
         inbox_.post(RowUpdate{row.key(), std::move(row), std::nullopt});
       }
-      return writeVerdict(outcome);
+      return writeVerdict(outcome, w.identity);
     });
     return QStringLiteral("Wrote to ") + tallyText(tally) + QStringLiteral("; every write command is in the audit log.");
   });

@@ -6,7 +6,6 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <set>
-#include <sstream>
 
 #include "fleet/audit_log.h"
 #include "fleet/audit_reading.h"
@@ -15,8 +14,9 @@
 #include "fleet/inventory_report.h"
 #include "fleet/inventory_store.h"
 #include "fleet/sweep_targets.h"
-#include "fleet/text_file.h"
+#include "fleet/input_file.h"
 #include "fleet_window/apply_run.h"
+#include "fleet_window/input_path.h"
 #include "fleet_window/row_facts.h"
 #include "fleet_window/row_inbox.h"
 #include "link/net/discovery.h"
@@ -48,12 +48,12 @@ Result<std::vector<fleet::AddressRange>> parsedRanges(const QString& text) {
 // The host list file, each host checked as veltra checks --hosts.
 Result<std::vector<std::string>> listedHosts(const QString& path) {
   if (path.trimmed().isEmpty()) return std::vector<std::string>{};
-  const std::string name = path.trimmed().toStdString();
-  const auto text = fleet::read_text_file(name);
+  const fleet::InputPath file = inputPath(path.trimmed());
+  const std::string& name = file.name;
+  const auto text = fleet::read_input_file(file, fleet::kHostList);
   if (!text) return fail("Host list: " + text.error());
-  std::istringstream lines(*text);
   std::vector<std::string> hosts;
-  fleet::read_host_lines(lines, hosts);
+  fleet::read_host_lines(*text, hosts);
   for (const auto& h : hosts)
     if (auto checked = fleet::check_host(h); !checked) return fail("Host list " + name + ": " + checked.error());
   if (hosts.empty()) return fail("Host list " + name + ": names no host");

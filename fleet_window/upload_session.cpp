@@ -8,7 +8,6 @@
 #include "fleet_window/fleet_session.h"
 #include "fleet_window/row_facts.h"
 #include "fleet_window/row_inbox.h"
-#include "link/core/codes.h"
 #include "link/net/upload_file.h"
 #include "link/net/uploader.h"
 
@@ -19,13 +18,6 @@ struct CheckedUpload {
   link::Bytes bytes;
   QString name;  // the file's name, for the run's summary
 };
-
-namespace {
-
-// Thrown from the packet hook to end an upload between two block packets.
-struct UploadStopped {};
-
-}  // namespace
 
 QString FleetSession::checkUpload(const UploadInput& input) {
   auto file = net::read_upload_file(input.path, *input.kind);
@@ -50,29 +42,12 @@ QString FleetSession::upload(std::vector<UnitRow> targets, const RunSettings& se
     events.progress = [&](const fleet::UnitProgress& p) {
       inbox_.post(RowUpdate{targets[p.index].key(), std::nullopt, rowState(p)});
     };
+    // One thread (this one) serves every unit's upload through the library's engine.
     fleet::FleetRun run(hosts, options, events, [this] { return stopping(); });
-    const fleet::RunTally tally = run.run([&](fleet::UnitContext& unit) {
-      int shown = -1;
-      std::size_t packets = 0;
-      net::UploadHooks hooks;
-      hooks.progress = [&](int percent) {
-        if (percent != shown) unit.uploading(percent);
-        shown = percent;
-      };
-      hooks.send_packet = [&](const QByteArray& packet) {
-        if (!unit.keepGoing()) throw UploadStopped{};
-        unit.client().send(unit.address(), link::UNIT_PORT, packet);
-        ++packets;
-      };
-      try {
-        const auto outcome = net::upload_bytes(unit.client(), unit.address(), *file->kind, file->bytes, hooks, upload);
-        return fleet::upload_verdict(outcome, false, file->bytes.size());
-      } catch (const UploadStopped&) {
-        net::UploadOutcome stopped;
-        stopped.packets_sent = packets;
-        return fleet::upload_verdict(stopped, true, file->bytes.size());
-      }
-    });
+    const fleet::RunTally tally =
+        run.upload({*file->kind, file->bytes, upload}, [&](std::size_t, const fleet::UnitEnd& end) {
+          return fleet::upload_verdict(end.outcome, end.stopped, file->bytes.size());
+        });
     return QStringLiteral("Uploaded %1 to %2").arg(file->name, tallyText(tally));
   });
   return {};

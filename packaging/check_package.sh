@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian packages the way Debian and a user meet them: lintian
-# finds no error or warning that is not overridden; installed into a
+# finds no error or warning that is not overridden, and no program built
+# without Debian's hardening flags; installed into a
 # throw-away root, the programs answer --help and their version, every
 # program has a manual page that man renders without a warning, the bash
 # completion loads, the stripped programs find their symbols in the debug
@@ -21,12 +22,17 @@ pass() {
 
 echo "package check: lintian $(lintian --version | cut -d' ' -f2) on $(basename "$deb") $(basename "$dbgsym")" >&2
 status=0
-findings=$(lintian --fail-on error,warning "$deb" "$dbgsym" 2>&1) || status=$?
+# Informational tags too: lintian files a program built without Debian's
+# hardening flags (hardening-no-bindnow, hardening-no-fortify-functions...)
+# only as information, yet what we ship must carry them.
+findings=$(lintian --display-info --fail-on error,warning "$deb" "$dbgsym" 2>&1) || status=$?
 # As root lintian says it would rather not be; that is no finding.
 findings=$(grep -v 'running with root privileges' <<<"$findings" || true)
-[ -z "$findings" ] || echo "$findings" >&2
+serious=$(grep -E '^[EW]: | hardening-' <<<"$findings" || true)
+[ -z "$serious" ] || echo "$serious" >&2
 [ "$status" -eq 0 ] || fail "lintian reports errors or warnings (above)"
-pass "lintian: no error, no warning"
+grep -q ' hardening-' <<<"$findings" && fail "lintian finds programs built without Debian's hardening flags (above)"
+pass "lintian: no error, no warning, no hardening finding"
 
 # dpkg installs as root; without it, a user namespace gives the same view.
 as_root=()

@@ -12,7 +12,8 @@ class DialogHost {
  public:
   virtual ~DialogHost() = default;
   virtual veltra::net::UdpClient& client() = 0;
-  // Sends one bare request and hands the reply, if any, to the decoder.
+  // Sends one bare request to the unit at address and hands the reply, if
+  // any, to the decoder.
   virtual void sendRequest(const QByteArray& payload, std::uint8_t code, quint16 port, const QString& address) = 0;
   // Routes one reply: into the dialog while it is visible, else into the
   // unit list and the client log.

@@ -17,6 +17,8 @@ class SimLog {
   // file cannot be opened.
   bool open(const std::string& path);
   void line(const std::string& text);
+  // Whether lines go anywhere, so a caller can skip building them.
+  bool enabled() const { return file_ != nullptr; }
 
  private:
   std::FILE* file_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QNetworkProxy>
 #include <QUdpSocket>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -144,10 +145,20 @@ std::string SimUnit::State::bind() {
   return {};
 }
 
+// One datagram each time the wait says the socket has one: the wait reports
+// it again while more are queued, so a flood on one unit cannot starve the
+// others, the timed replies or stop(). Read with a size given and without
+// asking first whether one is there, it costs one system call, where asking
+// and sizing cost three more.
 void SimUnit::State::take_datagrams() {
-  // Bounded so a flood on one unit cannot starve the others, the timed
-  // replies or stop().
-  for (int i = 0; i < 64 && socket->hasPendingDatagrams(); ++i) process(socket->receiveDatagram());
+  std::array<char, 65536> buffer;
+  QHostAddress from;
+  quint16 port = 0;
+  const qint64 n = socket->readDatagram(buffer.data(), static_cast<qint64>(buffer.size()), &from, &port);
+  if (n < 0) return;
+  QNetworkDatagram datagram(QByteArray(buffer.data(), static_cast<qsizetype>(n)));
+  datagram.setSender(from, port);
+  process(datagram);
 }
 
 void SimUnit::State::close() {
@@ -240,7 +251,7 @@ void SimUnit::State::process(const QNetworkDatagram& datagram) {
     if (protocol.files().added() > files_before && !config.save_dir.empty()) finished = protocol.files().back();
   }
 
-  log.line(from + ":" + std::to_string(port) + " length " + std::to_string(bytes.size()) + " " + note);
+  if (log.enabled()) log.line(from + ":" + std::to_string(port) + " length " + std::to_string(bytes.size()) + " " + note);
   for (const auto& text : plan.applied) log.line(text);
   if (finished) {
     const std::string path = save_file(config.save_dir, *finished);

@@ -125,7 +125,10 @@ std::vector<Bytes> UnitProtocol::handle_announcement(std::span<const std::uint8_
   const bool replaced = transfer_ && !transfer_->finished;
   transfer_ = Transfer{};
   transfer_->size = size;
-  transfer_->data.assign(size, 0x00);
+  // The image grows as blocks come, zero-filled up to each one: filled whole
+  // here, many units announced at once would all take and clear their
+  // memory in the same moment and answer nothing meanwhile.
+  transfer_->data.reserve(size);
   transfer_->stored.assign(link::block_count(size), false);
   note_.text = "NEWSYSTEM size " + std::to_string(size) + (replaced ? " (unfinished transfer dropped)" : "");
   return {announcement_reply()};
@@ -166,6 +169,7 @@ std::vector<Bytes> UnitProtocol::handle_block(std::span<const std::uint8_t> d, b
   }
   note_.text += " sum ok";
   t.system = system;
+  if (t.data.size() < offset + n) t.data.resize(offset + n, 0x00);
   std::copy(data.begin(), data.end(), t.data.begin() + static_cast<std::ptrdiff_t>(offset));
   t.stored[index] = true;
   t.last_accepted = number;
@@ -173,6 +177,7 @@ std::vector<Bytes> UnitProtocol::handle_block(std::span<const std::uint8_t> d, b
   if (last && !t.finished) {
     const std::uint16_t whole = link::read_u16(d, link::BLOCK_HEADER_LENGTH + n);
     const bool all_stored = std::all_of(t.stored.begin(), t.stored.end(), [](bool b) { return b; });
+    t.data.resize(t.size, 0x00);  // blocks never stored read as zeros
     ReceivedFile file{system, t.data, all_stored && !t.bad_sum_seen, whole == link::byte_sum16(t.data), whole};
     note_.text += std::string(", last block, file sum ") + (file.whole_sum_ok ? "ok" : "wrong") +
                   (all_stored ? "" : ", blocks missing");

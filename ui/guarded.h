@@ -1,6 +1,6 @@
 #pragma once
 // Runs a window handler the way the platform does: an error that the handler
-// does not catch ends it, and its text goes to the standard error box.
+// does not catch ends it, and its text (UTF-8) goes to the standard error box.
 #include <functional>
 
 class QWidget;

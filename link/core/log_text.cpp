@@ -8,7 +8,7 @@ std::string escape_control_bytes(std::string_view text) {
   out.reserve(text.size());
   for (char ch : text) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x20 || b == 0x7F) {
+    if (is_control_byte(b)) {
       out += "\\x";
       out.push_back(kHex[b >> 4]);
       out.push_back(kHex[b & 0x0F]);

@@ -1,25 +1,37 @@
 #include "link/net/latin1.h"
 
-#include <QList>
 
 namespace veltra::net {
 
-std::optional<char32_t> first_unfit_character(const QString& text) {
-  for (const uint c : text.toUcs4())
-    if (c > 0xFF || is_control_character(c)) return static_cast<char32_t>(c);
+namespace {
+
+std::optional<char32_t> first_unfit(const QString& text, bool controlsFit) {
+  // By UTF-16 units: toUcs4() would turn a lone surrogate into U+FFFD and
+  // name a character the text does not hold.
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      return QChar::surrogateToUcs4(c, text[i + 1]);
+    if (c.unicode() > 0xFF || (!controlsFit && is_control_character(c.unicode())))
+      return static_cast<char32_t>(c.unicode());
+  }
   return std::nullopt;
 }
 
-QString shown_unit_text(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+}  // namespace
+
+std::optional<char32_t> first_unfit_character(const QString& text) { return first_unfit(text, false); }
+
+std::optional<char32_t> first_character_without_byte(const QString& text) { return first_unfit(text, true); }
+
+QString shown_unit_text(std::string_view bytes) { return from_latin1(link::escape_control_bytes(bytes)); }
+
+QString shown_text(const QString& text) {
   QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
-  for (const QChar c : from_latin1(bytes)) {
-    const char16_t code = c.unicode();
-    if (is_control_character(code)) {
-      out += QLatin1String("\\x");
-      out += QLatin1Char(kHex[(code >> 4) & 0x0F]);
-      out += QLatin1Char(kHex[code & 0x0F]);
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (is_control_character(c.unicode())) {
+      out += from_latin1(link::escape_control_bytes(std::string(1, static_cast<char>(c.unicode()))));
     } else {
       out += c;
     }

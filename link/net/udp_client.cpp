@@ -38,8 +38,12 @@ void UdpClient::ensureSocket() {
 void UdpClient::applyBroadcast() {
   if (!socket_) return;
   // Qt enables SO_BROADCAST on every UDP socket; the permission must really be
-  // off when the client says so.
-  (void)set_broadcast_permission(socket_->socketDescriptor(), broadcast_);
+  // off when the client says so. A socket that kept it is not kept.
+  const std::string error = set_broadcast_permission(socket_->socketDescriptor(), broadcast_);
+  if (error.empty() || broadcast_) return;
+  socket_->close();
+  socket_.reset();
+  throw SocketError("Cannot switch broadcasting off: " + error);
 }
 
 void UdpClient::open() { ensureSocket(); }

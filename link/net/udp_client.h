@@ -46,7 +46,9 @@ class UdpClient {
   bool isActive() const;
   void setActive(bool active) { active ? open() : close(); }
 
-  // Applies to the current socket and to every socket created later.
+  // Applies to the current socket and to every socket created later. When
+  // the system will not withdraw the permission, the socket is dropped and
+  // SocketError thrown (here, or where a socket is created).
   void setBroadcastEnabled(bool enabled);
   bool broadcastEnabled() const { return broadcast_; }
 

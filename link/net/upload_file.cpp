@@ -17,9 +17,15 @@ Result<link::Bytes, FileProblem> read_upload_file(const QString& path, const lin
   const QFileInfo info(path);
   if (path.isEmpty() || !info.exists()) return problem(FileProblem::Kind::Missing, path, "it does not exist.");
   if (info.isDir()) return problem(FileProblem::Kind::CannotOpen, path, "it is a folder, not a file.");
+  // A pipe or a device has no size to announce: it reads as empty (a pipe,
+  // /dev/null) or without end (/dev/zero), and the unit would be sent
+  // nothing, or a prefix, as a whole file.
+  if (!info.isFile()) return problem(FileProblem::Kind::NotRegular, path, "it is not a regular file.");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return problem(FileProblem::Kind::CannotOpen, path, "it cannot be opened (" + file.errorString().toStdString() + ").");
+  // What was opened, rather than what was looked at before.
+  if (file.isSequential()) return problem(FileProblem::Kind::NotRegular, path, "it is not a regular file.");
   const qint64 size = file.size();
   if (size < 0 || static_cast<std::uint64_t>(size) > kind.max_size) {
     return problem(FileProblem::Kind::OutsideLimit, path,

@@ -1,6 +1,6 @@
 #pragma once
-// Reading a file to upload: it must exist, open, fit the kind's size limit and
-// be read whole. Each way of failing comes back as a reason the operator can
+// Reading a file to upload: it must exist, be a regular file, open, fit the
+// kind's size limit and be read whole. Each way of failing comes back as a reason the operator can
 // act on, naming the file.
 #include <QString>
 #include <functional>
@@ -13,7 +13,7 @@
 namespace veltra::net {
 
 struct FileProblem {
-  enum class Kind { Missing, CannotOpen, OutsideLimit, ShortRead };
+  enum class Kind { Missing, CannotOpen, NotRegular, OutsideLimit, ShortRead };
   Kind kind;
   std::string text;  // e.g. "... has 135000 bytes; a system file must be under 135000 bytes."
 };

@@ -2,8 +2,10 @@
 // Sends one file to a unit in acknowledged blocks: the announcement, then one
 // block packet at a time, each waiting for the unit's acknowledgement. Knows
 // nothing of windows; the caller supplies what happens around it through
-// hooks, so the settings dialog and a command-line tool on worker threads run
-// the very same loop (each thread with a client of its own).
+// hooks. The rules of the transfer live in UploadSession (upload_session.h);
+// upload_bytes drives one session over a blocking client on the caller's
+// thread, as the settings dialog needs it, and the fleet's upload engine
+// drives many from one thread.
 #include <QByteArray>
 #include <QString>
 #include <chrono>
@@ -57,7 +59,7 @@ struct UploadHooks {
 inline constexpr std::int32_t kMaxRepeats = 3;
 inline constexpr auto kPauseBeforeBlock = std::chrono::milliseconds(1);
 // How long a reply naming another block is given to be followed by one naming
-// the block just sent; see the loop for why.
+// the block just sent; see UploadSession for why.
 inline constexpr auto kStaleGrace = std::chrono::milliseconds(20);
 inline constexpr auto kMinResendWait = std::chrono::milliseconds(2);
 

@@ -25,6 +25,8 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
 done
 cp "$here/qt.conf" "$stage/"
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+# Everything shipped loads at a random address and keeps data from running.
+find "$stage" -name '*.exe' -o -name '*.dll' | xargs "$here/pe_check.sh"
 cp "$build/app/veltra-setup.ico" "$stage_root/"
 
 # Every DLL a program or plugin imports must be in the package or part of Windows.

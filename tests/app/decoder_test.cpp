@@ -46,6 +46,17 @@ TEST_F(MainWindowTest, HiddenDialogRepliesAreListedOnceAndLoggedEveryTime) {
   EXPECT_TRUE(form().logLines()[0].contains(QStringLiteral("\t127.0.21.9\t33333\tnamed\t")));
 }
 
+// The log shows a unit's bytes as veltra does: each byte as its character,
+// the C1 controls 0x80 to 0x9F escaped as well as those below 0x20 and DEL.
+TEST_F(MainWindowTest, AQueryPayloadShowsByTheOneTextRule) {
+  form().selectMode = MainWindow::SelectMode::Broadcast;
+  const QByteArray payload("a\x85" "b\x9F\xA1\xE9\x1B", 7);
+  form().decodeReply(queryReply(payload), "40001", "127.0.21.6");
+  const QString shown = form().logLines().value(0).split('\t').value(3);
+  EXPECT_EQ(shown, QStringLiteral("a\\x85b\\x9F") + QChar(0xA1) + QChar(0xE9) + QStringLiteral("\\x1B"))
+      << shown.toStdString();
+}
+
 TEST_F(MainWindowTest, ControlBytesInAQueryPayloadCannotBreakTheLog) {
   form().selectMode = MainWindow::SelectMode::Broadcast;
   form().decodeReply(queryReply(QByteArray("a\tb\nc\0d\r\x7F" "e", 10)), "40001", "127.0.21.5");

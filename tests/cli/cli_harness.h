@@ -1,6 +1,8 @@
 #pragma once
 // Running the tool in-process against simulated units on loopback.
+#include <QTemporaryDir>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,6 +31,13 @@ inline ToolRun veltra(const std::vector<std::string>& args, const std::string& i
   r.out = out.str();
   r.err = err.str();
   return r;
+}
+
+// Writes bytes as the file `name` in dir; its path.
+inline std::string write_file(const QTemporaryDir& dir, const char* name, const std::string& bytes) {
+  const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
 }
 
 inline std::unique_ptr<sim::SimUnit> start_unit(const std::string& address, const link::UnitSettings& settings,

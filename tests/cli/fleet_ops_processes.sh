@@ -59,7 +59,7 @@ expect_count "every lossy unit" lossy.out $'^127\\.0\\.165\\.3[3-8]\t' 6
 # audit line, written before it went out; a line for one more at most.
 for i in 1 2 3; do start_sim "killed$i" --address "127.0.166.$i" --log "$work/killed$i.log"; done
 printf '127.0.166.1\n127.0.166.2\n127.0.166.3\n' >"$work/killed.hosts"
-"$veltra" set --hosts "$work/killed.hosts" HOSTNAME=halfway --jobs 3 >"$work/killed.out" 2>&1 &
+"$veltra" set --hosts "$work/killed.hosts" MAIL_NAME=halfway --jobs 3 >"$work/killed.out" 2>&1 &
 killed_pid=$!
 for _ in $(seq 1 400); do
   [ "$(cat "$work"/killed?.log | grep -c ' write ' || true)" -ge 14 ] && break

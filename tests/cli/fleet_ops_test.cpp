@@ -130,11 +130,14 @@ TEST_F(FleetOps, AFailedCanaryUploadStartsNoOtherUnit) {
   auto second = start_unit(address(32));
   auto third = start_unit(address(33));
   const std::string file = write("site.wsf", std::string(3000, 'w'));
-  const ToolRun r = veltra({"upload", address(31), address(32), address(33), "--wsf", file, "--canary", "1", "--json"});
+  const ToolRun r = veltra({"upload", address(31), address(32), address(33), "--wsf", file, "--canary", "1", "--json",
+                            "--failed-hosts", path("upload-failed.txt")});
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_TRUE(second->received().empty());
   EXPECT_TRUE(third->received().empty());
   EXPECT_EQ(count_lines(r.out, "\"status\":\"skipped\""), 2u) << r.out;
+  // The canary and the units it held back, to be run again.
+  EXPECT_EQ(count_lines(read(path("upload-failed.txt")), "127.0.163."), 3u);
   EXPECT_NE(r.err.find("the canary failed: 1 of the first 1 unit did not succeed, so no other unit was started"),
             std::string::npos)
       << r.err;
@@ -236,12 +239,15 @@ TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
   for (const auto* u : {a.get(), b.get(), c.get()}) EXPECT_TRUE(writes_to(*u).empty());
 
   b->setSettings(sim::default_settings());
-  const ToolRun done = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "HOSTNAME=row"});
+  // Successive addresses give each unit its own; one HOSTNAME beside them would not.
+  EXPECT_EQ(veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "HOSTNAME=row"}).code, kExitUsage);
+  const ToolRun done = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "MAIL_NAME=row"});
   EXPECT_EQ(done.code, 0) << done.err;
   EXPECT_EQ(a->settings().static_ip, (link::Ipv4{192, 168, 1, 100}));
   EXPECT_EQ(b->settings().static_ip, (link::Ipv4{192, 168, 1, 101}));
   EXPECT_EQ(c->settings().static_ip, (link::Ipv4{192, 168, 1, 102}));
-  EXPECT_EQ(c->settings().hostname, "row");
+  EXPECT_EQ(c->settings().mail_name, "row");
+  EXPECT_NE(c->settings().hostname, "row");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ expect_count get get.out '"status":"ok"' $units
 expect_count get get.out '"host":"127.0.89.40".*"status":"silent"' 1
 
 # A verified write of the whole fleet at once.
-run set 0 set --hosts "$work/hosts" HOSTNAME=fleet NTP_STATIC=on --verify --timeout 1000
+run set 0 set --hosts "$work/hosts" MAIL_SMTP=fleet.example NTP_STATIC=on --verify --timeout 1000
 expect_count set set.out 'read back: all settings match' $units
 
 # The same web file to every unit.
@@ -45,7 +45,7 @@ expect_count upload upload.out 'File successfully transmited\.' $units
 # A write set stopped with Ctrl-C once the first write commands have arrived:
 # eight units are part-written and say so, the others are never started.
 writes_before=$(grep -c " write " "$work/units.log" || true)
-"$veltra" set --hosts "$work/hosts" HOSTNAME=stopped --jobs 8 --timeout 1000 \
+"$veltra" set --hosts "$work/hosts" MAIL_SMTP=stopped.example --jobs 8 --timeout 1000 \
   >"$work/stop.out" 2>"$work/stop.err" &
 stopped_pid=$!
 for _ in $(seq 1 400); do

@@ -20,7 +20,7 @@ TEST(Fleet, SilentUnitsFailTheRunWhileTheOthersAreWrittenAndVerified) {
     units.push_back(start_unit(address, sim::default_settings(), faults));
     host_list += address + "\n";
   }
-  const ToolRun r = veltra({"set", "--hosts", "-", "HOSTNAME=fleet", "NTP=off", "--verify", "--jobs", "64", "--timeout",
+  const ToolRun r = veltra({"set", "--hosts", "-", "MAIL_SMTP=fleet.example", "NTP=off", "--verify", "--jobs", "64", "--timeout",
                         "150"},
                        host_list);
   EXPECT_EQ(r.code, kExitFailed);
@@ -31,11 +31,11 @@ TEST(Fleet, SilentUnitsFailTheRunWhileTheOthersAreWrittenAndVerified) {
     const auto& unit = *units[static_cast<std::size_t>(i - 1)];
     if (silent_ones.count(i)) {
       EXPECT_NE(r.err.find(host + ": no response\n"), std::string::npos) << host;
-      EXPECT_EQ(unit.settings().hostname, "VELTRA-SIM") << host;  // written nothing
+      EXPECT_EQ(unit.settings().mail_smtp, sim::default_settings().mail_smtp) << host;  // written nothing
       EXPECT_TRUE(writes_to(unit).empty()) << host;
     } else {
       EXPECT_EQ(count_lines(r.out, host + ": "), 1u) << host;  // one line, prefixed by its host
-      EXPECT_EQ(unit.settings().hostname, "fleet") << host;
+      EXPECT_EQ(unit.settings().mail_smtp, "fleet.example") << host;
       EXPECT_FALSE(unit.settings().ntp) << host;
     }
   }

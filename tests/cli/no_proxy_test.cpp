@@ -72,7 +72,7 @@ TEST_F(NoProxy, NoSocketOfAFleetRunAsksForOne) {
   const std::vector<std::string> units = {"127.0.89.101", "127.0.89.102"};
   const std::vector<std::vector<std::string>> commands = {
       {"get"},
-      {"set", "HOSTNAME=direct", "--verify"},
+      {"set", "MAIL_SMTP=direct", "--verify"},
       {"upload", "--wsf", site.toStdString()},
       {"discover", "--address", "127.0.89.101", "--timeout", "200"},
   };
@@ -81,7 +81,7 @@ TEST_F(NoProxy, NoSocketOfAFleetRunAsksForOne) {
     const ToolRun r = veltra(args);
     EXPECT_EQ(r.code, kExitOk) << args.front() << ": " << r.err;
   }
-  EXPECT_EQ(a->settings().hostname, "direct");
+  EXPECT_EQ(a->settings().mail_smtp, "direct");
   EXPECT_EQ(b->files().size(), 1u);
 
   const auto asked = queries_.taken();

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "cli_harness.h"
+#include "tests/support/pacing.h"
 
 namespace veltra::cli {
 namespace {
@@ -34,10 +35,12 @@ TEST(SetCommand, VerifiedWriteChangesOnlyWhatWasGiven) {
   // Thirteen commands, each from a socket of its own, at least 100 ms apart.
   const auto writes = writes_to(*unit);
   ASSERT_EQ(writes.size(), 13u);
+  std::vector<std::chrono::steady_clock::time_point> times{writes[0].at};
   for (std::size_t i = 1; i < writes.size(); ++i) {
     EXPECT_NE(writes[i].sender_port, writes[i - 1].sender_port);
-    EXPECT_GE(writes[i].at - writes[i - 1].at, std::chrono::milliseconds(95));
+    times.push_back(writes[i].at);
   }
+  veltra::tests::expect_paced(times, std::chrono::milliseconds(100));
 }
 
 TEST(SetCommand, VerifyReportsASettingTheUnitDidNotKeep) {
@@ -242,7 +245,7 @@ TEST(StopRequest, HalfSentWriteSetsAreReportedAsStoppedNotDone) {
   std::istringstream in;
   std::ostringstream out, err;
   Console console(in, out, err);
-  const int code = run_main({"set", "127.0.50.12", "127.0.50.13", "127.0.50.14", "HOSTNAME=new", "--jobs", "2"},
+  const int code = run_main({"set", "127.0.50.12", "127.0.50.13", "127.0.50.14", "MAIL_SMTP=new", "--jobs", "2"},
                             console);
   stopper.join();
   clear_stop();

@@ -56,6 +56,7 @@ TEST(TextRule, WhatAUnitsTextCannotHoldIsRefusedNamingTheSetting) {
   const std::string host = "127.0.81.11";
   std::string thirteen;
   for (int i = 0; i < 13; ++i) thirteen += "\u00e9";
+  // On the command line a usage error; in a file, a bad file.
   const struct {
     Input input;
     const char* setting;
@@ -66,13 +67,14 @@ TEST(TextRule, WhatAUnitsTextCannotHoldIsRefusedNamingTheSetting) {
       {{"not UTF-8", {"set", host, "HOSTNAME=\xE9t\xE9"}, {}}, "HOSTNAME"},
       {{"thirteen accented letters", {"set", host, "HOSTNAME=" + thirteen}, {}}, "HOSTNAME"},
       {{"JSON, beyond U+00FF", {"import", host, "{FILE}"}, R"({"MAIL_SMTP": "\u0142\u00f3d\u017a"})"}, "MAIL_SMTP"},
-      {{"JSON, control", {"import", host, "{FILE}"}, R"({"MAIL_RCPT": "ops\u0007@example.com"})"}, "MAIL_RCPT"},
+      // A document may give back a control character a unit held, never a 0x00.
+      {{"JSON, 0x00", {"import", host, "{FILE}"}, R"({"MAIL_RCPT": "ops\u0000@example.com"})"}, "MAIL_RCPT"},
       {{"CSV, beyond U+00FF", {"import", "--csv", "{FILE}"}, "host,MAIL_NAME\n" + host + ",\u0142\n"}, "MAIL_NAME"},
   };
   QTemporaryDir dir;
   for (const auto& c : cases) {
     const ToolRun r = run_with_file(c.input, dir);
-    EXPECT_EQ(r.code, kExitUsage) << c.input.how << r.err;
+    EXPECT_EQ(r.code, c.input.args[0] == "set" ? kExitUsage : kExitBadFile) << c.input.how << r.err;
     EXPECT_NE(r.err.find(std::string(c.setting) + ": "), std::string::npos) << c.input.how << r.err;
   }
   EXPECT_TRUE(unit->received().empty());

@@ -28,7 +28,11 @@ struct Finished {
 
 class ToolProcess {
  public:
-  enum class Stream { Captured, ReaderGone };
+  // Captured: a new file of the test's; Appended: that file opened for
+  // appending, as `>>` does, after what the test put there; Piped: a pipe the
+  // test reads; ReaderGone: a pipe whose reader is already gone; Full: the
+  // device that refuses every write for want of space.
+  enum class Stream { Captured, Appended, Piped, ReaderGone, Full };
   struct Options {
     Stream out = Stream::Captured;
     Stream err = Stream::Captured;
@@ -49,16 +53,31 @@ class ToolProcess {
     posix_spawn_file_actions_init(&actions);
     std::vector<int> toClose;
     auto route = [&](Stream how, int target, const std::string& path) {
-      if (how == Stream::Captured) {
-        posix_spawn_file_actions_addopen(&actions, target, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        return;
+      switch (how) {
+        case Stream::Captured:
+          posix_spawn_file_actions_addopen(&actions, target, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+          return;
+        case Stream::Appended:
+          posix_spawn_file_actions_addopen(&actions, target, path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+          return;
+        case Stream::Full:
+          posix_spawn_file_actions_addopen(&actions, target, "/dev/full", O_WRONLY, 0);
+          return;
+        case Stream::Piped:
+        case Stream::ReaderGone: {
+          int fds[2];
+          if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+          posix_spawn_file_actions_adddup2(&actions, fds[1], target);
+          toClose.push_back(fds[1]);
+          // A pipe whose reader is already gone: every write to it fails.
+          if (how == Stream::ReaderGone) {
+            ::close(fds[0]);
+          } else {
+            readers_.push_back({fds[0], path});
+          }
+          return;
+        }
       }
-      // A pipe whose reader is already gone: every write to it fails.
-      int fds[2];
-      if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-      ::close(fds[0]);
-      posix_spawn_file_actions_adddup2(&actions, fds[1], target);
-      toClose.push_back(fds[1]);
     };
     route(options.out, STDOUT_FILENO, outPath_);
     route(options.err, STDERR_FILENO, errPath_);
@@ -67,6 +86,16 @@ class ToolProcess {
     posix_spawn_file_actions_destroy(&actions);
     for (int fd : toClose) ::close(fd);
     if (rc != 0) throw std::runtime_error("cannot start " + argv.front());
+    // A piped output is drained into its file as it comes, so the child never
+    // waits on a full pipe.
+    for (const auto& [fd, file] : readers_) {
+      drains_.emplace_back([fd = fd, file = file] {
+        std::ofstream out(file, std::ios::binary);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.write(buffer, n);
+        ::close(fd);
+      });
+    }
   }
 
   ~ToolProcess() {
@@ -74,6 +103,7 @@ class ToolProcess {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    for (auto& d : drains_) d.join();
   }
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;
@@ -96,6 +126,9 @@ class ToolProcess {
       ::waitpid(pid_, &status, 0);
       pid_ = 0;
     }
+    // The drains end when the pipe's last writer (the child) is gone.
+    for (auto& d : drains_) d.join();
+    drains_.clear();
     f.exited = WIFEXITED(status);
     f.code = f.exited ? WEXITSTATUS(status) : WTERMSIG(status);
     f.out = slurp(outPath_);
@@ -112,6 +145,8 @@ class ToolProcess {
   }
 
   pid_t pid_ = 0;
+  std::vector<std::pair<int, std::string>> readers_;
+  std::vector<std::thread> drains_;
   std::string outPath_;
   std::string errPath_;
 };

@@ -1,6 +1,7 @@
 // The tool as a real process against simulated units on 127.0.82.x: a
-// closed output, the open-files limit and a second Ctrl-C.
+// closed output, the open-files limit, a second Ctrl-C and SIGTERM.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 
@@ -35,7 +36,7 @@ TEST(ClosedOutput, StopsTheRunAsAStopRequestAndEndsWith141) {
     auto third = start_unit(address(c.first + 2));
     QTemporaryDir scratch;
     ToolProcess tool(scratch.path().toStdString(),
-                     {"set", address(c.first), address(c.first + 1), address(c.first + 2), "HOSTNAME=piped", "--jobs",
+                     {"set", address(c.first), address(c.first + 1), address(c.first + 2), "MAIL_SMTP=piped", "--jobs",
                       "1", "--timeout", "150", "--retries", "0"},
                      c.options);
     const Finished f = tool.wait(20000);
@@ -91,7 +92,7 @@ TEST(SecondCtrlC, QuitsAtOnceSayingHowManyWriteCommandsHadGoneOut) {
   auto waiting = start_unit(address(211), sim::default_settings(), silent);
   QTemporaryDir scratch;
   ToolProcess tool(scratch.path().toStdString(),
-                   {"set", address(210), address(211), "HOSTNAME=halted", "--jobs", "2", "--timeout", "8000",
+                   {"set", address(210), address(211), "MAIL_SMTP=halted", "--jobs", "2", "--timeout", "8000",
                     "--retries", "0"},
                    {});
   ASSERT_TRUE(eventually([&] { return writes_to(*written).size() >= 3; }, 10000));
@@ -110,6 +111,73 @@ TEST(SecondCtrlC, QuitsAtOnceSayingHowManyWriteCommandsHadGoneOut) {
   EXPECT_LT(sent, 13u);
   EXPECT_NE(f.err.find("quit at once; " + std::to_string(sent) + " write commands had gone out"), std::string::npos)
       << f.err;
+}
+
+// SIGTERM is not a first Ctrl-C: it ends the program at once, with 143. A
+// unit command first finishes the datagram in flight and reports what it
+// did; only a command that writes speaks of write commands.
+TEST(Terminate, EndsTheProgramAtOnceWith143) {
+  using std::chrono::steady_clock;
+  {
+    SCOPED_TRACE("a file command waiting for a FIFO that nobody writes");
+    QTemporaryDir scratch;
+    const std::string fifo = scratch.filePath("site.wsf").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ToolProcess tool(scratch.path().toStdString(), {"wsf", "list", fifo}, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto sent = steady_clock::now();
+    tool.signal(SIGTERM);
+    const Finished f = tool.wait(5000);
+    EXPECT_LT(steady_clock::now() - sent, std::chrono::seconds(2));
+    EXPECT_TRUE(f.exited);
+    EXPECT_EQ(f.code, 143);
+    EXPECT_EQ(f.err.find("write command"), std::string::npos) << f.err;
+  }
+  {
+    SCOPED_TRACE("a write set");
+    auto written = start_unit(address(220));
+    QTemporaryDir scratch;
+    ToolProcess tool(scratch.path().toStdString(), {"set", address(220), "HOSTNAME=ended"}, {});
+    ASSERT_TRUE(eventually([&] { return writes_to(*written).size() >= 3; }, 10000));
+    tool.signal(SIGTERM);
+    const Finished f = tool.wait(5000);
+    EXPECT_TRUE(f.exited);
+    EXPECT_EQ(f.code, 143);
+    const std::size_t sent = writes_to(*written).size();
+    EXPECT_LT(sent, 13u);
+    EXPECT_NE(f.err.find("stopped after " + std::to_string(sent) + " of 13 write commands"), std::string::npos)
+        << f.err;
+    EXPECT_EQ(f.err.find("Ctrl-C"), std::string::npos) << f.err;
+  }
+  sim::Faults silent;
+  silent.silent = true;
+  auto quiet = start_unit(address(221), sim::default_settings(), silent);
+  {
+    SCOPED_TRACE("a read waiting for a silent unit");
+    QTemporaryDir scratch;
+    ToolProcess tool(scratch.path().toStdString(), {"get", address(221), "--timeout", "20000"}, {});
+    ASSERT_TRUE(eventually([&] { return !quiet->received().empty(); }, 10000));
+    const auto sent = steady_clock::now();
+    tool.signal(SIGTERM);
+    const Finished f = tool.wait(10000);
+    EXPECT_LT(steady_clock::now() - sent, std::chrono::seconds(4));
+    EXPECT_TRUE(f.exited);
+    EXPECT_EQ(f.code, 143);
+    EXPECT_EQ(f.err.find("write command"), std::string::npos) << f.err;
+  }
+  {
+    SCOPED_TRACE("a second Ctrl-C in a command that writes nothing");
+    QTemporaryDir scratch;
+    ToolProcess tool(scratch.path().toStdString(), {"get", address(221), "--timeout", "20000"}, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tool.signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tool.signal(SIGINT);
+    const Finished f = tool.wait(5000);
+    EXPECT_EQ(f.code, 130);
+    EXPECT_NE(f.err.find("quit at once"), std::string::npos) << f.err;
+    EXPECT_EQ(f.err.find("write command"), std::string::npos) << f.err;
+  }
 }
 
 }  // namespace

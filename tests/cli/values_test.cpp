@@ -74,6 +74,7 @@ TEST(SettingValues, TextFormReadsBackAsTheSameSettings) {
 TEST(SettingValues, JsonValuesOfTheWrongShapeAreRefused) {
   const std::vector<QJsonObject> bad = {
       {{"DHCP", 1}},          {{"HOSTNAME", 7}},     {{"GATEWAY", true}},    {{"DHCP", "sometimes"}},
+      {{"DHCP", "on"}},
       {{"NOPE", "x"}},        {{"HOSTNAME", QString::fromUtf8("caf\u00e9\u20ac")}},
   };
   for (const auto& o : bad) {

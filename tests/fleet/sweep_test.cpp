@@ -7,6 +7,7 @@
 #include "fleet/sweep.h"
 #include "link/core/requests.h"
 #include "sim/sim_unit.h"
+#include "tests/fleet/sim_units.h"
 
 namespace veltra::fleet {
 namespace {
@@ -59,15 +60,7 @@ TEST(AddressRange, WhatARangeAsksAndWhatIsRefused) {
   }
 }
 
-std::unique_ptr<sim::SimUnit> unit_at(const std::string& address, const sim::Faults& faults = {}) {
-  sim::SimConfig config;
-  config.address = address;
-  config.faults = faults;
-  auto unit = std::make_unique<sim::SimUnit>(config);
-  std::string error;
-  if (!unit->start(&error)) throw std::runtime_error(address + ": " + error);
-  return unit;
-}
+using testing::unit_at;
 
 std::size_t queries_to(const sim::SimUnit& unit) {
   std::size_t n = 0;

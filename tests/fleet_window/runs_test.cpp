@@ -10,7 +10,8 @@
 #include <map>
 
 #include "fleet/csv.h"
-#include "fleet/text_file.h"
+#include "fleet/input_file.h"
+#include "fleet_window/input_path.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/fleet_window/units_fixture.h"
 
@@ -137,7 +138,7 @@ TEST_F(UnitsTest, APlanWithAFaultIsRefusedWithVeltrasWordsAndNothingIsSent) {
 }
 
 std::vector<veltra::fleet::CsvRow> csvFile(const QString& path) {
-  const auto text = veltra::fleet::read_text_file(path.toStdString());
+  const auto text = veltra::fleet::read_input_file(veltra::fleet_window::inputPath(path), veltra::fleet::kCsvPlan);
   if (!text) return {};
   auto rows = veltra::fleet::parse_csv(*text);
   return rows ? *rows : std::vector<veltra::fleet::CsvRow>{};

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -124,18 +124,21 @@ class InstanceProcesses : public ::testing::Test {
   // and written nothing.
   void expectHandsOver(Copy& later) {
     ASSERT_TRUE(later.process.waitForStarted(kStartMs));
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     ASSERT_TRUE(later.process.waitForFinished(kStartMs)) << "the later copy kept running";
     EXPECT_EQ(later.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.process.exitCode(), 0);
     EXPECT_TRUE(later.process.readAllStandardOutput().isEmpty()) << "the later copy showed its window";
     EXPECT_TRUE(isEmptyDir(later.config.path())) << "the later copy stored a placement";
     EXPECT_TRUE(isEmptyDir(later.work.path())) << "the later copy wrote an IP history";
-    // Within a second: it reached the running copy at once instead of taking
-    // it for a silent holder of the lock (which costs a second of retries).
-    // Start-up itself takes well under 0.2 s, sanitizers included.
-    EXPECT_LT(sinceStart.elapsed(), 1000);
+    // It reached the running copy at once instead of taking it for a silent
+    // holder of the lock, which costs all 20 attempts (about two seconds).
+    // Counted in attempts, not timed: a loaded machine (wine under other
+    // builds) can take over a second just to start the copy.
+    const QByteArray err = later.process.readAllStandardError();
+    const QRegularExpressionMatch reached =
+        QRegularExpression(QStringLiteral("reached the running copy at attempt (\\d+)")).match(QString::fromUtf8(err));
+    ASSERT_TRUE(reached.hasMatch()) << err.constData();
+    EXPECT_LE(reached.captured(1).toInt(), 10) << err.constData();
   }
 
   QTemporaryDir shared_;

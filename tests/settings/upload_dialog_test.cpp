@@ -7,6 +7,7 @@
 
 #include "link/core/block_transfer.h"
 #include "tests/settings/upload_fixture.h"
+#include "tests/support/test_platform.h"
 
 using namespace veltra;
 
@@ -131,7 +132,10 @@ TEST_F(UploadGroupTest, UnusableFileIsNamedNothingIsSentAndTheDialogStaysOpen) {
 
   const QString oversize = writeFile(QStringLiteral("big.bin"), patternBytes(135000, 3));
   const QString missing = dir.filePath(QStringLiteral("gone.bin"));
-  for (const QString& path : {missing, oversize}) {
+  QStringList unusable{missing, oversize};
+  // A device reads as a file of no size, or of no end: it is no file to send.
+  if (!veltra::tests::kWindowsBuild) unusable << QStringLiteral("/dev/zero");
+  for (const QString& path : unusable) {
     SCOPED_TRACE(path.toStdString());
     choose("openSystemFileButton", path);
     // The edit stays editable: the upload takes what it holds at the press.

@@ -15,6 +15,7 @@
 #include "fleet/audit_log.h"
 #include "link/core/requests.h"
 #include "tests/settings/dialog_fixture.h"
+#include "tests/support/pacing.h"
 #include "ui/field_colour.h"
 #include "ui/message_box.h"
 
@@ -60,9 +61,9 @@ class WriteTest : public DialogTest {
  protected:
   // Opens the dialog from the unit list as the operator does, and runs the
   // action once the load has ended. The action must close the dialog.
-  bool runModalFromList(const std::function<void()>& whenLoaded) {
+  bool runModalFromList(const std::function<void()>& whenLoaded, int row = 0) {
     auto* grid = control<QTableWidget>(*mainWindow, "unitList");
-    grid->selectRow(0);
+    grid->selectRow(row);
     bool ran = false;
     QElapsedTimer clock;
     clock.start();
@@ -128,6 +129,47 @@ TEST_F(WriteTest, RoundTripFromTheUnitList) {
   EXPECT_TRUE(ui::testing::takeShownBoxes().empty());
 }
 
+// A selection that fails leaves the rows listed before it. Whichever row is
+// opened, the load, "Set Target" and uploads all go to that row's unit, never
+// to the address the failed selection was about.
+TEST_F(WriteTest, TheOpenedRowsUnitIsTheOneReadAndWritten) {
+  UnitSettings rowValues = sim::default_settings();
+  rowValues.hostname = "ROW-UNIT";
+  rowValues.mail_smtp = "row.example";
+  sim::SimUnit& selected = startUnit("127.0.123.1", sim::default_settings());
+  sim::SimUnit& row = startUnit("127.0.123.2", rowValues);
+  mainWindow->client().setLocalAddress(QHostAddress(QStringLiteral("127.0.123.101")));
+  control<ui::Ipv4Edit>(*mainWindow, "ipAddressEdit")->setText(QStringLiteral("127.0.123.1"));
+  control<QPushButton>(*mainWindow, "selectByIpButton")->click();
+  ASSERT_EQ(mainWindow->listedUnits().size(), 1);
+  // A broadcast's answer lists the second unit; then a selection by a name
+  // that does not resolve fails and leaves the list as it was.
+  mainWindow->selectMode = MainWindow::SelectMode::Broadcast;
+  mainWindow->decodeReply(QByteArray("\x7B\xC8\x7Drow unit", 11), QStringLiteral("33334"),
+                          QStringLiteral("127.0.123.2"));
+  control<QLineEdit>(*mainWindow, "hostNameEdit")->setText(QStringLiteral("no-such-unit.invalid"));
+  control<QPushButton>(*mainWindow, "selectByUrlButton")->click();
+  ASSERT_EQ(mainWindow->listedUnits().value(1).first, QStringLiteral("127.0.123.2"));
+  ui::testing::takeShownBoxes();
+  selected.clearReceived();
+  mainWindow->client().setReceiveTimeout(300);
+
+  UnitSettings loaded;
+  UnitSettings edited = editedSettings();
+  edited.dynamic_ip = rowValues.dynamic_ip;
+  ASSERT_TRUE(runModalFromList(
+      [&] {
+        loaded = shownSettings(*dialog);
+        enterSettings(*dialog, edited);
+        clickSetTarget();
+      },
+      1));
+  EXPECT_EQ(loaded, rowValues);
+  EXPECT_EQ(row.settings(), edited);
+  EXPECT_TRUE(selected.received().empty()) << "the unit of the failed selection was asked";
+  EXPECT_EQ(selected.settings(), sim::default_settings());
+}
+
 TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
   sim::SimUnit& unit = startUnit("127.0.30.2", sim::default_settings());
   useClient("127.0.30.102", 300);
@@ -168,12 +210,12 @@ TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
   };
   const auto received = unit.received();
   ASSERT_EQ(received.size(), expected.size());
+  std::vector<std::chrono::steady_clock::time_point> times;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(received[i].bytes, expected[i]) << "command " << i + 1;
-    if (i > 0) {
-      EXPECT_GE(received[i].at - received[i - 1].at, 95ms) << "command " << i + 1;
-    }
+    times.push_back(received[i].at);
   }
+  veltra::tests::expect_paced(times, 100ms);
   EXPECT_EQ(received[3].bytes.size(), 16u);
   EXPECT_EQ(received[9].bytes.size(), 4u);
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace veltra::wsf {
 namespace {
@@ -29,6 +31,29 @@ QString openMember(QFile& file) {
 QString memberName(const QString& line) {
   const qsizetype cut = std::max(line.lastIndexOf(QLatin1Char('\\')), line.lastIndexOf(QLatin1Char('/')));
   return line.mid(cut + 1);
+}
+
+QString memberNameText(std::string_view bytes) {
+  QString out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    // The shortest run of bytes from here that reads as text on its own.
+    std::size_t taken = 0;
+    for (std::size_t n = 1; n <= 4 && at + n <= bytes.size() && taken == 0; ++n) {
+      QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+      const QString part = decoder(QByteArrayView(bytes.data() + at, static_cast<qsizetype>(n)));
+      if (!decoder.hasError() && !part.isEmpty() && !part.contains(QChar::ReplacementCharacter)) {
+        out += part;
+        taken = n;
+      }
+    }
+    if (taken == 0) {
+      out += QStringLiteral("\\x") +
+             QStringLiteral("%1").arg(static_cast<unsigned char>(bytes[at]), 2, 16, QLatin1Char('0')).toUpper();
+      taken = 1;
+    }
+    at += taken;
+  }
+  return out;
 }
 
 QStringList listedFiles(const QString& listText) {
@@ -58,14 +83,13 @@ Result<BuildPlan, QString> planWsf(const QStringList& paths) {
   return plan;
 }
 
-Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer) {
-  // QSaveFile writes beside the target and renames only on commit(); leaving
-  // this function early discards the partial output.
-  QSaveFile out(outputPath);
-  if (!out.open(QIODevice::WriteOnly))
-    return fail(QStringLiteral("Cannot create %1: %2").arg(quoted(outputPath), out.errorString()));
+namespace {
+
+// The header and then each file's bytes, read again through buffer, into out.
+Result<void, QString> writeMembers(QIODevice& out, const QString& outputName, const BuildPlan& plan,
+                                   QByteArray& buffer) {
   const auto writeFailed = [&] {
-    return fail(QStringLiteral("Cannot write %1: %2").arg(quoted(outputPath), out.errorString()));
+    return fail(QStringLiteral("Cannot write %1: %2").arg(quoted(outputName), out.errorString()));
   };
 
   const auto headerSize = static_cast<qint64>(plan.header.size());
@@ -87,8 +111,29 @@ Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan,
                       .arg(QFileInfo(planned.path).size()));
     if (out.write(buffer.constData(), got) != got) return writeFailed();
   }
-  if (!out.commit()) return writeFailed();
   return {};
+}
+
+}  // namespace
+
+Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer) {
+  // QSaveFile writes beside the target and renames only on commit(); leaving
+  // this function early discards the partial output.
+  QSaveFile out(outputPath);
+  if (!out.open(QIODevice::WriteOnly))
+    return fail(QStringLiteral("Cannot create %1: %2").arg(quoted(outputPath), out.errorString()));
+  if (auto written = writeMembers(out, outputPath, plan, buffer); !written) return written;
+  if (!out.commit()) return fail(QStringLiteral("Cannot write %1: %2").arg(quoted(outputPath), out.errorString()));
+  return {};
+}
+
+Result<QByteArray, QString> buildWsf(const BuildPlan& plan, QByteArray& buffer) {
+  QByteArray bytes;
+  QBuffer out(&bytes);
+  out.open(QIODevice::WriteOnly);
+  if (auto written = writeMembers(out, QStringLiteral("the web server file"), plan, buffer); !written)
+    return fail(written.error());
+  return bytes;
 }
 
 }  // namespace veltra::wsf

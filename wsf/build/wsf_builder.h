@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <string_view>
 #include <vector>
 
 #include "wsf/format/container.h"
@@ -13,6 +14,11 @@ namespace veltra::wsf {
 
 // The text after the last "\" or "/" of a line; the whole line if it has neither.
 QString memberName(const QString& line);
+
+// A member's name bytes as text, read the way planWsf writes names (local
+// 8-bit); a byte that does not read so (a name made on another system) is
+// shown as \xNN.
+QString memberNameText(std::string_view bytes);
 
 // The lines of the file list that name members: every line but blank ones,
 // untrimmed and in order.
@@ -38,5 +44,9 @@ Result<BuildPlan, QString> planWsf(const QStringList& paths);
 // is complete; on any failure, including a file whose size changed since it
 // was measured, nothing at outputPath changes.
 Result<void, QString> writeWsf(const QString& outputPath, const BuildPlan& plan, QByteArray& buffer);
+
+// The same bytes in memory, for an output that is not a file to replace (a
+// container is at most some 16 MiB).
+Result<QByteArray, QString> buildWsf(const BuildPlan& plan, QByteArray& buffer);
 
 }  // namespace veltra::wsf

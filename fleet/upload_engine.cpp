@@ -1,0 +1,405 @@
+#include "fleet/upload_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "fleet/datagram_ports.h"
+#include "fleet/deadline_queue.h"
+#include "link/core/codes.h"
+#include "link/net/pause_clock.h"
+#include "link/net/precise_pause.h"
+#include "link/net/upload_session.h"
+
+namespace veltra::fleet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Time = Clock::time_point;
+using std::chrono::microseconds;
+using Phase = net::UploadSession::Phase;
+
+// Units sharing one socket. Their answers queue on it until the engine reads
+// them, at most one outstanding per unit (and the odd duplicate): a few dozen
+// fit the socket's queue many times over, and more units per socket means
+// more block packets per system call.
+constexpr std::size_t kUnitsPerSocket = 32;
+// Batches read from one socket per turn, so a flood on one cannot hold back
+// the others or the deadlines.
+constexpr int kBatchesPerTurn = 2;
+// When a socket's send queue is full for the moment, the rest go this much later.
+constexpr microseconds kSendAgainAfter{100};
+// The watch for the answer of a unit served alone; see watch_alone.
+constexpr microseconds kLongestWatch{250};
+constexpr microseconds kSlowLink{150};
+// Beside other units, the engine wakes at most this often: one wake-up then
+// serves every unit whose answer came or whose pause ended meanwhile, and a
+// wake-up is what costs (tens of microseconds of system time each on a
+// virtual machine, against a few for a datagram). An answer read late loses
+// nothing where the system stamps arrivals, since its unit's pause runs from
+// the stamp; a block packet leaves on average half this late.
+constexpr microseconds kWakeGap{250};
+// Where answers carry arrival stamps, the engine may sleep this long without
+// looking at the sockets (far less than a pause; see wait_and_read).
+constexpr microseconds kLongestBlindSleep{500};
+// A wait with nothing to wait for (never while a unit runs) still ends.
+constexpr std::chrono::milliseconds kIdleWait{100};
+
+constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
+
+}  // namespace
+
+class UploadEngine::Loop {
+ public:
+  Loop(const UploadEngine& engine, const UploadRun& run) : engine_(engine), run_(run) {}
+
+  void serve() {
+    const net::FineTimerScope fine_timer;  // the 1 ms pauses stay 1 ms on every platform
+    for (;;) {
+      admit_more();
+      flush_sends();
+      if (running_ == 0) {
+        if (no_more_) return;
+        continue;
+      }
+      wait_and_read();
+      reach_deadlines();
+    }
+  }
+
+ private:
+  struct Unit {
+    std::size_t id = 0;
+    std::uint32_t address = 0;
+    std::size_t socket = 0;
+    std::unique_ptr<net::UploadSession> session;
+    std::size_t acknowledged = 0;
+    bool send_queued = false;
+    Time sent_at{};
+    Time last_event{};  // the latest moment the session was told of
+    microseconds typical_answer{100};
+  };
+  struct Socket {
+    std::vector<std::pair<std::uint32_t, std::size_t>> units;  // address and slot of each unit it serves now
+    std::unordered_set<std::uint32_t> served;  // every address it served in this run
+    std::vector<std::size_t> due;              // slots whose datagram is due
+  };
+
+  void admit_more() {
+    while (!no_more_ && !waiting_for_an_end_ && running_ < std::max<std::size_t>(1, engine_.options_.max_at_once)) {
+      const Admission a = run_.admit ? run_.admit() : Admission::no_more();
+      if (a.kind == Admission::Kind::Start) {
+        start(a);
+      } else if (a.kind == Admission::Kind::Later && running_ > 0) {
+        waiting_for_an_end_ = true;
+      } else {
+        no_more_ = true;
+      }
+    }
+  }
+
+  void start(const Admission& a) {
+    std::size_t slot = units_.size();
+    if (free_slots_.empty()) {
+      units_.emplace_back();
+    } else {
+      slot = free_slots_.back();
+      free_slots_.pop_back();
+    }
+    Unit& u = units_[slot];
+    u = Unit{};
+    u.id = a.id;
+    u.address = a.address;
+    u.session = std::make_unique<net::UploadSession>(engine_.kind_, engine_.file_, engine_.options_.upload,
+                                                     engine_.options_.receive_timeout);
+    ++running_;
+    if (u.session->done()) return finish(slot, false);  // a file outside the limit: nothing sent
+    report(u.id, 0);
+    // The sockets have no broadcast permission; the limited broadcast is
+    // refused before it leaves, with the blocking client's words.
+    if (a.address == kLimitedBroadcast) {
+      u.session->fail("Permission denied");
+      return finish(slot, false);
+    }
+    const Result<std::size_t> socket = socket_for(a.address);
+    if (!socket) {
+      u.session->fail(socket.error());
+      return finish(slot, false);
+    }
+    u.socket = *socket;
+    sockets_[u.socket].units.emplace_back(a.address, slot);
+    sockets_[u.socket].served.insert(a.address);
+    settle(slot);
+  }
+
+  // A socket with room that has never served this address in this run, so
+  // that nothing late from an earlier upload to it can reach this one.
+  Result<std::size_t> socket_for(std::uint32_t address) {
+    for (std::size_t p = 0; p < sockets_.size(); ++p)
+      if (sockets_[p].units.size() < kUnitsPerSocket && !sockets_[p].served.contains(address)) return p;
+    Result<std::size_t> opened = ports_.open(engine_.options_.local_address);
+    if (opened) sockets_.emplace_back();
+    return opened;
+  }
+
+  void report(std::size_t id, int percent) {
+    if (run_.progress) run_.progress(id, percent);
+  }
+
+  // After anything happened to a unit: its end, its bar, and what it waits for next.
+  void settle(std::size_t slot) {
+    Unit& u = units_[slot];
+    net::UploadSession& s = *u.session;
+    if (s.done()) return finish(slot, false);
+    if (s.outcome().blocks_acknowledged != u.acknowledged) {
+      const int before = net::upload_progress(s.size(), u.acknowledged);
+      u.acknowledged = s.outcome().blocks_acknowledged;
+      if (s.progress() != before) report(u.id, s.progress());
+    }
+    switch (s.phase()) {
+      case Phase::SendBlock:
+        if (run_.stop_requested && run_.stop_requested()) return finish(slot, true);
+        [[fallthrough]];
+      case Phase::SendAnnouncement:
+        deadlines_.erase(slot);
+        if (!u.send_queued) {
+          u.send_queued = true;
+          sockets_[u.socket].due.push_back(slot);
+        }
+        return;
+      case Phase::Pause:
+      case Phase::AwaitAnnouncement:
+      case Phase::AwaitBlock:
+      case Phase::Grace: deadlines_.set(slot, s.deadline()); return;
+      case Phase::Done: return;
+    }
+  }
+
+  void finish(std::size_t slot, bool stopped) {
+    Unit& u = units_[slot];
+    deadlines_.erase(slot);
+    u.send_queued = false;
+    if (!sockets_.empty() && u.socket < sockets_.size()) {
+      auto& on_socket = sockets_[u.socket].units;
+      const auto it = std::find_if(on_socket.begin(), on_socket.end(), [&](const auto& e) { return e.second == slot; });
+      if (it != on_socket.end()) on_socket.erase(it);
+    }
+    UnitEnd end{u.session->outcome(), stopped};
+    const std::size_t id = u.id;
+    const bool reached_an_end = end.outcome.result != net::UploadResult::SocketError &&
+                                end.outcome.result != net::UploadResult::BadFile;
+    u.session.reset();
+    free_slots_.push_back(slot);
+    --running_;
+    waiting_for_an_end_ = false;
+    if (!stopped && reached_an_end) report(id, 100);
+    if (run_.finished) run_.finished(id, end);
+  }
+
+  // Everything due goes out, a batch per socket.
+  void flush_sends() {
+    retry_sends_ = false;
+    for (std::size_t p = 0; p < sockets_.size(); ++p) {
+      while (!sockets_[p].due.empty()) {
+        if (!flush_socket(p)) {
+          retry_sends_ = true;
+          break;
+        }
+      }
+    }
+  }
+
+  // One send call's worth for socket p; false when the socket is full for now.
+  bool flush_socket(std::size_t p) {
+    batch_.clear();
+    batch_slots_.clear();
+    for (const std::size_t slot : sockets_[p].due) {
+      Unit& u = units_[slot];
+      if (!u.send_queued || !u.session) continue;
+      const Phase phase = u.session->phase();
+      if (phase != Phase::SendAnnouncement && phase != Phase::SendBlock) {
+        u.send_queued = false;
+        continue;
+      }
+      batch_.push_back({{u.address, link::UNIT_PORT}, u.session->datagram()});
+      batch_slots_.push_back(slot);
+    }
+    sockets_[p].due.clear();
+    const SendProgress progress = ports_.send(p, batch_);
+    const Time now = Clock::now();
+    bool alone_block_sent = false;
+    for (std::size_t i = 0; i < progress.sent; ++i) {
+      Unit& u = units_[batch_slots_[i]];
+      u.send_queued = false;
+      alone_block_sent = u.session->phase() == Phase::SendBlock;
+      u.session->sent(now);
+      u.sent_at = now;
+      u.last_event = now;
+      settle(batch_slots_[i]);
+    }
+    if (progress.sent < batch_slots_.size()) {
+      std::size_t rest = progress.sent;
+      if (!progress.error.empty()) {
+        Unit& u = units_[batch_slots_[rest]];
+        u.send_queued = false;
+        u.session->fail(progress.error);
+        finish(batch_slots_[rest], false);
+        ++rest;
+      }
+      auto& due = sockets_[p].due;
+      due.insert(due.end(), batch_slots_.begin() + static_cast<std::ptrdiff_t>(rest), batch_slots_.end());
+      if (progress.error.empty()) return false;
+    }
+    if (running_ == 1 && alone_block_sent && progress.sent == 1) watch_alone(batch_slots_[0]);
+    return true;
+  }
+
+  // A unit served alone is paced as the blocking upload paces it: a thread
+  // blocked in a wait wakes tens of microseconds after the answer lands (far
+  // later on a busy machine, where it must win a core back), and on loopback
+  // or a LAN the answer comes sooner than that, so the socket is watched
+  // without sleeping for about twice the answers seen so far. Slow links,
+  // where that would only burn the CPU, skip it.
+  void watch_alone(std::size_t slot) {
+    const Unit& u = units_[slot];
+    if (u.typical_answer > kSlowLink) return;
+    const microseconds watch = std::min(kLongestWatch, 2 * u.typical_answer + microseconds(20));
+    const Time start = u.sent_at;
+    const std::size_t socket = u.socket;
+    while (units_[slot].session && units_[slot].session->phase() == Phase::AwaitBlock &&
+           Clock::now() - start < watch)
+      read_socket(socket);
+  }
+
+  void wait_and_read() {
+    Time now = Clock::now();
+    std::chrono::nanoseconds timeout = kIdleWait;
+    if (!deadlines_.empty()) timeout = std::max(std::chrono::nanoseconds(0), deadlines_.earliest() - now);
+    if (retry_sends_) timeout = std::min<std::chrono::nanoseconds>(timeout, kSendAgainAfter);
+    if (running_ > 1) {
+      const Time gap_end = last_wake_ + kWakeGap;
+      const Time due = std::max(gap_end, now + timeout);
+      if (answers_stamped_ && due <= now + kLongestBlindSleep) {
+        // Something falls due soon: sleep straight to it, deaf to the
+        // sockets. An answer that comes meanwhile is read at most that long
+        // after its arrival, well within the pause that runs from its stamp.
+        sleep_until(due);
+        timeout = std::chrono::nanoseconds(0);
+      } else if (now < gap_end) {
+        sleep_until(gap_end);
+        timeout = std::max(std::chrono::nanoseconds(0), timeout - (Clock::now() - now));
+      }
+    }
+    // Alone, the pause ends as precisely as the blocking upload's: a sleep
+    // to shortly before its end and a busy wait for the rest. What arrived
+    // meanwhile is read before the packet goes.
+    if (running_ == 1 && !deadlines_.empty() && timeout > std::chrono::nanoseconds(0)) {
+      const Unit& u = units_[deadlines_.earliest_slot()];
+      if (u.session->phase() == Phase::Pause) {
+        net::pause_at_least(timeout);
+        timeout = std::chrono::nanoseconds(0);
+      }
+    }
+    std::string error;
+    const bool waited = ports_.wait(timeout, ready_, error);
+    last_wake_ = Clock::now();
+    if (!waited) {
+      fail_all(error);
+      return;
+    }
+    for (const std::size_t p : ready_)
+      for (int batch = 0; batch < kBatchesPerTurn; ++batch)
+        if (!read_socket(p)) break;
+  }
+
+  static void sleep_until(Time when) {
+    const auto left = when - Clock::now();
+    if (left > std::chrono::nanoseconds(0)) net::pause_clock::sleep_until_ns(net::pause_clock::now_ns() + left.count());
+  }
+
+  // Reads one batch from socket p and hands each datagram to its unit; false
+  // when nothing more waits there.
+  bool read_socket(std::size_t p) {
+    const Result<std::size_t> n = ports_.receive(p, incoming_);
+    if (!n) {
+      fail_socket(p, n.error());
+      return false;
+    }
+    const Time now = Clock::now();
+    for (std::size_t i = 0; i < *n; ++i) deliver(p, incoming_[i], now);
+    return *n == DatagramPorts::kReceiveBatch;
+  }
+
+  void deliver(std::size_t p, const Incoming& d, Time now) {
+    // Datagrams from any other address than a unit's own are dropped.
+    const auto& on_socket = sockets_[p].units;
+    const auto it = std::find_if(on_socket.begin(), on_socket.end(),
+                                 [&](const auto& e) { return e.first == d.from.address; });
+    if (it == on_socket.end()) return;
+    const std::size_t slot = it->second;
+    Unit& u = units_[slot];
+    const Time at = d.arrived ? std::clamp(*d.arrived, u.last_event, now) : now;
+    answers_stamped_ = d.arrived.has_value();
+    // The watch follows when answers are seen here, as the blocking upload's does.
+    if (u.session->phase() == Phase::AwaitBlock && !d.bytes.empty())
+      u.typical_answer += (std::chrono::duration_cast<microseconds>(now - u.sent_at) - u.typical_answer) / 8;
+    u.last_event = at;
+    u.session->received(d.bytes, at);
+    settle(slot);
+  }
+
+  void reach_deadlines() {
+    const Time now = Clock::now();
+    while (!deadlines_.empty() && deadlines_.earliest() <= now) {
+      const std::size_t slot = deadlines_.earliest_slot();
+      deadlines_.erase(slot);
+      units_[slot].last_event = now;
+      units_[slot].session->deadline_reached(now);
+      settle(slot);
+    }
+  }
+
+  void fail_socket(std::size_t p, const std::string& error) {
+    const auto on_socket = sockets_[p].units;  // finish() edits the list
+    for (const auto& [address, slot] : on_socket) {
+      units_[slot].session->fail(error);
+      finish(slot, false);
+    }
+  }
+
+  void fail_all(const std::string& error) {
+    for (std::size_t p = 0; p < sockets_.size(); ++p) fail_socket(p, error);
+  }
+
+  const UploadEngine& engine_;
+  const UploadRun& run_;
+  DatagramPorts ports_;
+  std::vector<Socket> sockets_;
+  std::vector<Unit> units_;
+  std::vector<std::size_t> free_slots_;
+  DeadlineQueue deadlines_;
+  std::size_t running_ = 0;
+  bool no_more_ = false;
+  bool waiting_for_an_end_ = false;
+  bool retry_sends_ = false;
+  Time last_wake_{};
+  bool answers_stamped_ = false;  // the latest answer came with the system's arrival stamp
+
+  std::vector<Outgoing> batch_;
+  std::vector<std::size_t> batch_slots_;
+  std::vector<std::size_t> ready_;
+  std::array<Incoming, DatagramPorts::kReceiveBatch> incoming_{};
+};
+
+UploadEngine::UploadEngine(const link::UploadKind& kind, std::span<const std::uint8_t> file,
+                           UploadEngineOptions options)
+    : kind_(kind), file_(file), options_(options) {}
+
+UploadEngine::~UploadEngine() = default;
+
+void UploadEngine::run(const UploadRun& run) { Loop(*this, run).serve(); }
+
+}  // namespace veltra::fleet

@@ -1,0 +1,88 @@
+#pragma once
+// Many uploads of one file at once, all served from the calling thread: each
+// unit's upload is an UploadSession (link/net/upload_session.h, the same
+// rules as the window's upload), and the engine only moves datagrams and
+// time between the sessions and a few shared sockets. One wait covers every
+// socket and every unit's next deadline, the answers that arrived meanwhile
+// are read in one go, and the block packets whose pauses ended together
+// leave in one system call where the platform allows.
+//
+// Alone, a unit is paced as the blocking upload paces it (the pause's last
+// stretch and the first moments of the wait for the answer are busy-waited,
+// which keeps it near the protocol's floor); beside others every wait
+// sleeps, at least 250 us between wake-ups, and each wake-up serves every
+// unit whose answer came or whose pause ended meanwhile.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "link/core/upload_kind.h"
+#include "link/net/uploader.h"
+
+namespace veltra::fleet {
+
+struct UploadEngineOptions {
+  std::size_t max_at_once = 32;  // units served at once
+  std::chrono::milliseconds receive_timeout{300};
+  net::UploadOptions upload;     // resends and the shortest wait before one
+  std::uint32_t local_address = 0;  // IPv4 (host order) the sockets bind to; 0: any
+};
+
+// The runner's answer when the engine has room for another unit.
+struct Admission {
+  enum class Kind {
+    Start,  // start this unit now
+    Later,  // none now: asked again when a running unit has finished
+    NoMore, // the run starts no more units
+  };
+  Kind kind = Kind::NoMore;
+  std::size_t id = 0;        // the runner's name for the unit in the callbacks
+  std::uint32_t address = 0; // its IPv4 address, host order
+
+  static Admission start(std::size_t id, std::uint32_t address) { return {Kind::Start, id, address}; }
+  static Admission later() { return {Kind::Later, 0, 0}; }
+  static Admission no_more() { return {}; }
+};
+
+struct UnitEnd {
+  net::UploadOutcome outcome;  // counters as far as the upload got
+  bool stopped = false;        // the stop request ended it before its next block packet
+};
+
+// Every callback runs on the thread inside run().
+struct UploadRun {
+  // Asked whenever fewer than max_at_once units run, again after each
+  // unit's end. Later while no unit runs ends the run like NoMore.
+  std::function<Admission()> admit;
+  // A unit's bar: 0 when it starts, each new value, 100 when it succeeded or
+  // was refused or went silent (not after a stop or a socket failure).
+  std::function<void(std::size_t id, int percent)> progress;
+  std::function<void(std::size_t id, const UnitEnd& end)> finished;
+  // Looked at before every block packet: once it says yes, no unit sends
+  // another block packet and each ends stopped; admit decides what starts.
+  std::function<bool()> stop_requested;
+};
+
+class UploadEngine {
+ public:
+  // The file's bytes must outlive the engine.
+  UploadEngine(const link::UploadKind& kind, std::span<const std::uint8_t> file, UploadEngineOptions options);
+  ~UploadEngine();
+  UploadEngine(const UploadEngine&) = delete;
+  UploadEngine& operator=(const UploadEngine&) = delete;
+
+  // Serves the run until the runner starts no more units and every unit
+  // started has ended.
+  void run(const UploadRun& run);
+
+ private:
+  class Loop;
+  const link::UploadKind& kind_;
+  std::span<const std::uint8_t> file_;
+  UploadEngineOptions options_;
+};
+
+}  // namespace veltra::fleet
