@@ -32,13 +32,11 @@
 
 #include "bench/bench_support.h"
 #include "bench/process_cpu.h"
+#include "bench/unit_answers.h"
 #include "fleet_window/fleet_model.h"
 #include "fleet_window/fleet_session.h"
 #include "fleet_window/fleet_window.h"
 #include "fleet_window/row_inbox.h"
-#include "link/core/codes.h"
-#include "link/core/requests.h"
-#include "link/net/request_channel.h"
 
 using namespace veltra;
 using bench::median;
@@ -54,15 +52,6 @@ constexpr int kRunLimitMs = 120000;
 QString unitAddress(int i) {
   return QHostAddress(QHostAddress(QString::fromLatin1(kFirstUnit)).toIPv4Address() + static_cast<quint32>(i))
       .toString();
-}
-
-bool answers(const QString& address) {
-  net::UdpClient client;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    client.send(address, link::UNIT_PORT, net::to_qbytes(link::build_unit_query()));
-    if (net::receive_reply(client, 100, QHostAddress(address))) return true;
-  }
-  return false;
 }
 
 struct Run {
@@ -214,7 +203,7 @@ int main(int argc, char** argv) {
   sim.setStandardOutputFile(QProcess::nullDevice());
   sim.start(simPath, {QStringLiteral("--units"), QString::number(kUnits), QStringLiteral("--first"),
                       QString::fromLatin1(kFirstUnit)});
-  if (!sim.waitForStarted(5000) || !answers(unitAddress(0)) || !answers(unitAddress(kUnits - 1))) {
+  if (!sim.waitForStarted(5000) || !bench::answers(unitAddress(0)) || !bench::answers(unitAddress(kUnits - 1))) {
     std::fprintf(stderr, "fleet_window_bench: the simulated units at %s do not answer\n", kFirstUnit);
     return 2;
   }
