@@ -29,12 +29,7 @@ class FleetOps : public ::testing::Test {
 
   QString data() const { return dir_.filePath(QStringLiteral("data")); }
   std::string path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)).toStdString(); }
-  std::string write(const char* name, const std::string& text) const {
-    QFile f(QString::fromStdString(path(name)));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), static_cast<qint64>(text.size()));
-    return path(name);
-  }
+  std::string write(const char* name, const std::string& text) const { return write_file(dir_, name, text); }
   std::string read(const std::string& file) const {
     QFile f(QString::fromStdString(file));
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(none)");
