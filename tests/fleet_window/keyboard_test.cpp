@@ -141,7 +141,9 @@ TEST_F(FleetWindowTest, EveryActionHasItsOwnKey) {
 
 TEST_F(FleetWindowTest, PlaceSizeAndColumnWidthsAreRemembered) {
   window->model().apply({found(unitRow(QStringLiteral("02-00-00-00-00-01"), QStringLiteral("10.0.0.1")))});
-  const QRect placed(QPoint(40, 30), QSize(700, 420));
+  // Smaller than designed but not below what the controls need: Windows'
+  // fonts make that minimum wider than elsewhere.
+  const QRect placed(QPoint(40, 30), window->minimumSizeHint().expandedTo(QSize(700, 420)) + QSize(17, 11));
   window->setGeometry(placed);
   QHeaderView* columns = window->table().horizontalHeader();
   columns->resizeSection(FleetModel::AddressColumn, 143);

@@ -118,7 +118,10 @@ TEST_F(UnitsTest, APlanWithAFaultIsRefusedWithVeltrasWordsAndNothingIsSent) {
   for (auto& unit : units) unit->clearReceived();
   // The second row names a unit the first one names already.
   const QString plan = writeFile("plan.csv", "host,HOSTNAME\n127.0.170.1,hall-1\n127.0.170.1,hall-2\n");
-  const auto tool = veltra::cli::harness::veltra({"import", "--csv", plan.toStdString(), "--dry-run"});
+  // Typed as an operator types it on this platform: veltra names a file as
+  // typed, the window with the platform's separators.
+  const auto tool =
+      veltra::cli::harness::veltra({"import", "--csv", QDir::toNativeSeparators(plan).toStdString(), "--dry-run"});
   ASSERT_NE(tool.code, 0);
 
   control<QPushButton>("applyButton")->click();
