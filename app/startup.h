@@ -21,7 +21,3 @@ struct Windows {
 // Creates the main window, then the settings dialog, then the builder, and
 // wires them together. Nothing is shown.
 Windows createWindows();
-
-// True when Qt has a platform it can open windows on; prints why not otherwise.
-// Called before the application object: it may choose the platform's options.
-bool haveDisplay();
