@@ -1,13 +1,38 @@
 #include <QApplication>
 
-#include "app/command_line.h"
 #include "app/instance_limiter.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "ui/display.h"
+#include "ui/program_options.h"
+
+#ifndef VELTRA_VERSION
+#define VELTRA_VERSION "0"
+#endif
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: veltra-setup [OPTION]...\n"
+    "Opens the VELTRA UDP Remote Setup window: find units on the local network by\n"
+    "broadcast, by address or by host name, read and write their network and mail\n"
+    "settings, upload system (.bin) and web server (.wsf) files, and build web\n"
+    "server files.\n"
+    "One copy runs at a time: starting a second one brings the first one's window\n"
+    "to the front.\n"
+    "The window needs a display (X11 or Wayland); Qt's own options, such as\n"
+    "-platform NAME, are accepted. The command-line tool veltra does the same\n"
+    "from a shell.\n"
+    "\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto answered = veltra::app::answerCommandLine(argc, argv)) return *answered;
-  if (!veltra::app::haveDisplay()) return 2;
+  if (const auto answered = veltra::ui::answerCommandLine(argc, argv, {"veltra-setup", VELTRA_VERSION, kHelp}))
+    return *answered;
+  if (!veltra::ui::haveDisplay("veltra-setup")) return 2;
   QApplication app(argc, argv);
   // Before any window exists: a second copy hands over to the first and ends.
   veltra::app::InstanceLimiter instanceLimiter(QCoreApplication::applicationFilePath());

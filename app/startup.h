@@ -29,8 +29,4 @@ struct Windows {
 // wires them together. Nothing is shown.
 Windows createWindows();
 
-// True when Qt has a platform it can open windows on; prints why not otherwise.
-// Called before the application object: it may choose the platform's options.
-bool haveDisplay();
-
 }  // namespace veltra::app

@@ -34,6 +34,7 @@
 #include "bench/bench_support.h"
 #include "bench/process_cpu.h"
 #include "bench/round_trip.h"
+#include "bench/unit_answers.h"
 #include "link/core/block_transfer.h"
 #include "link/core/requests.h"
 #include "link/core/upload_kind.h"
@@ -55,16 +56,6 @@ const char* const kCoreClient = "127.0.91.250";
 QString unitAddress(int i) {
   return QHostAddress(QHostAddress(QString::fromLatin1(kFirstUnit)).toIPv4Address() + static_cast<quint32>(i))
       .toString();
-}
-
-bool answers(const QString& address) {
-  net::UdpClient client;
-  client.set_local_address(QHostAddress(QString::fromLatin1(kCoreClient)));
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    client.send(address, link::kUnitPort, net::to_qbytes(link::build_unit_query()));
-    if (net::receive_reply(client, 100, QHostAddress(address))) return true;
-  }
-  return false;
 }
 
 struct Run {
@@ -189,7 +180,8 @@ int main(int argc, char** argv) {
   sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   sim.start(simPath, {QStringLiteral("--units"), QString::number(kUnits), QStringLiteral("--first"),
                       QString::fromLatin1(kFirstUnit)});
-  if (!sim.waitForStarted(5000) || !answers(unitAddress(0)) || !answers(unitAddress(kUnits - 1))) {
+  if (!sim.waitForStarted(5000) || !bench::answers(unitAddress(0), QString::fromLatin1(kCoreClient)) ||
+      !bench::answers(unitAddress(kUnits - 1), QString::fromLatin1(kCoreClient))) {
     std::fprintf(stderr, "the simulated units did not answer (%s)\n", qPrintable(simPath));
     return 1;
   }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/unit_answers.h"
 #include "link/core/codes.h"
 #include "link/core/requests.h"
 #include "link/core/upload_kind.h"
@@ -53,16 +54,6 @@ long rss_kib(qint64 pid) {
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("VmRSS:")) return std::atol(line.mid(6).trimmed().constData());
   return -1;
-}
-
-bool answers(const QString& address, const QString& client_address) {
-  net::UdpClient client;
-  client.set_local_address(QHostAddress(client_address));
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    client.send(address, link::kUnitPort, net::to_qbytes(link::build_unit_query()));
-    if (net::receive_reply(client, 100, QHostAddress(address))) return true;
-  }
-  return false;
 }
 
 // Bytes that differ from block to block; their values do not matter here.
@@ -100,7 +91,7 @@ int main(int argc, char** argv) {
     if (sim.save) args << QStringLiteral("--save-dir") << saved.path();
     sim.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.process.start(sim_path, args);
-    if (!sim.process.waitForStarted(5000) || !answers(sim.first_address, sim.client_prefix + "0")) {
+    if (!sim.process.waitForStarted(5000) || !bench::answers(sim.first_address, sim.client_prefix + "0")) {
       std::fprintf(stderr, "cannot start %s at %s\n", qPrintable(sim_path), qPrintable(sim.first_address));
       return 1;
     }

@@ -14,27 +14,6 @@ namespace {
 
 using link::Code;
 
-bool given(const Changes& changes, Code c) {
-  return std::any_of(changes.begin(), changes.end(), [c](const Change& ch) { return ch.info.code == c; });
-}
-
-bool holds(const std::vector<Code>& codes, Code c) { return std::find(codes.begin(), codes.end(), c) != codes.end(); }
-
-// The unit as it will be but for its address: read, with the other changes over it.
-fleet::PlannedUnit planned(const std::string& host, const fleet::UnitReading& r, const Changes& changes) {
-  fleet::PlannedUnit u;
-  u.host = host;
-  u.read = !r.address.isEmpty() && !r.read.silent;
-  if (!u.read) return u;
-  u.answers_from = QHostAddress(r.address).toIPv4Address();
-  if (!holds(r.read.missing, Code::MAC)) u.mac = r.read.settings.mac;
-  u.settings = r.read.settings;
-  apply_changes(u.settings, changes);
-  u.subnet_known = (given(changes, Code::NETMASK) || !holds(r.read.missing, Code::NETMASK)) &&
-                  (given(changes, Code::GATEWAY) || !holds(r.read.missing, Code::GATEWAY));
-  return u;
-}
-
 // What the first read said of a unit that cannot go on to the write.
 std::optional<UnitResult> unread(const fleet::UnitReading& r) {
   switch (r.verdict.status) {
@@ -89,7 +68,7 @@ int run_address_series(const UnitCommand& cmd, const Changes& changes, std::uint
     return stop_exit_code();
   }
   std::vector<fleet::PlannedUnit> units;
-  for (std::size_t i = 0; i < cmd.hosts.size(); ++i) units.push_back(planned(cmd.hosts[i], readings[i], changes));
+  for (std::size_t i = 0; i < cmd.hosts.size(); ++i) units.push_back(fleet::planned_unit(cmd.hosts[i], readings[i], changes));
   const auto refusals = fleet::address_refusals(units, first, remembered_units(console));
   if (!refusals.empty()) {
     for (const auto& r : refusals) console.err(r);

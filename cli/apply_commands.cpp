@@ -1,7 +1,5 @@
 // set and import: new values for one unit or for many, from the command
 // line, a JSON settings document or a CSV plan.
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -10,12 +8,12 @@
 #include "cli/address_series.h"
 #include "cli/apply_job.h"
 #include "cli/commands.h"
-#include "cli/csv_plan.h"
 #include "cli/settings_reading.h"
-#include "cli/stop.h"
-#include "cli/strict_json.h"
 #include "cli/input_file.h"
+#include "cli/stop.h"
 #include "cli/unit_command.h"
+#include "fleet/csv_plan.h"
+#include "fleet/settings_document.h"
 
 namespace veltra::cli {
 namespace {
@@ -112,88 +110,6 @@ int run_set(const Args& args, Console& console) {
 
 namespace {
 
-ValueRefusal about(const std::string& path, ValueRefusal refusal) {
-  refusal.text = path + ": " + refusal.text;
-  return refusal;
-}
-
-// A settings document and the unit it came from.
-struct SettingsDocument {
-  Changes changes;
-  std::optional<link::Mac> source_mac;  // its "mac", or else the MAC among its settings
-  std::vector<UnfitValue> unfit_identity;  // refused only where they would be written
-};
-
-Result<QJsonObject, ValueRefusal> parse_document(const std::string& path) {
-  const auto text = read_input_file(path, kSettingsDocument);
-  if (!text) return fail(ValueRefusal{text.error()});
-  QJsonParseError parse{};
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*text), &parse);
-  if (parse.error != QJsonParseError::NoError)
-    return fail(ValueRefusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
-                        std::to_string(parse.offset) + ")"});
-  if (const auto fault = strict_json_fault(*text)) {
-    if (fault->kind == JsonFault::Kind::RawControl)
-      return fail(ValueRefusal{path + ": not JSON: the control character " + fault->text +
-                          " stands unescaped in a string (JSON writes it as \\u00NN)"});
-    // The reader keeps the last of two; the writer may have meant the first.
-    const link::Setting* setting = setting_named(fault->text);
-    return fail(ValueRefusal{path + ": " + (setting ? std::string(setting->key) : "\"" + fault->text + "\"") +
-                        " is given twice"});
-  }
-  if (!doc.isObject()) return fail(ValueRefusal{path + ": expected a JSON object"});
-  return doc.object();
-}
-
-// A document that says it is another kind, or a later version of ours, is not
-// read as if it were this one.
-Result<void, ValueRefusal> check_format(const std::string& path, const QJsonObject& top) {
-  if (top.contains("format") && top.value("format") != QJsonValue(QStringLiteral("veltra-settings")))
-    return fail(ValueRefusal{path + ": \"format\" is not \"veltra-settings\": not a veltra settings document"});
-  if (top.contains("version") && top.value("version") != QJsonValue(1))
-    return fail(ValueRefusal{path + ": \"version\" is not 1, the only version this veltra reads"});
-  return {};
-}
-
-// The unit the document came from: its "mac", or else the MAC among its settings.
-Result<void, ValueRefusal> document_source(const std::string& path, const QJsonObject& top, SettingsDocument& out) {
-  Changes macs;
-  if (top.contains("mac") && top.value("mac").isString()) {
-    auto source = typed_change(*link::find_setting(Code::MAC), top.value("mac").toString());
-    if (!source) return fail(about(path, ValueRefusal{"\"mac\": " + source.error().text}));
-    macs.push_back(*source);
-  } else if (top.contains("mac")) {
-    return fail(ValueRefusal{path + ": \"mac\" is not a string"});
-  } else {
-    std::copy_if(out.changes.begin(), out.changes.end(), std::back_inserter(macs),
-                 [](const Change& c) { return c.info.code == Code::MAC; });
-  }
-  if (!macs.empty()) {
-    link::UnitSettings scratch;
-    apply_changes(scratch, macs);
-    out.source_mac = scratch.mac;
-  }
-  return {};
-}
-
-Result<SettingsDocument, ValueRefusal> document_from_file(const std::string& path) {
-  const auto top = parse_document(path);
-  if (!top) return fail(top.error());
-  if (auto format = check_format(path, *top); !format) return fail(format.error());
-  QJsonObject settings = *top;
-  if (top->contains("settings")) {
-    if (!top->value("settings").isObject()) return fail(ValueRefusal{path + ": \"settings\" is not an object"});
-    settings = top->value("settings").toObject();
-  }
-  SettingsDocument document;
-  auto changes = changes_from_json(settings, &document.unfit_identity);
-  if (!changes) return fail(about(path, changes.error()));
-  for (UnfitValue& unfit : document.unfit_identity) unfit.refusal = about(path, unfit.refusal);
-  document.changes = std::move(*changes);
-  if (auto source = document_source(path, *top, document); !source) return fail(source.error());
-  return document;
-}
-
 // Whatever a file holds that cannot be written makes it a bad file, a
 // character no unit's text can hold as much as a malformed line.
 int refused(Console& console, const ValueRefusal& refusal) {
@@ -211,14 +127,14 @@ bool asks_for_csv(const Args& args) {
 // What import writes: a CSV plan (its hosts become the command's) or a
 // document; an exit code when it cannot go on.
 std::optional<int> read_import_source(bool csv, const std::string& file, UnitCommand& cmd, Console& console,
-                                      SettingsDocument& document, std::map<std::string, Changes>& plan) {
+                                      fleet::SettingsDocument& document, std::map<std::string, Changes>& plan) {
   if (!csv) {
-    auto read = document_from_file(file);
+    auto read = fleet::document_from_file(input_path(file));
     if (!read) return refused(console, read.error());
     document = std::move(*read);
     return std::nullopt;
   }
-  auto read = plan_from_csv(cmd.parsed.value("--csv"));
+  auto read = fleet::plan_from_csv(input_path(cmd.parsed.value("--csv")));
   if (!read) return refused(console, read.error());
   if (!cmd.hosts.empty()) return usage_error(console, "with --csv the hosts come from the file", "import");
   plan = std::move(read->changes);
@@ -252,18 +168,14 @@ int run_import(const Args& args, Console& console) {
   if (write_identity && cmd.hosts.size() > 1)
     return usage_error(console, "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host",
                        "import");
-  SettingsDocument document;
+  fleet::SettingsDocument document;
   std::map<std::string, Changes> plan;  // host as written -> changes
   if (auto code = read_import_source(csv, file, cmd, console, document, plan)) return *code;
   // A plan is made per unit; a document belongs to the unit it came from.
   ApplyOptions apply = apply_options(cmd);
   if (write_identity && !document.unfit_identity.empty())
     return refused(console, document.unfit_identity.front().refusal);
-  if (!csv && !write_identity) {
-    apply.identity = IdentityRule{false, document.source_mac, {}, {}};
-    for (const UnfitValue& unfit : document.unfit_identity) apply.identity.unfit.push_back(unfit.setting);
-    if (!document.unfit_identity.empty()) apply.identity.unfit_reason = document.unfit_identity.front().refusal.text;
-  }
+  if (!csv && !write_identity) apply.identity = fleet::identity_rule(document);
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(apply, audit, console)) return *code;
   apply.audit = audit.get();

@@ -126,16 +126,10 @@ UnitResult apply_job(fleet::UnitContext& unit, const FleetOptions& options, cons
   request.dry_run = apply.dry_run;
   request.attempts = options.attempts;
   request.audit = apply.audit;
-  fleet::ApplyOutcome outcome;
-  try {
-    outcome = fleet::apply_settings(unit, request);
-  } catch (const fleet::AuditError& e) {
-    // No unit may be written unrecorded: nothing more starts.
-    unit.stop_run();
-    return failed(std::string(e.what()) + "; that write command and those after it were not sent", kExitBadFile);
-  }
-  if (kept_out) *kept_out = outcome.kept;
-  return reported(outcome, apply);
+  const auto outcome = fleet::apply_settings_recorded(unit, request);
+  if (!outcome) return failed(outcome.error(), kExitBadFile);
+  if (kept_out) *kept_out = outcome->kept;
+  return reported(*outcome, apply);
 }
 
 }  // namespace veltra::cli

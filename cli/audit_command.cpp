@@ -7,7 +7,6 @@
 #include "cli/unit_command.h"
 #include "fleet/audit_log.h"
 #include "fleet/audit_reading.h"
-#include "link/net/latin1.h"
 
 namespace veltra::cli {
 namespace {
@@ -28,21 +27,6 @@ std::optional<QDateTime> since_time(const std::string& text, const QDateTime& no
   stamp.replace(QLatin1Char(' '), QLatin1Char('T'));
   if (const QDateTime at = QDateTime::fromString(stamp, Qt::ISODateWithMs); at.isValid()) return at;
   return std::nullopt;
-}
-
-std::string shown_value(const QJsonValue& v) {
-  if (v.isBool()) return v.toBool() ? "on" : "off";
-  if (v.isNull() || v.isUndefined()) return "-";
-  return net::shown_unit_text(net::to_latin1(v.toString())).toStdString();
-}
-
-std::string confirmation(const QJsonValue& v) {
-  if (!v.isBool()) return "not read back";
-  return v.toBool() ? "confirmed" : "NOT confirmed";
-}
-
-std::string text_of(const QJsonValue& v) {
-  return v.isString() ? net::shown_unit_text(net::to_latin1(v.toString())).toStdString() : "-";
 }
 
 }  // namespace
@@ -72,10 +56,7 @@ int run_audit(const Args& args, Console& console) {
       console.out(json_line(w));
       continue;
     }
-    console.out(text_of(w.value("time")) + "\t" + text_of(w.value("program")) + "\t" + text_of(w.value("user")) +
-                "\t" + text_of(w.value("host")) + "\t" + text_of(w.value("mac")) + "\t" + text_of(w.value("setting")) +
-                "\t" + shown_value(w.value("old")) + " \u2192 " + shown_value(w.value("new")) + "\t" +
-                confirmation(w.value("confirmed")));
+    console.out(fleet::audit_line_text(w));
   }
   if (reading->unreadable > 0)
     console.err(std::to_string(reading->unreadable) +

@@ -4,10 +4,9 @@
 #include "cli/host_arguments.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
-#include "fleet/unit_addresses.h"
+#include "fleet/sweep_targets.h"
 #include "link/core/hex.h"
 #include "link/net/discovery.h"
-#include "link/net/host_lookup.h"
 
 namespace veltra::cli {
 namespace {
@@ -34,13 +33,9 @@ std::optional<int> add_named(const ParsedOptions& parsed, const std::string& com
     }
     names.insert(names.end(), listed->begin(), listed->end());
   }
-  for (const auto& name : names) {
-    const auto a = net::resolve_ipv4(QString::fromStdString(name));
-    if (!a) {
-      console.err(name + ": " + fleet::unresolved_reason(name));
-      return kExitFailed;
-    }
-    plan.named.push_back(fleet::host_order(*a));
+  if (auto added = fleet::add_named_units(plan, names); !added) {
+    console.err(added.error());
+    return kExitFailed;
   }
   return std::nullopt;
 }
@@ -83,15 +78,9 @@ std::optional<int> add_broadcasts(const ParsedOptions& parsed, const std::string
   const bool nothing_named = plan.named.empty() && plan.ranges.empty() && plan.broadcasts.empty();
   if (!nothing_named && !parsed.has("--interface")) return std::nullopt;
   const QString which = QString::fromStdString(parsed.value("--interface", "all"));
-  const auto chosen = net::broadcast_targets(which);
-  if (chosen.empty()) {
-    console.err(which == QLatin1String("all") ? "no adapter is up that can broadcast"
-                                              : "no adapter named " + which.toStdString() + " is up with an IPv4 broadcast");
+  if (auto added = fleet::add_adapter_broadcasts(plan, which); !added) {
+    console.err(added.error());
     return kExitFailed;
-  }
-  for (const auto& t : chosen) {
-    plan.broadcasts.push_back(t.broadcast);
-    plan.broadcast_networks.emplace_back(t.local.toIPv4Address(), t.prefix_length);
   }
   return std::nullopt;
 }

@@ -2,14 +2,8 @@
 // what changed since the last run.
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <algorithm>
-#include <map>
 
 #include "cli/commands.h"
-#include "cli/csv.h"
 #include "cli/discovery_options.h"
 #include "cli/json_line.h"
 #include "cli/output_file.h"
@@ -18,6 +12,7 @@
 #include "fleet/inventory.h"
 #include "fleet/inventory_diff.h"
 #include "fleet/inventory_findings.h"
+#include "fleet/inventory_report.h"
 #include "fleet/inventory_store.h"
 #include "link/net/latin1.h"
 
@@ -25,16 +20,11 @@ namespace veltra::cli {
 namespace {
 
 using fleet::InventoryUnit;
+using fleet::shown_value;
 using fleet::UnitChange;
 
 // Unit texts hold each byte as the character of that number; shown by the one text rule.
 std::string shown_text(const QString& unit_text) { return net::shown_unit_text(net::to_latin1(unit_text)).toStdString(); }
-
-std::string shown_value(const QJsonValue& v) {
-  if (v.isBool()) return v.toBool() ? "on" : "off";
-  if (v.isNull() || v.isUndefined()) return "-";
-  return shown_text(v.toString());
-}
 
 std::string settings_text(const InventoryUnit& u) {
   if (!u.read) return "settings not read: no response";
@@ -50,96 +40,21 @@ std::string settings_text(const InventoryUnit& u) {
 
 std::string mac_of(const InventoryUnit& u) { return u.mac.isEmpty() ? "-" : u.mac.toStdString(); }
 
-std::string when(const QDateTime& t) { return t.toUTC().toString(Qt::ISODate).toStdString(); }
-
 std::string change_text(const UnitChange& c) {
   const std::string who = mac_of(c.unit) + " at " + c.unit.address.toStdString();
   switch (c.kind) {
     case UnitChange::Kind::New: return "new: " + who;
-    case UnitChange::Kind::Gone: return "gone: " + who + ", offline, last seen " + when(c.last_seen);
+    case UnitChange::Kind::Gone: return "gone: " + who + ", offline, last seen " + fleet::report_time(c.last_seen);
     case UnitChange::Kind::Back:
     case UnitChange::Kind::Changed: break;
   }
   std::string text = std::string(c.kind == UnitChange::Kind::Back ? "back: " : "changed: ") + who;
-  if (c.kind == UnitChange::Kind::Back) text += ", last seen " + when(c.last_seen);
+  if (c.kind == UnitChange::Kind::Back) text += ", last seen " + fleet::report_time(c.last_seen);
   std::string changes;
   for (const auto& v : c.changes)
     changes += (changes.empty() ? "" : ", ") + v.name.toStdString() + " " + shown_value(v.old) + " \u2192 " +
                shown_value(v.now);
   return changes.empty() ? text : text + ": " + changes;
-}
-
-QJsonArray changes_json(const UnitChange& c) {
-  QJsonArray out;
-  for (const auto& v : c.changes) out.append(QJsonObject{{"name", v.name}, {"old", v.old}, {"new", v.now}});
-  return out;
-}
-
-// Everything one row says, for --json and -o FILE.json.
-QJsonObject row_json(const InventoryUnit& u, const UnitChange* change, const QStringList& findings) {
-  QJsonObject o = fleet::unit_json(u);
-  o.insert("status", u.online ? "online" : "offline");
-  o.insert("change", change ? QJsonValue(fleet::change_name(change->kind)) : QJsonValue());
-  if (change && !change->changes.empty()) o.insert("changes", changes_json(*change));
-  if (change && change->last_seen.isValid()) o.insert("lastSeenBefore", when(change->last_seen).c_str());
-  o.insert("findings", QJsonArray::fromStringList(findings));
-  return o;
-}
-
-struct Report {
-  std::vector<InventoryUnit> rows;  // online ones first, then the offline ones, each by MAC
-  std::map<QString, const UnitChange*> change_of;  // by key
-  std::map<QString, QStringList> findings_of;      // by key
-  std::vector<fleet::Finding> findings;
-  std::vector<UnitChange> changes;
-};
-
-std::vector<std::string> csv_header() {
-  std::vector<std::string> h = {"mac", "address", "interface", "answer", "status", "last_seen", "change"};
-  for (const auto& info : link::settings_in_load_order())
-    if (!info.secret) h.emplace_back(info.key);
-  h.insert(h.end(), {"findings", "changes"});
-  return h;
-}
-
-std::string csv_report(const Report& report) {
-  std::string out = csv_line(csv_header());
-  for (const auto& u : report.rows) {
-    const auto change = report.change_of.find(u.key);
-    const UnitChange* c = change == report.change_of.end() ? nullptr : change->second;
-    CsvRow row = {u.mac.toStdString(), u.address.toStdString(), u.interface_name.toStdString(),
-                  u.answer.toUtf8().toStdString(), u.online ? "online" : "offline", when(u.last_seen),
-                  c ? fleet::change_name(c->kind) : ""};
-    for (const auto& info : link::settings_in_load_order()) {
-      if (info.secret) continue;
-      const QJsonValue v = u.settings.value(net::from_latin1(info.key));
-      row.push_back(v.isBool() ? (v.toBool() ? "on" : "off") : v.toString().toUtf8().toStdString());
-    }
-    const auto found = report.findings_of.find(u.key);
-    row.push_back(found == report.findings_of.end() ? "" : found->second.join(QStringLiteral("; ")).toUtf8().toStdString());
-    std::string changes;
-    if (c)
-      for (const auto& v : c->changes)
-        changes += (changes.empty() ? "" : "; ") + v.name.toStdString() + " " + shown_value(v.old) + " \u2192 " +
-                   shown_value(v.now);
-    row.push_back(changes);
-    out += csv_line(row);
-  }
-  return out;
-}
-
-QByteArray json_report(const Report& report, const QDateTime& time) {
-  QJsonArray units, findings;
-  for (const auto& u : report.rows) {
-    const auto change = report.change_of.find(u.key);
-    const auto found = report.findings_of.find(u.key);
-    units.append(row_json(u, change == report.change_of.end() ? nullptr : change->second,
-                          found == report.findings_of.end() ? QStringList() : found->second));
-  }
-  for (const auto& f : report.findings) findings.append(f.json);
-  QJsonObject top{{"format", "veltra-inventory-report"}, {"version", 1}, {"time", when(time).c_str()},
-                  {"units", units}, {"findings", findings}};
-  return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 
 // -o: CSV or JSON by the name's ending; a usage error text when it is neither.
@@ -149,46 +64,38 @@ std::optional<std::string> report_format(const std::string& path) {
   return std::nullopt;
 }
 
+// The rows in report order, and the run's findings and changes in full.
+struct Report {
+  std::vector<fleet::ReportRow> rows;
+  std::vector<fleet::Finding> findings;
+  std::vector<UnitChange> changes;
+};
+
+Report make_report(const fleet::Inventory& merged, const std::vector<UnitChange>& changes,
+                   std::vector<fleet::Finding> findings) {
+  Report report;
+  report.rows = fleet::report_rows(merged, changes, findings);
+  report.changes = changes;
+  report.findings = std::move(findings);
+  return report;
+}
+
 void print_report(const Report& report, bool json, Console& console) {
-  for (const auto& u : report.rows) {
-    const auto change = report.change_of.find(u.key);
-    const auto found = report.findings_of.find(u.key);
+  for (const auto& row : report.rows) {
+    const InventoryUnit& u = row.unit;
     if (json) {
-      console.out(json_line(row_json(u, change == report.change_of.end() ? nullptr : change->second,
-                                     found == report.findings_of.end() ? QStringList() : found->second)));
+      console.out(json_line(fleet::row_json(row)));
     } else if (u.online) {
       const std::string iface = u.interface_name.isEmpty() ? "-" : u.interface_name.toStdString();
       console.out(mac_of(u) + "\t" + u.address.toStdString() + "\t" + iface + "\t" + shown_text(u.answer) + "\t" +
                   settings_text(u));
     } else {
-      console.out(mac_of(u) + "\t" + u.address.toStdString() + "\toffline\tlast seen " + when(u.last_seen));
+      console.out(mac_of(u) + "\t" + u.address.toStdString() + "\toffline\tlast seen " + fleet::report_time(u.last_seen));
     }
   }
   for (const auto& f : report.findings) console.out(json ? json_line(f.json) : "finding: " + f.text.toStdString());
   if (json) return;
   for (const auto& c : report.changes) console.out(change_text(c));
-}
-
-std::string count_text(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-Report make_report(const fleet::Inventory& merged, const std::vector<UnitChange>& changes,
-                   std::vector<fleet::Finding> findings) {
-  Report report;
-  report.changes = changes;
-  report.findings = std::move(findings);
-  for (const auto& c : report.changes) report.change_of[c.unit.key] = &c;
-  for (const auto& f : report.findings)
-    for (const auto& key : f.keys) report.findings_of[key] << f.text;
-  report.rows = merged.units;
-  // Online first, then by MAC, then by address as a number (.2 before .10).
-  std::stable_sort(report.rows.begin(), report.rows.end(), [](const InventoryUnit& a, const InventoryUnit& b) {
-    if (a.online != b.online) return a.online;
-    return std::make_pair(a.mac, QHostAddress(a.address).toIPv4Address()) <
-           std::make_pair(b.mac, QHostAddress(b.address).toIPv4Address());
-  });
-  return report;
 }
 
 struct InventoryOptions {
@@ -269,24 +176,17 @@ int run_inventory(const Args& args, Console& console) {
   const Report report = make_report(merged, changes, fleet::find_problems(units));
   print_report(report, chosen.json, console);
 
-  std::size_t read = 0, per_kind[4] = {};
+  std::size_t read = 0;
   for (const auto& u : units)
     if (u.read && u.missing.isEmpty()) ++read;
-  for (const auto& c : changes) ++per_kind[static_cast<int>(c.kind)];
-  std::string summary = count_text(units.size(), "unit answered", "units answered") + ", " + std::to_string(read) +
-                        " read in full; " + count_text(report.findings.size(), "finding", "findings") + "; ";
-  if (last.inventory)
-    summary += "since " + when(before.time) + ": " + std::to_string(per_kind[0]) + " new, " +
-               std::to_string(per_kind[1]) + " back, " + std::to_string(per_kind[2]) + " gone, " +
-               std::to_string(per_kind[3]) + " changed";
-  else
-    summary += "no earlier inventory to compare with";
-  console.err(summary);
+  console.err(fleet::inventory_summary(units, report.findings.size(), changes,
+                                       last.inventory ? std::optional<QDateTime>(before.time) : std::nullopt));
 
   int code = units.empty() ? kExitNoResponse : (read == units.size() ? kExitOk : kExitFailed);
   if (!chosen.output.empty()) {
-    const QByteArray bytes = *report_format(chosen.output) == "csv" ? QByteArray::fromStdString(csv_report(report))
-                                                                  : json_report(report, now);
+    const QByteArray bytes = *report_format(chosen.output) == "csv"
+                                 ? QByteArray::fromStdString(fleet::csv_report(report.rows))
+                                 : fleet::json_report(report.rows, report.findings, now);
     if (auto written = write_output(chosen.output, bytes, console); !written) {
       console.err(written.error());
       code = kExitFailed;

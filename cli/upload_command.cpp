@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/unit_command.h"
+#include "fleet/upload_verdict.h"
 #include "link/core/codes.h"
 #include "link/core/upload_kind.h"
 #include "link/net/upload_file.h"
@@ -38,12 +39,15 @@ std::string progress_line(int percent, const std::string& host, int columns) {
   return "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "] " + number + label;
 }
 
-std::string blocks_of(std::size_t size) { return std::to_string(link::block_count(size)); }
-
-// What the operator is told of one unit's upload, and its exit code.
-UnitResult upload_result(const net::UploadOutcome& outcome, std::size_t size) {
+// What the operator is told of one unit's upload (in the fleet library's
+// words, as the window shows it), and its exit code.
+UnitResult upload_result(const fleet::UnitEnd& end, std::size_t size) {
+  const fleet::UnitVerdict verdict = fleet::upload_verdict(end.outcome, end.stopped, size);
+  if (end.stopped) return interrupted(verdict.reason);
+  const net::UploadOutcome& outcome = end.outcome;
   UnitResult r;
-  r.lines.push_back(outcome.message());
+  r.status = verdict.status;
+  r.lines = {verdict.reason};
   r.json.insert("message", QString::fromStdString(outcome.message()));
   r.json.insert("bytes", static_cast<qint64>(size));
   r.json.insert("packets", static_cast<qint64>(outcome.packets_sent));
@@ -51,29 +55,10 @@ UnitResult upload_result(const net::UploadOutcome& outcome, std::size_t size) {
   r.json.insert("resends", static_cast<qint64>(outcome.resends));
   switch (outcome.result) {
     case net::UploadResult::Succeeded: break;
-    case net::UploadResult::NoResponse:
-      r.status = UnitStatus::Silent;
-      r.exit_code = kExitNoResponse;
-      // A unit that answered blocks and then went quiet is there but did
-      // not take the file.
-      if (outcome.blocks_acknowledged > 0 || outcome.retry_count > 0) {
-        r.status = UnitStatus::Failed;
-        r.lines = {"no response after block " + std::to_string(outcome.blocks_acknowledged) + " of " +
-                   blocks_of(size) + "; the unit has an incomplete file"};
-      }
-      break;
-    case net::UploadResult::ChecksumError:
-      r.status = UnitStatus::Failed;
-      r.exit_code = kExitChecksum;
-      break;
-    case net::UploadResult::BadFile:
-      r.status = UnitStatus::Failed;
-      r.exit_code = kExitBadFile;
-      break;
-    case net::UploadResult::SocketError:
-      r.status = UnitStatus::Failed;
-      r.exit_code = kExitFailed;
-      break;
+    case net::UploadResult::NoResponse: r.exit_code = kExitNoResponse; break;
+    case net::UploadResult::ChecksumError: r.exit_code = kExitChecksum; break;
+    case net::UploadResult::BadFile: r.exit_code = kExitBadFile; break;
+    case net::UploadResult::SocketError: r.exit_code = kExitFailed; break;
   }
   return r;
 }
@@ -118,12 +103,7 @@ int run_upload(const Args& args, Console& console) {
   };
   const auto result = [&](std::size_t, const fleet::UnitEnd& end) {
     if (bar_shown) console.out_raw("\n");
-    if (end.stopped) {
-      const std::size_t packets = end.outcome.packets_sent;
-      return interrupted("stopped after " + std::to_string(packets) +
-                         (packets == 1 ? " block packet" : " block packets") + "; the unit has an incomplete file");
-    }
-    return upload_result(end.outcome, bytes.size());
+    return upload_result(end, bytes.size());
   };
   return run_fleet_upload(hosts, cmd.fleet, {kind, bytes, options}, result, percent, console);
 }

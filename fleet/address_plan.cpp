@@ -1,6 +1,7 @@
 #include "fleet/address_plan.h"
 
 #include <QHostAddress>
+#include <algorithm>
 
 #include "fleet/address_range.h"
 #include "link/core/hex.h"
@@ -49,7 +50,30 @@ std::string named(const InventoryUnit& k) {
   return out;
 }
 
+bool given(const Changes& changes, link::Code c) {
+  return std::any_of(changes.begin(), changes.end(), [c](const Change& ch) { return ch.info.code == c; });
+}
+
+bool holds(const std::vector<link::Code>& codes, link::Code c) {
+  return std::find(codes.begin(), codes.end(), c) != codes.end();
+}
+
 }  // namespace
+
+PlannedUnit planned_unit(const std::string& host, const UnitReading& r, const Changes& changes) {
+  using link::Code;
+  PlannedUnit u;
+  u.host = host;
+  u.read = !r.address.isEmpty() && !r.read.silent;
+  if (!u.read) return u;
+  u.answers_from = QHostAddress(r.address).toIPv4Address();
+  if (!holds(r.read.missing, Code::MAC)) u.mac = r.read.settings.mac;
+  u.settings = r.read.settings;
+  apply_changes(u.settings, changes);
+  u.subnet_known = (given(changes, Code::NETMASK) || !holds(r.read.missing, Code::NETMASK)) &&
+                  (given(changes, Code::GATEWAY) || !holds(r.read.missing, Code::GATEWAY));
+  return u;
+}
 
 std::optional<std::uint32_t> address_at(std::uint32_t first, std::size_t place) {
   const std::uint64_t a = std::uint64_t{first} + place;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fleet/inventory.h"
+#include "fleet/read_units.h"
+#include "fleet/unit_values.h"
 #include "link/core/unit_settings.h"
 
 namespace veltra::fleet {
@@ -21,6 +23,10 @@ struct PlannedUnit {
   std::optional<link::Mac> mac;
   link::UnitSettings settings;
 };
+
+// The unit of the list as read, with this run's other changes over it
+// (nothing judged when it was not reached).
+PlannedUnit planned_unit(const std::string& host, const UnitReading& reading, const Changes& changes);
 
 // The address for the unit at this place of the list, or nothing past the
 // end of the address space.

@@ -130,4 +130,13 @@ ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request) {
   return out;
 }
 
+Result<ApplyOutcome> apply_settings_recorded(UnitContext& unit, const ApplyRequest& request) {
+  try {
+    return apply_settings(unit, request);
+  } catch (const AuditError& e) {
+    unit.stop_run();
+    return fail(std::string(e.what()) + "; that write command and those after it were not sent");
+  }
+}
+
 }  // namespace veltra::fleet

@@ -11,6 +11,7 @@
 #include "fleet/audit_log.h"
 #include "fleet/fleet_run.h"
 #include "fleet/unit_values.h"
+#include "link/core/result.h"
 #include "link/net/settings_exchange.h"
 
 namespace veltra::fleet {
@@ -64,5 +65,11 @@ struct ApplyOutcome {
 // Throws AuditError when a line cannot be written: the command it was for
 // did not go out.
 ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request);
+
+// The same within a run: no unit may be written unrecorded, so a line the
+// audit log does not take stops the whole run (no new unit starts), and this
+// unit ends with the reason, which says that command and those after it were
+// not sent.
+Result<ApplyOutcome> apply_settings_recorded(UnitContext& unit, const ApplyRequest& request);
 
 }  // namespace veltra::fleet

@@ -8,6 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "fleet/inventory_report.h"
+#include "link/net/latin1.h"
+
 namespace veltra::fleet {
 namespace {
 
@@ -80,6 +83,26 @@ Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter) 
   if (file.error() != QFileDevice::NoError)
     return fail("cannot read the audit log " + shown + ": " + file.errorString().toStdString());
   return out;
+}
+
+namespace {
+
+std::string confirmation(const QJsonValue& v) {
+  if (!v.isBool()) return "not read back";
+  return v.toBool() ? "confirmed" : "NOT confirmed";
+}
+
+std::string text_of(const QJsonValue& v) {
+  return v.isString() ? net::shown_unit_text(net::to_latin1(v.toString())).toStdString() : "-";
+}
+
+}  // namespace
+
+std::string audit_line_text(const QJsonObject& w) {
+  return text_of(w.value("time")) + "\t" + text_of(w.value("program")) + "\t" + text_of(w.value("user")) + "\t" +
+         text_of(w.value("host")) + "\t" + text_of(w.value("mac")) + "\t" + text_of(w.value("setting")) + "\t" +
+         shown_value(w.value("old")) + " \u2192 " + shown_value(w.value("new")) + "\t" +
+         confirmation(w.value("confirmed"));
 }
 
 }  // namespace veltra::fleet

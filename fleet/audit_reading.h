@@ -29,4 +29,8 @@ struct AuditReading {
 // not exist yet reads as empty.
 Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter);
 
+// One write as `veltra audit` prints it: time, program, user, host, MAC,
+// setting, old → new, and whether the read-back confirmed it; tab-separated.
+std::string audit_line_text(const QJsonObject& write);
+
 }  // namespace veltra::fleet

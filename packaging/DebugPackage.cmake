@@ -1,10 +1,10 @@
-# veltra-setup-dbgsym: the debug symbols of the three programs, which the
+# veltra-setup-dbgsym: the debug symbols of the four programs, which the
 # main package ships stripped. Split off the unstripped programs of the build
 # tree at install time; not part of a plain cmake --install.
 if(NOT CMAKE_OBJCOPY OR NOT CMAKE_READELF)
   message(FATAL_ERROR "The debug symbol package needs objcopy and readelf (binutils)")
 endif()
-foreach(program IN ITEMS veltra-setup veltra veltra-sim)
+foreach(program IN ITEMS veltra-setup veltra-fleet veltra veltra-sim)
   install(CODE "set(veltra_program \"$<TARGET_FILE:${program}>\")
                 set(veltra_objcopy \"${CMAKE_OBJCOPY}\")
                 set(veltra_readelf \"${CMAKE_READELF}\")
@@ -20,6 +20,6 @@ set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION "debug")
 set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "veltra-setup (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEBUG_DESCRIPTION
 "debug symbols for veltra-setup
-The debug symbols of veltra-setup, veltra and veltra-sim, for debuggers and
-crash reports: gdb finds them by the programs' build IDs.
+The debug symbols of veltra-setup, veltra-fleet, veltra and veltra-sim, for
+debuggers and crash reports: gdb finds them by the programs' build IDs.
 ")

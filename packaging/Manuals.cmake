@@ -1,7 +1,7 @@
 # Manual pages and shell completion, made at build time from the programs
 # themselves so they never drift from --help: veltra's page and completions
-# from its command table (cli/docs), the pages of veltra-setup and veltra-sim
-# by help2man from their --help. Pages go compressed, the way Debian ships
+# from its command table (cli/docs), the pages of veltra-setup, veltra-fleet
+# and veltra-sim by help2man from their --help. Pages go compressed, the way Debian ships
 # them. VELTRA_MANUALS=OFF leaves all of this out.
 find_program(VELTRA_HELP2MAN help2man)
 find_program(VELTRA_GZIP gzip)
@@ -28,6 +28,7 @@ function(veltra_help2man target name)
     DEPENDS ${target} VERBATIM)
 endfunction()
 veltra_help2man(veltra-setup "find networked units and set them up over UDP, in a window")
+veltra_help2man(veltra-fleet "every networked unit in one table: find, read, change and upload, in a window")
 veltra_help2man(veltra-sim "a simulated unit to point the VELTRA setup tools at")
 
 add_custom_command(OUTPUT ${VELTRA_DOCS_DIR}/completions/veltra ${VELTRA_DOCS_DIR}/completions/_veltra
@@ -36,10 +37,10 @@ add_custom_command(OUTPUT ${VELTRA_DOCS_DIR}/completions/veltra ${VELTRA_DOCS_DI
   DEPENDS veltra-docs VERBATIM)
 
 add_custom_target(veltra_manuals ALL DEPENDS
-  ${VELTRA_DOCS_DIR}/veltra.1.gz ${VELTRA_DOCS_DIR}/veltra-setup.1.gz ${VELTRA_DOCS_DIR}/veltra-sim.1.gz
-  ${VELTRA_DOCS_DIR}/completions/veltra ${VELTRA_DOCS_DIR}/completions/_veltra)
+  ${VELTRA_DOCS_DIR}/veltra.1.gz ${VELTRA_DOCS_DIR}/veltra-setup.1.gz ${VELTRA_DOCS_DIR}/veltra-fleet.1.gz
+  ${VELTRA_DOCS_DIR}/veltra-sim.1.gz ${VELTRA_DOCS_DIR}/completions/veltra ${VELTRA_DOCS_DIR}/completions/_veltra)
 
-install(FILES ${VELTRA_DOCS_DIR}/veltra.1.gz ${VELTRA_DOCS_DIR}/veltra-setup.1.gz ${VELTRA_DOCS_DIR}/veltra-sim.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${VELTRA_DOCS_DIR}/veltra.1.gz ${VELTRA_DOCS_DIR}/veltra-setup.1.gz ${VELTRA_DOCS_DIR}/veltra-fleet.1.gz
+              ${VELTRA_DOCS_DIR}/veltra-sim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${VELTRA_DOCS_DIR}/completions/veltra DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${VELTRA_DOCS_DIR}/completions/_veltra DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)

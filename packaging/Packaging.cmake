@@ -1,12 +1,13 @@
-# Installing the window, the command-line tool and the simulated unit, and a
+# Installing the two windows, the command-line tool and the simulated unit, and a
 # Debian package of them: cmake --install build; cpack --config build/CPackConfig.cmake
 include(GNUInstallDirs)
 
 # Everything installs as "runtime" but the debug symbols (below), which only
 # their own package asks for.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME runtime)
-install(TARGETS veltra-setup veltra veltra-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/veltra-setup.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(TARGETS veltra-setup veltra-fleet veltra veltra-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/veltra-setup.desktop ${CMAKE_CURRENT_LIST_DIR}/veltra-fleet.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/veltra-setup.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
@@ -41,8 +42,10 @@ mail) on the local network, reads and writes their network and mail settings,
 uploads system (.bin) and web server (.wsf) files to them and builds .wsf
 containers.
 
-The package holds three programs:
- - veltra-setup, the window;
+The package holds four programs:
+ - veltra-setup, the window for one unit at a time;
+ - veltra-fleet, the fleet window: every unit in one table, with settings
+   changed and files uploaded on many units at once, previewed first;
  - veltra, the command-line tool: the same exchanges from a shell, for one
    unit or for thousands at once, with JSON output and exit codes for scripts;
  - veltra-sim, a simulated unit to try both on without hardware.

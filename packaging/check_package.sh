@@ -56,7 +56,7 @@ pass "installed into a throw-away root"
 version=$(dpkg-deb -f "$deb" Version)
 out=$("$root/usr/bin/veltra" --help) || fail "veltra --help exits $?"
 [[ $out == "usage: veltra COMMAND"* ]] || fail "veltra --help prints: ${out:0:80}"
-for program in veltra veltra-setup veltra-sim; do
+for program in veltra veltra-setup veltra-fleet veltra-sim; do
   binary=$root/usr/bin/$program
   [ -x "$binary" ] || { fail "$program is not installed"; continue; }
   "$binary" --help >/dev/null || fail "$program --help exits $?"
@@ -85,6 +85,20 @@ for program in veltra veltra-setup veltra-sim; do
   readelf -S "$binary" | grep -E '\.(symtab|debug_info)' >/dev/null && fail "$program is not stripped"
 done
 pass "veltra --help runs; the programs answer --help, have manual pages that render cleanly, and their debug symbols"
+
+# Each window has a desktop entry that starts an installed program.
+for program in veltra-setup veltra-fleet; do
+  entry=$root/usr/share/applications/$program.desktop
+  if [ ! -f "$entry" ]; then
+    fail "no desktop entry for $program"
+    continue
+  fi
+  [ "$(sed -n 's/^Exec=//p' "$entry")" = "$program" ] || fail "$program.desktop does not start $program"
+  if command -v desktop-file-validate >/dev/null; then
+    problems=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $problems"
+  fi
+done
+pass "each window has a desktop entry that starts it"
 
 completion=$root/usr/share/bash-completion/completions/veltra
 if [ ! -f /usr/share/bash-completion/bash_completion ]; then

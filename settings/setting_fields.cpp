@@ -5,61 +5,24 @@
 // a write command is built from the field as it is now.
 #include <QCheckBox>
 #include <QLineEdit>
-#include <stdexcept>
-#include <string>
 
 #include "fleet/audit_log.h"
 #include "link/core/hex.h"
 #include "link/core/unit_settings.h"
 #include "link/net/latin1.h"
-#include "settings/typing_limit.h"
 #include "settings/unit_settings_dialog.h"
 #include "ui/ipv4_edit.h"
+#include "ui/setting_fields.h"
 
 namespace veltra::settings {
 using link::Setting;
 using link::ValueKind;
 
-namespace {
-
-// Whether a control can show a value of the setting's kind.
-bool fits(const Setting& setting, QWidget* control) {
-  const bool isAddressEdit = qobject_cast<ui::Ipv4Edit*>(control) != nullptr;
-  switch (setting.kind) {
-    case ValueKind::Flag: return qobject_cast<QCheckBox*>(control) != nullptr;
-    case ValueKind::Address: return isAddressEdit;
-    case ValueKind::MacAddress:
-    case ValueKind::Text: return qobject_cast<QLineEdit*>(control) != nullptr && !isAddressEdit;
-  }
-  return false;
-}
-
-std::logic_error layoutFault(const QString& what) {
-  return std::logic_error("unit settings dialog layout: " + what.toStdString());
-}
-
-}  // namespace
-
 void UnitSettingsDialog::bindFields() {
-  // A layout that leaves a setting without its field, or names one twice,
-  // would drop replies and write commands unnoticed: it stops here instead.
-  for (QWidget* control : findChildren<QWidget*>()) {
-    const QString key = control->property("setting").toString();
-    if (key.isEmpty()) continue;
-    const Setting* setting = link::find_setting_by_key(key.toStdString());
-    if (!setting) throw layoutFault(key + QStringLiteral(" is no setting"));
-    if (!fits(*setting, control)) throw layoutFault(control->objectName() + QStringLiteral(" cannot show ") + key);
-    QWidget*& field = fields_[setting->load_position - 1u];
-    if (field) throw layoutFault(key + QStringLiteral(" has two fields"));
-    field = control;
-  }
-  for (const Setting& setting : link::settings_in_load_order()) {
-    if (!fieldOf(setting)) throw layoutFault(QString::fromLatin1(setting.key.data(), static_cast<qsizetype>(setting.key.size())) + QStringLiteral(" has no field"));
-    if (setting.kind == ValueKind::Text) limitTyping(qobject_cast<QLineEdit*>(fieldOf(setting)), setting.typing_limit);
-  }
+  fields_ = ui::bindSettingFields(*this, "unit settings dialog", [](const Setting&) { return true; });
 }
 
-QWidget* UnitSettingsDialog::fieldOf(const Setting& setting) const { return fields_[setting.load_position - 1u]; }
+QWidget* UnitSettingsDialog::fieldOf(const Setting& setting) const { return ui::fieldOf(fields_, setting); }
 
 void UnitSettingsDialog::applyReply(const link::DecodedReply& reply) {
   if (const auto* ack = std::get_if<link::BlockAckReply>(&reply)) {

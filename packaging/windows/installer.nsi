@@ -1,5 +1,6 @@
 ; The Windows installer: a per-user install (no administrator rights) into
-; the user's own programs folder, a Start-menu entry and an uninstaller.
+; the user's own programs folder, a Start-menu entry for each window (the
+; setup window and the fleet window) and an uninstaller.
 ; makensis -DVERSION=x.y.z -DSTAGE=<folder of the programs> -DOUTFILE=<setup.exe>
 ;          -DICON=<veltra-setup.ico> -DFILES=<generated list of installed files> installer.nsi
 Unicode true
@@ -8,6 +9,7 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
 !define PRODUCT "VELTRA UDP Remote Setup"
+!define FLEET "VELTRA Fleet"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VeltraUdpRemoteSetup"
 
 Name "${PRODUCT}"
@@ -35,6 +37,7 @@ Section "Install"
   File /r "${STAGE}/*"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\veltra-setup.exe"
+  CreateShortcut "$SMPROGRAMS\${FLEET}.lnk" "$INSTDIR\veltra-fleet.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "VELTRA"
@@ -47,11 +50,12 @@ Section "Install"
 SectionEnd
 
 ; Removes exactly the files the installer put there, so a folder the user
-; chose that holds other files keeps them. The window's own settings
+; chose that holds other files keeps them. The windows' own settings
 ; (placement in the registry, "iphist.dat") stay: they are the user's.
 Section "Uninstall"
   SetShellVarContext current
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${FLEET}.lnk"
   !include "${FILES}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

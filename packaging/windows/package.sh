@@ -15,7 +15,8 @@ cxx=x86_64-w64-mingw32-g++-posix
 
 rm -rf "$stage_root"
 mkdir -p "$stage/platforms" "$stage/styles" "$dist"
-cp "$build/app/veltra-setup.exe" "$build/cli/veltra.exe" "$build/sim/veltra-sim.exe" "$stage/"
+cp "$build/app/veltra-setup.exe" "$build/fleet_window/veltra-fleet.exe" "$build/cli/veltra.exe" \
+   "$build/sim/veltra-sim.exe" "$stage/"
 for lib in Core Gui Widgets Network; do cp "$qt/bin/Qt6$lib.dll" "$stage/"; done
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"

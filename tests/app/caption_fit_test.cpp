@@ -1,7 +1,8 @@
-// Every caption of the three windows must show whole in the fonts that the
-// program falls back to on Debian, where the designed Verdana and MS Sans
+// Every caption of the windows must show whole in the fonts that the
+// programs fall back to on Debian, where the designed Verdana and MS Sans
 // Serif are missing. The test runs with a private fontconfig set-up that
-// holds only the fonts of a fresh Debian 12.
+// holds only the fonts of a fresh Debian 12, once at 100 % and once at 200 %
+// display scaling (QT_SCALE_FACTOR=2), where text is laid out in finer steps.
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -16,6 +17,11 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "fleet_window/apply_dialog.h"
+#include "fleet_window/audit_dialog.h"
+#include "fleet_window/fleet_window.h"
+#include "fleet_window/preview_dialog.h"
+#include "fleet_window/upload_dialog.h"
 #include "settings/unit_settings_dialog.h"
 
 using veltra::app::createWindows;
@@ -64,7 +70,9 @@ QString describe(const QWidget& w) {
 // what holds it, or a sibling lying on top of it.
 QStringList problemsOf(QWidget& w, const Caption& c) {
   QStringList out;
-  const QRect text = QFontMetrics(w.font()).boundingRect(c.area, static_cast<int>(c.alignment), c.text);
+  // An "&" marks the Alt letter and is not drawn: measured as drawn.
+  const QRect text =
+      QFontMetrics(w.font()).boundingRect(c.area, static_cast<int>(c.alignment) | Qt::TextShowMnemonic, c.text);
   const QString what = QStringLiteral("\"%1\" (%2): ").arg(c.text, describe(w));
   if (!c.area.contains(text)) {
     out << what + QStringLiteral("needs %1 x %2 px, has %3 x %4")
@@ -79,7 +87,8 @@ QStringList problemsOf(QWidget& w, const Caption& c) {
   const QObjectList& siblings = holder->children();
   for (qsizetype i = siblings.indexOf(&w) + 1; i < siblings.size(); ++i) {
     auto* above = qobject_cast<QWidget*>(siblings[i]);
-    if (above && above->isVisibleTo(w.window()) && above->geometry().intersects(shown))
+    // A dialog is a window of its own, not drawn on its parent.
+    if (above && !above->isWindow() && above->isVisibleTo(w.window()) && above->geometry().intersects(shown))
       out << what + QStringLiteral("lies under ") + above->objectName();
   }
   return out;
@@ -95,9 +104,20 @@ TEST(Captions, EveryCaptionShowsWholeInTheFontsOfAFreshDebian) {
   Windows windows = createWindows();
   // The dialog as the operator works in it: the loading panel gone.
   windows.settingsDialog->findChild<QWidget*>(QStringLiteral("loadingPanel"))->hide();
+  // The fleet window and its dialogs are laid out when shown, at their designed size.
+  veltra::fleet_window::FleetWindow fleet;
+  veltra::fleet_window::ApplyDialog apply(12, {}, &fleet);
+  veltra::fleet_window::PreviewDialog preview({}, &fleet);
+  veltra::fleet_window::AuditDialog audit(QStringLiteral("audit.jsonl"), {}, &fleet);
+  veltra::fleet_window::UploadDialog upload(12, QStringLiteral("a lost datagram sent again up to 15 times."), {}, &fleet);
+  for (QWidget* laidOut : std::initializer_list<QWidget*>{&fleet, &apply, &preview, &audit, &upload}) laidOut->show();
+  // The run at 200 % must really draw at twice the pixels.
+  const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+  EXPECT_EQ(fleet.devicePixelRatio(), scale);
   QStringList problems;
   int checked = 0;
-  for (QWidget* window : std::initializer_list<QWidget*>{windows.mainWindow.get(), windows.settingsDialog.get(), windows.builder.get()}) {
+  for (QWidget* window : std::initializer_list<QWidget*>{windows.mainWindow.get(), windows.settingsDialog.get(),
+                                                         windows.builder.get(), &fleet, &apply, &preview, &audit, &upload}) {
     window->ensurePolished();
     for (QWidget* w : window->findChildren<QWidget*>()) {
       w->ensurePolished();
@@ -107,7 +127,7 @@ TEST(Captions, EveryCaptionShowsWholeInTheFontsOfAFreshDebian) {
       problems << problemsOf(*w, *caption);
     }
   }
-  EXPECT_GT(checked, 40) << "the windows' captions were not found";
+  EXPECT_GT(checked, 90) << "the windows' captions were not found";
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 

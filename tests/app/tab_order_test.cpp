@@ -6,6 +6,11 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "fleet_window/apply_dialog.h"
+#include "fleet_window/audit_dialog.h"
+#include "fleet_window/fleet_window.h"
+#include "fleet_window/preview_dialog.h"
+#include "fleet_window/upload_dialog.h"
 #include "settings/unit_settings_dialog.h"
 #include "wsf/window/wsf_builder_dialog.h"
 
@@ -32,6 +37,11 @@ QStringList tabStops(QWidget& window) {
 
 TEST(TabOrder, EveryWindowVisitsItsControlsInTheDesignedOrder) {
   Windows windows = createWindows();
+  veltra::fleet_window::FleetWindow fleet;
+  veltra::fleet_window::ApplyDialog apply(2, {}, &fleet);
+  veltra::fleet_window::PreviewDialog preview({}, &fleet);
+  veltra::fleet_window::AuditDialog audit(QStringLiteral("audit.jsonl"), {}, &fleet);
+  veltra::fleet_window::UploadDialog upload(2, QStringLiteral("rules"), {}, &fleet);
   const struct {
     QWidget* window;
     QStringList designed;
@@ -48,6 +58,21 @@ TEST(TabOrder, EveryWindowVisitsItsControlsInTheDesignedOrder) {
         "systemFileEdit", "sendSystemFileButton", "makeWsfButton", "openWebFileButton", "webFileEdit",
         "sendWebFileButton"}},
       {windows.builder.get(), {"addFilesButton", "makeWsfButton", "fileList"}},
+      {&fleet,
+       {"rangesEdit", "hostListEdit", "hostListButton", "adaptersCheck", "findButton", "readButton", "applyButton",
+        "uploadButton", "stopButton", "retryButton", "exportButton", "auditButton", "timeoutSpin", "resendSpin",
+        "canarySpin", "maxFailuresSpin", "filterEdit", "unitTable"}},
+      // Each setting's box, then its field; the successive addresses after the static address.
+      {&apply,
+       {"valuesRadio", "documentRadio", "documentEdit", "documentButton", "planRadio", "planEdit", "planButton",
+        "dhcpChange", "dhcpField", "ntpChange", "ntpField", "ntpStaticChange", "ntpStaticField", "hostnameChange",
+        "hostnameField", "gatewayChange", "gatewayField", "netmaskChange", "netmaskField", "staticIpChange",
+        "staticIpField", "successiveCheck", "macChange", "macField", "ntpServerChange", "ntpServerField",
+        "mailNameChange", "mailNameField", "mailPassChange", "mailPassField", "mailSmtpChange", "mailSmtpField",
+        "mailRcptChange", "mailRcptField", "previewButton", "cancelButton"}},
+      {&preview, {"previewTree", "writeButton", "cancelButton"}},
+      {&audit, {"auditText", "selectedOnlyCheck", "refreshButton", "closeButton"}},
+      {&upload, {"systemRadio", "webRadio", "fileEdit", "fileButton", "uploadButton", "cancelButton"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.window->windowTitle().toStdString());

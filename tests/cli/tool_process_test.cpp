@@ -1,7 +1,9 @@
 // The tool as a real process against simulated units on 127.0.82.x: a
 // closed output, the open-files limit, a second Ctrl-C and SIGTERM.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 
@@ -124,10 +126,16 @@ TEST(Terminate, EndsTheProgramAtOnceWith143) {
     const std::string fifo = scratch.filePath("site.wsf").toStdString();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ToolProcess tool(scratch.path().toStdString(), {"wsf", "list", fifo}, {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Signalled only once it has opened the FIFO, so its handler is surely
+    // in place (a slow start under a sanitizer took longer than any fixed
+    // sleep): an open for writing that does not wait succeeds only when a
+    // reader is there, and the end kept open leaves the command waiting.
+    int writer = -1;
+    ASSERT_TRUE(eventually([&] { return (writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10000));
     const auto sent = steady_clock::now();
     tool.signal(SIGTERM);
     const Finished f = tool.wait(5000);
+    ::close(writer);
     EXPECT_LT(steady_clock::now() - sent, std::chrono::seconds(2));
     EXPECT_TRUE(f.exited);
     EXPECT_EQ(f.code, 143);
@@ -168,8 +176,9 @@ TEST(Terminate, EndsTheProgramAtOnceWith143) {
   {
     SCOPED_TRACE("a second Ctrl-C in a command that writes nothing");
     QTemporaryDir scratch;
+    const std::size_t asked = quiet->received().size();
     ToolProcess tool(scratch.path().toStdString(), {"get", address(221), "--timeout", "20000"}, {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(eventually([&] { return quiet->received().size() > asked; }, 10000));
     tool.signal(SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     tool.signal(SIGINT);

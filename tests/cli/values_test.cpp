@@ -1,13 +1,16 @@
 // Settings as the user writes them, CSV plans and command-line options.
 #include <gtest/gtest.h>
 
-#include "cli/csv.h"
 #include "cli/options.h"
 #include "cli/setting_values.h"
 #include "cli_harness.h"
+#include "fleet/csv.h"
 
 namespace veltra::cli {
 namespace {
+
+using fleet::CsvRow;
+using fleet::parse_csv;
 
 TEST(SettingValues, AssignmentsAreCheckedBeforeAnythingIsSent) {
   const struct {

@@ -2,7 +2,7 @@
 # The manual pages the build made, against the programs they describe: each
 # renders without a warning from man, and names every command and every
 # option the program's --help lists.
-# usage: manual_pages_test.sh DIR VELTRA VELTRA-SETUP VELTRA-SIM    (exit 77 = skipped)
+# usage: manual_pages_test.sh DIR VELTRA PROGRAM...    (exit 77 = skipped)
 set -uo pipefail
 dir=$1
 veltra=$2

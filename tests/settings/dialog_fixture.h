@@ -20,6 +20,7 @@
 #include "settings/unit_settings_dialog.h"
 #include "sim/sim_config.h"
 #include "sim/sim_unit.h"
+#include "tests/support/control.h"
 #include "ui/ipv4_edit.h"
 
 namespace settings_test {
@@ -31,13 +32,7 @@ using veltra::link::Bytes;
 using veltra::link::UnitSettings;
 using veltra::settings::UnitSettingsDialog;
 
-// Finds a control of the dialog by its name; fails the test when it is missing.
-template <class W>
-W* control(QWidget& window, const char* name) {
-  W* w = window.findChild<W*>(QString::fromLatin1(name));
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
+using veltra_test::control;
 
 // What the dialog's controls show, as unit settings. The MAC is read from its
 // text and left zero when the text does not convert.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer under wine: a silent per-user install puts the programs, a
-# Start-menu entry and an uninstall entry in place; the installed tool runs;
-# the uninstaller takes it all away again.
+# Start-menu entry for each window and an uninstall entry in place; the
+# installed tool runs; the uninstaller takes it all away again.
 #   tests/windows/installer_check.sh WINDOWS_BUILD QT_PREFIX DIST_DIR
 set -uo pipefail
 BUILD=$1 QT=$2 dist=$3
@@ -16,10 +16,12 @@ win "$setup" /S
 install_ms=$((($(date +%s%N) - start) / 1000000))
 installed=$(find "$prefix/drive_c/users" -path '*AppData/Local/Programs/VELTRA UDP Remote Setup' -type d | head -n1)
 check "silent install in the user's programs folder ($install_ms ms)" test -n "$installed"
-for f in veltra-setup.exe veltra.exe veltra-sim.exe Qt6Core.dll platforms/qwindows.dll qt.conf uninstall.exe; do
+for f in veltra-setup.exe veltra-fleet.exe veltra.exe veltra-sim.exe Qt6Core.dll platforms/qwindows.dll qt.conf uninstall.exe; do
   check "installed $f" test -f "$installed/$f"
 done
-check "Start-menu entry" test -n "$(find "$prefix/drive_c/users" -name 'VELTRA UDP Remote Setup.lnk' | head -n1)"
+for entry in 'VELTRA UDP Remote Setup' 'VELTRA Fleet'; do
+  check "Start-menu entry $entry" test -n "$(find "$prefix/drive_c/users" -name "$entry.lnk" | head -n1)"
+done
 check "uninstall entry under HKCU" \
   win reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VeltraUdpRemoteSetup' /v DisplayVersion
 check "the installed veltra.exe runs" win "$installed/veltra.exe" --version
@@ -28,6 +30,8 @@ win "$installed/uninstall.exe" /S
 # The uninstaller copies itself away and returns at once; give it time.
 for _ in $(seq 100); do [ -d "$installed" ] || break; sleep 0.2; done
 check "uninstall removes the programs" test ! -d "$installed"
-check "uninstall removes the Start-menu entry" test -z "$(find "$prefix/drive_c/users" -name 'VELTRA UDP Remote Setup.lnk' | head -n1)"
+for entry in 'VELTRA UDP Remote Setup' 'VELTRA Fleet'; do
+  check "uninstall removes the Start-menu entry $entry" test -z "$(find "$prefix/drive_c/users" -name "$entry.lnk" | head -n1)"
+done
 
 summary "installer check"

@@ -1,0 +1,24 @@
+#pragma once
+// A CSV plan (import --csv, the fleet window's Apply): a "host" column and
+// one column per setting, one row per unit, each row's non-empty cells the
+// changes for its unit.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fleet/input_file.h"
+#include "fleet/value_input.h"
+
+namespace veltra::fleet {
+
+struct CsvPlan {
+  std::vector<std::string> hosts;                // in the plan's order
+  std::map<std::string, Changes> changes;        // by host as written
+};
+
+// The plan in the file, read within its bound and checked whole: every row's
+// host and values, no unit planned twice (by the address its host reaches),
+// no MAC, STATIC_IP or HOSTNAME planned for two rows.
+Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file);
+
+}  // namespace veltra::fleet

@@ -1,0 +1,295 @@
+#include "fleet_window/fleet_session.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <set>
+
+#include "fleet/audit_log.h"
+#include "fleet/audit_reading.h"
+#include "fleet/host_list.h"
+#include "fleet/inventory_diff.h"
+#include "fleet/inventory_report.h"
+#include "fleet/inventory_store.h"
+#include "fleet/sweep_targets.h"
+#include "fleet/input_file.h"
+#include "fleet_window/apply_run.h"
+#include "fleet_window/input_path.h"
+#include "fleet_window/row_facts.h"
+#include "fleet_window/row_inbox.h"
+#include "link/net/discovery.h"
+#include "link/net/udp_client.h"
+
+namespace veltra::fleet_window {
+namespace {
+
+// As veltra: a sweep waits a second after its last query.
+constexpr int kSweepWaitMs = 1000;
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+// The ranges field: CIDR or from-to ranges split by commas or blanks.
+Result<std::vector<fleet::AddressRange>> parsedRanges(const QString& text) {
+  std::vector<fleet::AddressRange> ranges;
+  static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+  for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
+    auto range = fleet::parse_range(part.toStdString());
+    if (!range) return fail("Ranges: " + range.error());
+    if (range->asked_count() > fleet::kLargestUnforcedRange)
+      return fail("Ranges: " + part.toStdString() + " holds " + std::to_string(range->asked_count()) +
+                  " addresses, more than a /16; split it into ranges of a /16 or less");
+    ranges.push_back(*range);
+  }
+  return ranges;
+}
+
+// The host list file, each host checked as veltra checks --hosts.
+Result<std::vector<std::string>> listedHosts(const QString& path) {
+  if (path.trimmed().isEmpty()) return std::vector<std::string>{};
+  const fleet::InputPath file = inputPath(path.trimmed());
+  const std::string& name = file.name;
+  const auto text = fleet::read_input_file(file, fleet::kHostList);
+  if (!text) return fail("Host list: " + text.error());
+  std::vector<std::string> hosts;
+  fleet::read_host_lines(*text, hosts);
+  for (const auto& h : hosts)
+    if (auto checked = fleet::check_host(h); !checked) return fail("Host list " + name + ": " + checked.error());
+  if (hosts.empty()) return fail("Host list " + name + ": names no host");
+  return fleet::unique_hosts(hosts);
+}
+
+QString countText(std::size_t n, const char* one, const char* many) {
+  return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+}  // namespace
+
+fleet::RunOptions runOptions(const RunSettings& settings) {
+  fleet::RunOptions options;
+  options.timeout_ms = settings.timeoutMs;
+  options.rules.max_failures = settings.maxFailures;
+  return options;
+}
+
+FleetSession::FleetSession(RowInbox& inbox, QObject* parent) : QObject(parent), inbox_(inbox) {}
+
+FleetSession::~FleetSession() {
+  stop();
+  if (worker_.joinable()) worker_.join();
+}
+
+void FleetSession::stop() { stop_ = true; }
+
+void FleetSession::start(std::function<QString()> work, std::function<void()> ended) {
+  if (worker_.joinable()) worker_.join();
+  stop_ = false;
+  busy_ = true;
+  worker_ = std::thread([this, work = std::move(work), ended = std::move(ended)]() mutable {
+    QString summary;
+    try {
+      summary = work();
+    } catch (const std::exception& e) {
+      // A socket the system refused, a lookup that failed: the run ends with the reason.
+      summary = QStringLiteral("The run ended: ") + QString::fromLocal8Bit(e.what());
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, summary, ended = std::move(ended)] {
+          if (worker_.joinable()) worker_.join();
+          busy_ = false;
+          inbox_.flush();  // every unit's last state before the summary
+          if (ended) ended();
+          emit runEnded(summary);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+QString FleetSession::find(const FindInput& input, std::vector<UnitRow> table, const RunSettings& settings) {
+  if (busy_) return QStringLiteral("A run is going on.");
+  auto ranges = parsedRanges(input.ranges);
+  if (!ranges) return qtext(ranges.error());
+  auto hosts = listedHosts(input.hostList);
+  if (!hosts) return qtext(hosts.error());
+  auto plan = std::make_shared<fleet::SweepPlan>();
+  plan->ranges = std::move(*ranges);
+  plan->wait_ms = kSweepWaitMs;
+  if (input.everyAdapter) {
+    if (auto added = fleet::add_adapter_broadcasts(*plan, QStringLiteral("all"));
+        !added && plan->ranges.empty() && hosts->empty())
+      return qtext(added.error());
+  }
+  if (plan->ranges.empty() && hosts->empty() && plan->broadcasts.empty())
+    return QStringLiteral("Nothing to ask: tick \"Every adapter\", type a range or choose a host list.");
+
+  auto found = std::make_shared<std::vector<fleet::Finding>>();
+  start(
+      [this, plan, names = std::move(*hosts), table = std::move(table), settings, found]() -> QString {
+        if (auto named = fleet::add_named_units(*plan, names); !named) return qtext(named.error()) + QStringLiteral("; nothing was asked.");
+        const QString path = fleet::default_inventory_path();
+        const fleet::RememberedInventory last = fleet::load_inventory(path, true);
+
+        // Units appear as they answer: under the row that already has their
+        // address, or under their address until their MAC is read.
+        const QHash<QString, QString> known = keysByAddress(table);
+        std::vector<QString> keys;  // by the order of answers, as the reads go
+        net::UdpClient client;
+        client.set_broadcast_enabled(!plan->broadcasts.empty());
+        const QDateTime seen = QDateTime::currentDateTimeUtc();
+        const fleet::SweepReport swept = fleet::sweep(
+            client, *plan, [this] { return !stopping(); },
+            [&](const net::Responder& r) {
+              const QString address = r.address.toString();
+              const QString key = known.value(address, QLatin1Char('@') + address);
+              keys.push_back(key);
+              if (known.contains(address)) {
+                inbox_.post(RowUpdate{key, std::nullopt, RowState{RowState::Kind::Waiting}});
+                return;
+              }
+              UnitRow row;
+              row.unit = fleet::inventory_unit(r, nullptr, seen);
+              row.unit.key = key;
+              row.state.kind = RowState::Kind::Waiting;
+              inbox_.post(RowUpdate{key, row, std::nullopt});
+            });
+
+        fleet::RunEvents events;
+        events.progress = [&](const fleet::UnitProgress& p) {
+          inbox_.post(RowUpdate{keys[p.index], std::nullopt, rowState(p)});
+        };
+        const auto units = fleet::take_inventory(swept.found, runOptions(settings), kReadAttempts, events,
+                                                 [this] { return stopping(); });
+        const auto looked = [&plan](std::uint32_t a) { return plan->covers(a); };
+        const fleet::Inventory before = last.inventory.value_or(fleet::Inventory{});
+        const auto changes = fleet::compare_inventories(before, units, looked);
+        *found = fleet::find_problems(units);
+        const fleet::Inventory merged =
+            stopping() ? fleet::Inventory{before.time, units}
+                       : fleet::merged_inventory(before, units, looked, QDateTime::currentDateTimeUtc());
+        QHash<QString, QString> provisional;  // final key -> the key its row had while it was found
+        for (std::size_t i = 0; i < units.size(); ++i) provisional.insert(units[i].key, keys[i]);
+        std::vector<RowUpdate> rows;
+        for (fleet::ReportRow& r : fleet::report_rows(merged, changes, *found)) {
+          UnitRow row{std::move(r.unit), std::move(r.findings), std::move(r.change), {}};
+          const QString key = row.key();
+          const std::optional<RowState> state =
+              row.unit.online ? std::nullopt : std::optional<RowState>(RowState{});  // offline shows as such
+          rows.push_back(RowUpdate{key, std::move(row), state, provisional.value(key)});
+        }
+        inbox_.post(std::move(rows));
+
+        QString summary = qtext(fleet::inventory_summary(
+            units, found->size(), changes, last.inventory ? std::optional<QDateTime>(before.time) : std::nullopt));
+        if (!last.problem.isEmpty()) {
+          summary += QStringLiteral("; the remembered inventory could not be read (%1)").arg(last.problem);
+          if (!last.kept_aside.isEmpty()) summary += QStringLiteral(", kept aside as ") + QDir::toNativeSeparators(last.kept_aside);
+        }
+        if (stopping()) return summary + QStringLiteral("; stopped, nothing remembered");
+        if (swept.unsent > 0)
+          summary += QStringLiteral("; %1 could not be sent: %2").arg(countText(swept.unsent, "query", "queries"), qtext(swept.unsent_reason));
+        if (!last.may_replace) return summary;
+        if (auto saved = fleet::save_inventory(path, merged); !saved) return summary + QStringLiteral("; ") + qtext(saved.error());
+        return summary;
+      },
+      [this, found] { findings_ = *found; });
+  return {};
+}
+
+QString FleetSession::read(std::vector<UnitRow> targets, std::vector<UnitRow> table, const RunSettings& settings) {
+  if (busy_) return QStringLiteral("A run is going on.");
+  if (targets.empty()) return QStringLiteral("Select the units to read.");
+  auto found = std::make_shared<std::vector<fleet::Finding>>();
+  start(
+      [this, targets = std::move(targets), table = std::move(table), settings, found]() -> QString {
+        std::vector<std::string> hosts;
+        for (const UnitRow& t : targets) hosts.push_back(t.unit.address.toStdString());
+        fleet::RunEvents events;
+        events.progress = [&](const fleet::UnitProgress& p) {
+          inbox_.post(RowUpdate{targets[p.index].key(), std::nullopt, rowState(p)});
+        };
+        const fleet::RunTally tally = [&] {
+          fleet::RunTally t;
+          const auto readings =
+              fleet::read_units(hosts, runOptions(settings), kReadAttempts, events, [this] { return stopping(); });
+          // The findings look at the whole table with what was read now.
+          QHash<QString, std::size_t> at;
+          std::vector<fleet::InventoryUnit> everyone;
+          for (const UnitRow& row : table) {
+            at.insert(row.key(), everyone.size());
+            everyone.push_back(row.unit);
+          }
+          const QDateTime seen = QDateTime::currentDateTimeUtc();
+          for (std::size_t i = 0; i < targets.size(); ++i) {
+            ++t.count[static_cast<int>(readings[i].verdict.status)];
+            everyone[at.value(targets[i].key())] = afterRead(targets[i].unit, readings[i].read, seen);
+          }
+          t.units = targets.size();
+          std::vector<fleet::InventoryUnit> online;
+          for (const auto& u : everyone)
+            if (u.online) online.push_back(u);
+          *found = fleet::find_problems(online);
+          QHash<QString, QStringList> findingsOf;
+          for (const auto& f : *found)
+            for (const auto& key : f.keys) findingsOf[key] << f.text;
+          std::vector<RowUpdate> rows;
+          for (std::size_t i = 0; i < table.size(); ++i) {
+            UnitRow row = table[i];
+            row.unit = everyone[i];
+            row.findings = findingsOf.value(row.key());
+            rows.push_back(RowUpdate{row.key(), std::move(row), std::nullopt});
+          }
+          inbox_.post(std::move(rows));
+          return t;
+        }();
+        return QStringLiteral("Read ") + tallyText(tally);
+      },
+      [this, found] { findings_ = *found; });
+  return {};
+}
+
+QString FleetSession::exportRows(const QString& path, const std::vector<UnitRow>& rows) const {
+  std::vector<fleet::ReportRow> report;
+  std::set<QString> keys;
+  for (const UnitRow& row : rows) {
+    report.push_back({row.unit, row.change, row.findings});
+    keys.insert(row.key());
+  }
+  fleet::sort_report_rows(report);
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  QByteArray bytes;
+  if (suffix == QLatin1String("csv")) {
+    bytes = QByteArray::fromStdString(fleet::csv_report(report));
+  } else if (suffix == QLatin1String("json")) {
+    std::vector<fleet::Finding> about;
+    for (const auto& f : findings_)
+      if (std::any_of(f.keys.begin(), f.keys.end(), [&](const QString& k) { return keys.count(k) > 0; }))
+        about.push_back(f);
+    bytes = fleet::json_report(report, about, QDateTime::currentDateTimeUtc());
+  } else {
+    return QStringLiteral("The file's name must end in .csv or .json.");
+  }
+  if (auto saved = fleet::save_report(QDir::toNativeSeparators(path).toStdString(), bytes); !saved)
+    return qtext(saved.error());
+  return {};
+}
+
+QString FleetSession::auditPath() { return fleet::AuditLog::default_path(); }
+
+QStringList FleetSession::auditLines(const QStringList& hosts, QString& problem) const {
+  QStringList lines;
+  const auto reading = fleet::read_audit(auditPath(), {});
+  if (!reading) {
+    problem = qtext(reading.error());
+    return lines;
+  }
+  for (const QJsonObject& w : reading->writes) {
+    if (!hosts.isEmpty() && !hosts.contains(w.value(QStringLiteral("host")).toString())) continue;
+    lines << qtext(fleet::audit_line_text(w));
+  }
+  if (reading->unreadable > 0) problem = QStringLiteral("%1 not readable").arg(countText(reading->unreadable, "line is", "lines are"));
+  return lines;
+}
+
+}  // namespace veltra::fleet_window

@@ -1,0 +1,56 @@
+// The fleet session's upload: the file read and checked once, before any
+// unit is asked anything, then sent to every unit with the run's rules.
+#include <QFileInfo>
+#include <memory>
+
+#include "fleet/fleet_run.h"
+#include "fleet/upload_verdict.h"
+#include "fleet_window/fleet_session.h"
+#include "fleet_window/row_facts.h"
+#include "fleet_window/row_inbox.h"
+#include "link/net/upload_file.h"
+#include "link/net/uploader.h"
+
+namespace veltra::fleet_window {
+
+struct CheckedUpload {
+  const link::UploadKind* kind;
+  link::Bytes bytes;
+  QString name;  // the file's name, for the run's summary
+};
+
+QString FleetSession::checkUpload(const UploadInput& input) {
+  auto file = net::read_upload_file(input.path, *input.kind);
+  if (!file) return QString::fromStdString(file.error().text);
+  upload_ = std::make_shared<const CheckedUpload>(
+      CheckedUpload{input.kind, std::move(*file), QFileInfo(input.path).fileName()});
+  return {};
+}
+
+QString FleetSession::upload(std::vector<UnitRow> targets, const RunSettings& settings) {
+  if (busy_) return QStringLiteral("A run is going on.");
+  if (!upload_) return QStringLiteral("Choose the file to upload.");
+  if (targets.empty()) return QStringLiteral("Select the units to upload to.");
+  start([this, file = upload_, targets = std::move(targets), settings]() -> QString {
+    std::vector<std::string> hosts;
+    for (const UnitRow& t : targets) hosts.push_back(t.unit.address.toStdString());
+    fleet::RunOptions options = runOptions(settings);
+    options.rules.canary = settings.canary;
+    net::UploadOptions upload;
+    upload.resends = settings.resend;
+    fleet::RunEvents events;
+    events.progress = [&](const fleet::UnitProgress& p) {
+      inbox_.post(RowUpdate{targets[p.index].key(), std::nullopt, rowState(p)});
+    };
+    // One thread (this one) serves every unit's upload through the library's engine.
+    fleet::FleetRun run(hosts, options, events, [this] { return stopping(); });
+    const fleet::RunTally tally =
+        run.upload({*file->kind, file->bytes, upload}, [&](std::size_t, const fleet::UnitEnd& end) {
+          return fleet::upload_verdict(end.outcome, end.stopped, file->bytes.size());
+        });
+    return QStringLiteral("Uploaded %1 to %2").arg(file->name, tallyText(tally));
+  });
+  return {};
+}
+
+}  // namespace veltra::fleet_window

@@ -1,0 +1,109 @@
+#pragma once
+// The fleet window against simulated units on loopback: each unit on an
+// address of its own with a MAC of its own and settings that fit where it
+// answers from, and a data folder (remembered inventory, audit log) of the
+// test's own.
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fleet_window/apply_dialog.h"
+#include "fleet_window/fleet_session.h"
+#include "fleet_window/preview_dialog.h"
+#include "link/core/hex.h"
+#include "sim/sim_unit.h"
+#include "tests/fleet_window/window_fixture.h"
+
+namespace fleet_window_test {
+
+using veltra::fleet_window::FleetModel;
+using Kind = RowState::Kind;
+
+class UnitsTest : public FleetWindowTest {
+ protected:
+  void SetUp() override {
+    dataBefore_ = qgetenv("VELTRA_DATA_DIR");
+    qputenv("VELTRA_DATA_DIR", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
+    FleetWindowTest::SetUp();
+    control<QCheckBox>("adaptersCheck")->setChecked(false);  // loopback only
+  }
+  void TearDown() override {
+    FleetWindowTest::TearDown();  // the window ends its run before the units go
+    units.clear();
+    qputenv("VELTRA_DATA_DIR", dataBefore_);
+  }
+
+  // Units at net.1 to net.n, MACs 02-00-00-00-<net>-<n>, each with its own
+  // address as STATIC_IP in net.0/24.
+  void startUnits(int net, int count) {
+    for (int i = 1; i <= count; ++i) {
+      veltra::sim::SimConfig config;
+      config.address = address(net, i).toStdString();
+      config.settings.mac = {0x02, 0, 0, 0, static_cast<std::uint8_t>(net), static_cast<std::uint8_t>(i)};
+      config.settings.static_ip = {127, 0, static_cast<std::uint8_t>(net), static_cast<std::uint8_t>(i)};
+      config.settings.gateway = {127, 0, static_cast<std::uint8_t>(net), 254};
+      config.settings.netmask = {255, 255, 255, 0};
+      config.settings.hostname = "unit-" + std::to_string(i);
+      auto unit = std::make_unique<veltra::sim::SimUnit>(config);
+      const auto started = unit->start();
+      ASSERT_TRUE(started) << config.address << ": " << started.error();
+      units.push_back(std::move(unit));
+    }
+  }
+  static QString address(int net, int i) { return QStringLiteral("127.0.%1.%2").arg(net).arg(i); }
+  QString macOf(std::size_t i) const {
+    return QString::fromStdString(veltra::link::format_mac(units[i]->settings().mac));
+  }
+
+  // Presses a button and waits, bounded, for the run it started to end.
+  void runAndWait(const char* button) {
+    control<QPushButton>(button)->click();
+    waitForRun();
+  }
+  void waitForRun() {
+    QTRY_VERIFY_WITH_TIMEOUT(!window->session().busy(), 30000);
+    QCoreApplication::processEvents();
+  }
+  QString status() { return control<QLabel>("statusLabel")->text(); }
+  QString cell(const QString& key, int column) {
+    const int row = window->model().rowOf(key);
+    return row < 0 ? QStringLiteral("(no row)") : window->model().index(row, column).data().toString();
+  }
+  QString setting(const QString& key, veltra::link::Code code) {
+    return cell(key, window->model().columnOf(*veltra::link::find_setting(code)));
+  }
+  void findOn(const QString& ranges) {
+    control<QLineEdit>("rangesEdit")->setText(ranges);
+    runAndWait("findButton");
+  }
+  // The write commands a unit received (neither read requests nor presence queries).
+  static std::size_t writesTo(const veltra::sim::SimUnit& unit) {
+    std::size_t n = 0;
+    for (const auto& d : unit.received())
+      if (d.bytes.size() >= 3 && d.bytes[0] == '{' && d.bytes[2] == '}' && d.bytes[1] < 100) ++n;
+    return n;
+  }
+  QString writeFile(const char* name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+  QString dataFile(const char* name) const { return dir_.filePath(QStringLiteral("data/") + QString::fromLatin1(name)); }
+
+  std::vector<std::unique_ptr<veltra::sim::SimUnit>> units;
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray dataBefore_;
+};
+
+}  // namespace fleet_window_test

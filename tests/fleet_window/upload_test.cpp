@@ -1,0 +1,103 @@
+// Upload as the operator does it: the form checks the file before anything
+// is sent, the canary units go first and hold the others back when one fails,
+// and "Retry failed" then takes exactly the units that did not get the file.
+#include <QSpinBox>
+
+#include "fleet_window/upload_dialog.h"
+#include "tests/fleet_window/units_fixture.h"
+
+namespace fleet_window_test {
+namespace {
+
+using veltra::fleet_window::UploadDialog;
+
+class UploadTest : public UnitsTest {
+ protected:
+  // Opens the form on the selected units, names the file and presses Upload.
+  UploadDialog* uploadFile(const QString& path) {
+    control<QPushButton>("uploadButton")->click();
+    auto* form = window->findChild<UploadDialog*>();
+    EXPECT_NE(form, nullptr);
+    if (!form) return nullptr;
+    veltra_test::control<QLineEdit>(*form, "fileEdit")->setText(path);
+    veltra_test::control<QPushButton>(*form, "uploadButton")->click();
+    return form;
+  }
+};
+
+TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
+  startUnits(166, 3);
+  findOn(QStringLiteral("127.0.166.1-127.0.166.3"));
+  ASSERT_EQ(window->model().rowCount(), 3);
+  window->table().sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
+  window->table().selectAll();
+  control<QSpinBox>("canarySpin")->setValue(1);
+  // The first unit names a wrong block in every answer: the upload fails there.
+  veltra::sim::Faults wrongAcks;
+  wrongAcks.wrong_ack_every = 1;
+  units[0]->set_faults(wrongAcks);
+  for (auto& unit : units) unit->clear_received();  // the find's questions
+  const QByteArray image(3000, 'S');
+  const QString file = writeFile("system.bin", image);
+
+  ASSERT_NE(uploadFile(file), nullptr);
+  waitForRun();
+  EXPECT_EQ(cell(macOf(0), FleetModel::StateColumn), QStringLiteral("failed: Abort! Retried 3 times, but Checksum Error."));
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_TRUE(cell(macOf(i), FleetModel::StateColumn).startsWith(QStringLiteral("not started")))
+        << cell(macOf(i), FleetModel::StateColumn).toStdString();
+    EXPECT_EQ(units[i]->received().size(), 0u) << i;  // not even announced
+  }
+  keepScreenshot(*window, "fleet-window-canary.png");
+  EXPECT_TRUE(status().startsWith(QStringLiteral("Uploaded system.bin to 3 units: 0 succeeded, 1 failed, 0 silent, 2 not started")))
+      << status().toStdString();
+
+  // Mended, the failed and the held-back units go again, all of them.
+  units[0]->set_faults({});
+  window->table().clearSelection();
+  control<QPushButton>("retryButton")->click();
+  ASSERT_EQ(window->selectedKeys().size(), 3);
+  ASSERT_NE(uploadFile(file), nullptr);
+  waitForRun();
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cell(macOf(i), FleetModel::StateColumn), QStringLiteral("done: File successfully transmited."));
+    const auto files = units[i]->files();
+    ASSERT_FALSE(files.empty());
+    EXPECT_TRUE(files.back().system);
+    EXPECT_EQ(files.back().bytes, veltra::link::Bytes(image.begin(), image.end()));
+  }
+}
+
+TEST_F(UploadTest, AFileThatCannotBeSentKeepsTheFormOpenAndSendsNothing) {
+  startUnits(167, 1);
+  findOn(QStringLiteral("127.0.167.1/32"));
+  ASSERT_EQ(window->model().rowCount(), 1) << status().toStdString();
+  window->table().selectAll();
+  units[0]->clear_received();
+  const struct {
+    const char* name;
+    QByteArray bytes;  // empty: the file is not there
+    const char* says;
+  } cases[] = {
+      {"gone.bin", {}, "gone.bin"},
+      {"big.bin", QByteArray(135000, 'x'), "under 135000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = c.bytes.isEmpty() ? dataFile(c.name) : writeFile(c.name, c.bytes);
+    UploadDialog* form = uploadFile(path);
+    ASSERT_NE(form, nullptr);
+    const auto boxes = veltra::ui::testing::takeShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromLatin1(c.says))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(window->session().busy());
+    form->reject();
+    QTRY_VERIFY(window->findChild<UploadDialog*>() == nullptr);
+  }
+  EXPECT_EQ(units[0]->received().size(), 0u);
+}
+
+}  // namespace
+}  // namespace fleet_window_test
