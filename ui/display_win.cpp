@@ -16,8 +16,6 @@ bool underWine() {
 
 }  // namespace
 
-namespace veltra::app {
-
 // A Windows session always has a desktop to open windows on. Under wine,
 // Qt's default GDI font engine draws no text in line edits and spin boxes
 // (labels, lists and the log draw), so the fields would look empty while
