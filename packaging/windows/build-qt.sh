@@ -10,8 +10,9 @@
 #                                            (exit 1 otherwise, nothing built)
 #
 # QT_CACHE (default ~/.cache/veltra) holds one folder per Qt version and set
-# of options; JOBS (default 2) is passed to ninja. Progress goes to standard
-# error.
+# of options; a folder of the same name under QT_SHARED or ../shared/windows-qt
+# (built by this script elsewhere, only read) is taken when the cache has
+# none. JOBS (default 2) is passed to ninja. Progress goes to standard error.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 TOOLCHAIN=$ROOT/cmake/toolchains/mingw-w64-x86_64.cmake
@@ -85,6 +86,15 @@ if [ -f "$work/installed" ]; then
   echo "$prefix"
   exit 0
 fi
+# A Qt built elsewhere with these very options (same folder name, so same
+# options, toolchain and patches) is used where it stands and never written:
+# QT_SHARED, or the shared folder beside the checkout.
+for shared in ${QT_SHARED:+"$QT_SHARED"} "$ROOT/../shared/windows-qt"; do
+  if [ -f "$shared/${work##*/}/installed" ]; then
+    echo "$shared/${work##*/}/install"
+    exit 0
+  fi
+done
 [ "${1:-}" != --cached ] || exit 1
 mkdir -p "$work"
 
