@@ -14,9 +14,6 @@
 namespace veltra::fleet {
 namespace {
 
-// Far beyond any audit line: a longer one is not ours.
-constexpr qint64 kLongestLine = 64 * 1024;
-
 using WriteKey = std::tuple<QString, QString, QString, QString>;  // program, user, host, setting
 
 WriteKey key_of(const QJsonObject& o) {
@@ -36,18 +33,26 @@ bool wanted(const QJsonObject& o, const AuditFilter& filter) {
 }  // namespace
 
 Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter) {
-  AuditReading out;
   const QFileInfo info(path);
-  if (!info.exists()) return out;
+  if (!info.exists()) return AuditReading{};
   const std::string shown = QDir::toNativeSeparators(path).toStdString();
   if (!info.isFile()) return fail("cannot read the audit log " + shown + ": it is not a file");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return fail("cannot read the audit log " + shown + ": " + file.errorString().toStdString());
+  AuditReading read = read_audit(file, filter);
+  // A read that failed ends the lines early; the file says why.
+  if (file.error() != QFileDevice::NoError)
+    return fail("cannot read the audit log " + shown + ": " + file.errorString().toStdString());
+  return read;
+}
+
+AuditReading read_audit(QIODevice& file, const AuditFilter& filter) {
+  AuditReading out;
   // The latest write of each setting on each unit that has no read-back yet.
   std::map<WriteKey, std::size_t> pending;
   // One buffer for every line: a line longer than it is not one of ours.
-  std::vector<char> buffer(static_cast<std::size_t>(kLongestLine) + 2);
+  std::vector<char> buffer(kLongestAuditLine + 2);  // the line, its end, and the NUL readLine adds
   while (!file.atEnd()) {
     const qint64 got = file.readLine(buffer.data(), static_cast<qint64>(buffer.size()));
     if (got < 0) break;
@@ -80,8 +85,6 @@ Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter) 
       pending.erase(it);
     }
   }
-  if (file.error() != QFileDevice::NoError)
-    return fail("cannot read the audit log " + shown + ": " + file.errorString().toStdString());
   return out;
 }
 

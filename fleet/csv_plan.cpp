@@ -67,9 +67,8 @@ Result<Changes, ValueRefusal> row_changes(const CsvRow& row, const std::vector<c
 // Two rows that reach one unit (127.0.9.8 and ::ffff:127.0.9.8, or a name
 // and its address) would write it twice at once, their commands interleaved.
 Result<void, ValueRefusal> one_row_per_unit(const std::string& path, const std::vector<std::string>& hosts,
-                                       const std::vector<std::size_t>& rows) {
-  constexpr std::size_t kLookupsAtOnce = 32;
-  const auto addresses = resolve_hosts(hosts, kLookupsAtOnce);
+                                       const std::vector<std::size_t>& rows, const HostAddresses& reached) {
+  const auto addresses = reached(hosts);
   const auto earlier = earlier_same_unit(addresses);
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     if (!earlier[i]) continue;
@@ -111,10 +110,16 @@ Result<void, ValueRefusal> own_identities(const std::string& path, const CsvPlan
 }  // namespace
 
 Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file) {
-  const std::string& path = file.name;
   const auto text = read_input_file(file, kCsvPlan);
   if (!text) return fail(ValueRefusal{text.error()});
-  const auto parsed = parse_csv(*text);
+  constexpr std::size_t kLookupsAtOnce = 32;
+  return plan_from_csv_text(*text, file.name,
+                            [](const std::vector<std::string>& hosts) { return resolve_hosts(hosts, kLookupsAtOnce); });
+}
+
+Result<CsvPlan, ValueRefusal> plan_from_csv_text(std::string_view text, const std::string& path,
+                                                 const HostAddresses& addresses) {
+  const auto parsed = parse_csv(text);
   if (!parsed) return fail(ValueRefusal{path + ": " + parsed.error()});
   const std::vector<CsvRow>& rows = *parsed;
   if (rows.empty()) return fail(ValueRefusal{path + ": empty"});
@@ -138,7 +143,7 @@ Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file) {
     plan.hosts.push_back(host);
     plan.changes[host] = std::move(*changes);
   }
-  if (auto once = one_row_per_unit(path, plan.hosts, row_numbers); !once) return fail(once.error());
+  if (auto once = one_row_per_unit(path, plan.hosts, row_numbers, addresses); !once) return fail(once.error());
   if (auto own = own_identities(path, plan, row_numbers); !own) return fail(own.error());
   return plan;
 }

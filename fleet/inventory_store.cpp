@@ -17,7 +17,9 @@ namespace {
 constexpr qint64 kMostBytes = qint64{256} << 20;
 const QString kFormat = QStringLiteral("veltra-inventory");
 
-Result<Inventory> parse(const QByteArray& bytes) {
+}  // namespace
+
+Result<Inventory> inventory_from_json(const QByteArray& bytes) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError)
@@ -38,6 +40,8 @@ Result<Inventory> parse(const QByteArray& bytes) {
   assign_keys(out.units);
   return out;
 }
+
+namespace {
 
 QString aside_name(const QString& path) {
   const QFileInfo info(path);
@@ -68,7 +72,7 @@ RememberedInventory load_inventory(const QString& path, bool move_aside) {
     read = fail("larger than " + std::to_string(kMostBytes >> 20) + " MiB");
   } else {
     // A regular file no larger than the bound: read what it holds, never more.
-    read = parse(file.readAll());
+    read = inventory_from_json(file.readAll());
   }
   file.close();
   if (read) {

@@ -4,6 +4,8 @@
 // identity settings. Read by import and by the fleet window's Apply, with the
 // same messages.
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "fleet/apply_settings.h"
@@ -23,6 +25,8 @@ struct SettingsDocument {
 // names the file and what is wrong in it (not JSON, a key given twice, a raw
 // control character, another format or version, a value that does not fit).
 Result<SettingsDocument, ValueRefusal> document_from_file(const InputPath& file);
+// The same for a document's bytes already read, its refusals naming path.
+Result<SettingsDocument, ValueRefusal> document_from_text(std::string_view text, const std::string& path);
 
 // Where a document's MAC, STATIC_IP and HOSTNAME may go: only to the unit it
 // came from; values of them that no unit holds refuse that unit.
