@@ -30,6 +30,8 @@ Result<Inventory> inventory_from_json(const QByteArray& bytes) {
   Inventory out;
   out.time = QDateTime::fromString(top.value("time").toString(), Qt::ISODate);
   if (!out.time.isValid()) return fail("no time of its run");
+  // Read as no units, the next run would replace every unit remembered.
+  if (!top.value("units").isArray()) return fail("no list of units");
   const QJsonArray units = top.value("units").toArray();
   for (qsizetype i = 0; i < units.size(); ++i) {
     auto unit = unit_from_json(units[i].toObject());

@@ -116,7 +116,9 @@ Result<Change, ValueRefusal> typed_change(const link::Setting& info, const QStri
 }
 
 Result<Change, ValueRefusal> typed_change(const link::Setting& info, std::string_view utf8) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  // Stateless: a sequence cut short at the end ("caf\xE9", a Latin-1 é) is
+  // an error, not the start of a character still to come.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString typed = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
   if (decoder.hasError()) return fail(ValueRefusal{std::string(info.key) + ": not UTF-8 text"});
   return typed_change(info, typed);

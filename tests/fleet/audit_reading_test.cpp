@@ -1,0 +1,102 @@
+// Reading the audit log line by line: which lines are writes, which are
+// counted as unreadable (cut short, edited, too long to be ours), which
+// read-back confirms which write, and logs that are not files.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fleet/audit_reading.h"
+
+namespace veltra::fleet {
+namespace {
+
+std::string write_line(const std::string& host, const std::string& setting = "NTP") {
+  return R"({"event":"write","time":"2024-05-01T10:00:00.000Z","program":"veltra","user":"ops","host":")" + host +
+         R"(","mac":"00-1A-2B-3C-4D-5E","setting":")" + setting + R"(","old":false,"new":true,"confirmed":null})";
+}
+
+std::string read_back_line(const std::string& host, bool confirmed, const std::string& setting = "NTP") {
+  return R"({"event":"read-back","time":"2024-05-01T10:00:01.000Z","program":"veltra","user":"ops","host":")" +
+         host + R"(","mac":"00-1A-2B-3C-4D-5E","setting":")" + setting + R"(","confirmed":)" +
+         (confirmed ? "true" : "false") + "}";
+}
+
+// A line padded with blanks to a length.
+std::string padded(const std::string& line, std::size_t length) { return line + std::string(length - line.size(), ' '); }
+
+AuditReading read_text(const std::string& text) {
+  QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+  QBuffer log(&bytes);
+  EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+  return read_audit(log, {});
+}
+
+TEST(AuditReading, EachLineIsAWriteAReadBackOrUnreadable) {
+  const std::string w1 = write_line("hall-1");
+  const std::string w2 = write_line("hall-2");
+  const struct {
+    const char* what;
+    std::string log;
+    std::vector<std::pair<const char*, QJsonValue>> writes;  // host, confirmed
+    std::size_t unreadable;
+  } cases[] = {
+      {"nothing", "", {}, 0},
+      {"blank lines", "\n  \n\r\n", {}, 0},
+      {"a write and its read-back", w1 + "\n" + read_back_line("hall-1", true) + "\n", {{"hall-1", true}}, 0},
+      {"lines ended CRLF, the last without its end", w1 + "\r\n" + read_back_line("hall-1", false),
+       {{"hall-1", false}}, 0},
+      {"a read-back confirms the latest write only",
+       w1 + "\n" + w1 + "\n" + read_back_line("hall-1", true) + "\n",
+       {{"hall-1", QJsonValue()}, {"hall-1", true}}, 0},
+      {"a read-back of another host or setting confirms nothing",
+       w1 + "\n" + read_back_line("hall-2", true) + "\n" + read_back_line("hall-1", true, "DHCP") + "\n",
+       {{"hall-1", QJsonValue()}}, 0},
+      {"a read-back without its write is passed over", read_back_line("hall-1", true) + "\n" + w2 + "\n",
+       {{"hall-2", QJsonValue()}}, 0},
+      {"lines that are not ours", "not json\n[1]\n\"write\"\n{\"event\":\"other\"}\n{}\n" + w1 + "\n",
+       {{"hall-1", QJsonValue()}}, 5},
+      {"a last line cut short", w1 + "\n" + w2.substr(0, 40), {{"hall-1", QJsonValue()}}, 1},
+      {"a line cut short and the next written after it", w1.substr(0, 40) + w2 + "\n" + w1 + "\n",
+       {{"hall-1", QJsonValue()}}, 1},
+      {"a 0x00 byte in a line", w1 + std::string(1, '\0') + "\n" + w2 + "\n", {{"hall-2", QJsonValue()}}, 1},
+      {"bytes that are no UTF-8", write_line("hall-\xE9") + "\n" + w2 + "\n", {{"hall-2", QJsonValue()}}, 1},
+      {"a line as long as the reader takes", padded(w1, kLongestAuditLine) + "\n", {{"hall-1", QJsonValue()}}, 0},
+      {"a byte longer, between two",
+       w1 + "\n" + padded(w2, kLongestAuditLine + 1) + "\n" + read_back_line("hall-1", true) + "\n",
+       {{"hall-1", true}}, 1},
+      {"a last line longer, without its end", w1 + "\n" + padded(w2, 3 * kLongestAuditLine),
+       {{"hall-1", QJsonValue()}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AuditReading read = read_text(c.log);
+    EXPECT_EQ(read.unreadable, c.unreadable);
+    ASSERT_EQ(read.writes.size(), c.writes.size());
+    for (std::size_t i = 0; i < c.writes.size(); ++i) {
+      EXPECT_EQ(read.writes[i].value("host").toString(), QString::fromLatin1(c.writes[i].first));
+      EXPECT_EQ(read.writes[i].value("confirmed"), c.writes[i].second);
+    }
+  }
+}
+
+TEST(AuditReading, ALogThatIsNoFileIsRefusedAndOneNotYetWrittenIsEmpty) {
+  QTemporaryDir dir;
+  const auto none = read_audit(dir.filePath(QStringLiteral("audit.jsonl")), {});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->writes.empty());
+  EXPECT_EQ(none->unreadable, 0u);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.jsonl")));
+  const QString folder = dir.filePath(QStringLiteral("folder.jsonl"));
+  const auto refused = read_audit(folder, {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "cannot read the audit log " + QDir::toNativeSeparators(folder).toStdString() +
+                                 ": it is not a file");
+}
+
+}  // namespace
+}  // namespace veltra::fleet
