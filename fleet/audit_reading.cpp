@@ -110,9 +110,12 @@ bool is_upload(const QJsonObject& record) { return record.value("event").toStrin
 std::string upload_text(const QJsonObject& u) {
   const std::string outcome = text_of(u.value("outcome"));
   const std::string reason = u.value("reason").isString() ? ": " + text_of(u.value("reason")) : "";
+  // The digest's first 12 characters, cut before they are shown: cut after,
+  // an edited line could leave half a character or half of a \xNN.
+  const QJsonValue digest = u.value("sha256");
   return "upload " + text_of(u.value("kind")) + "\t" + text_of(u.value("file")) + " (" +
          std::to_string(u.value("size").toInteger()) + " bytes, sha256 " +
-         text_of(u.value("sha256")).substr(0, 12) + ")\t" + outcome + reason;
+         text_of(digest.isString() ? QJsonValue(digest.toString().left(12)) : digest) + ")\t" + outcome + reason;
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ struct AuditReading {
 // ours, and is counted as unreadable.
 inline constexpr std::size_t kLongestAuditLine = 64 * 1024;
 
-// Reads the log line by line (each at most kLongestAuditLine long). A log that does
-// not exist yet reads as empty.
+// Reads the log line by line (each at most kLongestAuditLine long). A log
+// that does not exist yet reads as empty.
 Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter);
 // The lines of a log already open for reading, up to its end or the first
 // read that fails.

@@ -133,7 +133,12 @@ AUDIT_WRITE = (b'{"event":"write","time":"2024-05-01T10:00:00.000Z","program":"v
                b'"confirmed":null}\n')
 AUDIT_READ_BACK = (b'{"event":"read-back","time":"2024-05-01T10:00:01.000Z","program":"veltra","user":"ops",'
                    b'"host":"127.0.0.1","mac":"00-1A-2B-3C-4D-5E","setting":"HOSTNAME","confirmed":true}\n')
-put("audit_reading_fuzz", "log", AUDIT_WRITE + AUDIT_READ_BACK + b"\r\n" + AUDIT_WRITE.replace(b"127.0.0.1", b"hall-2"))
+AUDIT_UPLOAD = (b'{"event":"upload","time":"2024-05-01T10:00:02.000Z","program":"veltra","user":"ops",'
+                b'"host":"127.0.0.1","mac":null,"kind":"web","file":"site.wsf","size":300,'
+                b'"sha256":"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08","outcome":"failed",'
+                b'"reason":"no answer\u0007"}\n')
+put("audit_reading_fuzz", "log", AUDIT_WRITE + AUDIT_READ_BACK + b"\r\n" + AUDIT_WRITE.replace(b"127.0.0.1", b"hall-2")
+    + AUDIT_UPLOAD)
 put("audit_reading_fuzz", "cut-short", AUDIT_WRITE + b'{"event":"write","host":"127.0.0.1","sett')
 put("audit_reading_fuzz", "not-ours", b'[1]\n{"event":"other"}\nnot json\n' + AUDIT_READ_BACK)
 

@@ -1,10 +1,12 @@
-// Reading the audit log line by line: which lines are writes, which are
-// counted as unreadable (cut short, edited, too long to be ours), which
-// read-back confirms which write, and logs that are not files.
+// Reading the audit log line by line: which lines are records (writes and
+// uploads), which are counted as unreadable (cut short, edited, too long to
+// be ours), which read-back confirms which write, and logs that are not
+// files.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDir>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <string>
 #include <utility>
@@ -18,6 +20,11 @@ namespace {
 std::string write_line(const std::string& host, const std::string& setting = "NTP") {
   return R"({"event":"write","time":"2024-05-01T10:00:00.000Z","program":"veltra","user":"ops","host":")" + host +
          R"(","mac":"00-1A-2B-3C-4D-5E","setting":")" + setting + R"(","old":false,"new":true,"confirmed":null})";
+}
+
+std::string upload_line(const std::string& host) {
+  return R"({"event":"upload","time":"2024-05-01T10:00:02.000Z","program":"veltra","user":"ops","host":")" + host +
+         R"(","mac":null,"kind":"web","file":"site.wsf","size":300,"sha256":"ab12","outcome":"ok","reason":null})";
 }
 
 std::string read_back_line(const std::string& host, bool confirmed, const std::string& setting = "NTP") {
@@ -42,7 +49,7 @@ TEST(AuditReading, EachLineIsAWriteAReadBackOrUnreadable) {
   const struct {
     const char* what;
     std::string log;
-    std::vector<std::pair<const char*, QJsonValue>> writes;  // host, confirmed
+    std::vector<std::pair<const char*, QJsonValue>> records;  // host, and a write's confirmed
     std::size_t unreadable;
   } cases[] = {
       {"nothing", "", {}, 0},
@@ -56,6 +63,9 @@ TEST(AuditReading, EachLineIsAWriteAReadBackOrUnreadable) {
       {"a read-back of another host or setting confirms nothing",
        w1 + "\n" + read_back_line("hall-2", true) + "\n" + read_back_line("hall-1", true, "DHCP") + "\n",
        {{"hall-1", QJsonValue()}}, 0},
+      {"an upload between a write and its read-back",
+       w1 + "\n" + upload_line("hall-1") + "\n" + read_back_line("hall-1", true) + "\n",
+       {{"hall-1", true}, {"hall-1", QJsonValue::Undefined}}, 0},
       {"a read-back without its write is passed over", read_back_line("hall-1", true) + "\n" + w2 + "\n",
        {{"hall-2", QJsonValue()}}, 0},
       {"lines that are not ours", "not json\n[1]\n\"write\"\n{\"event\":\"other\"}\n{}\n" + w1 + "\n",
@@ -76,11 +86,40 @@ TEST(AuditReading, EachLineIsAWriteAReadBackOrUnreadable) {
     SCOPED_TRACE(c.what);
     const AuditReading read = read_text(c.log);
     EXPECT_EQ(read.unreadable, c.unreadable);
-    ASSERT_EQ(read.writes.size(), c.writes.size());
-    for (std::size_t i = 0; i < c.writes.size(); ++i) {
-      EXPECT_EQ(read.writes[i].value("host").toString(), QString::fromLatin1(c.writes[i].first));
-      EXPECT_EQ(read.writes[i].value("confirmed"), c.writes[i].second);
+    ASSERT_EQ(read.records.size(), c.records.size());
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      EXPECT_EQ(read.records[i].value("host").toString(), QString::fromLatin1(c.records[i].first));
+      EXPECT_EQ(read.records[i].value("confirmed"), c.records[i].second);
     }
+  }
+}
+
+// A record as veltra audit prints it: eight fields whatever the line held,
+// a unit's or an editor's control characters escaped, and the digest cut to
+// whole characters.
+TEST(AuditReading, ARecordIsPrintedAsOneLineOfEightFields) {
+  const auto record = [](const std::string& line) { return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object(); };
+  const struct {
+    const char* what;
+    std::string line;
+    std::string printed;
+  } cases[] = {
+      {"a write", write_line("hall-1"),
+       "2024-05-01T10:00:00.000Z\tveltra\tops\thall-1\t00-1A-2B-3C-4D-5E\tNTP\toff \u2192 on\tnot read back"},
+      {"a write with nothing but its event", R"({"event":"write"})", "-\t-\t-\t-\t-\t-\t- \u2192 -\tnot read back"},
+      {"control characters in a host and a value", R"({"event":"write","host":"a\tb\n","new":"x\u001b[2J"})",
+       "-\t-\t-\ta\\x09b\\x0A\t-\t-\t- \u2192 x\\x1B[2J\tnot read back"},
+      {"an upload", upload_line("hall-1"),
+       "2024-05-01T10:00:02.000Z\tveltra\tops\thall-1\t-\tupload web\tsite.wsf (300 bytes, sha256 ab12)\tok"},
+      {"a digest of letters that are two bytes each",
+       R"({"event":"upload","sha256":"a\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"})",
+       "-\t-\t-\t-\t-\tupload -\t- (0 bytes, sha256 a\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9)\t-"},
+      {"a digest of control characters", R"({"event":"upload","sha256":"abcdefghijk\u0001\u0002"})",
+       "-\t-\t-\t-\t-\tupload -\t- (0 bytes, sha256 abcdefghijk\\x01)\t-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(audit_line_text(record(c.line)), c.printed);
   }
 }
 
@@ -88,7 +127,7 @@ TEST(AuditReading, ALogThatIsNoFileIsRefusedAndOneNotYetWrittenIsEmpty) {
   QTemporaryDir dir;
   const auto none = read_audit(dir.filePath(QStringLiteral("audit.jsonl")), {});
   ASSERT_TRUE(none);
-  EXPECT_TRUE(none->writes.empty());
+  EXPECT_TRUE(none->records.empty());
   EXPECT_EQ(none->unreadable, 0u);
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.jsonl")));
   const QString folder = dir.filePath(QStringLiteral("folder.jsonl"));
