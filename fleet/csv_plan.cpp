@@ -109,16 +109,19 @@ Result<void, ValueRefusal> own_identities(const std::string& path, const CsvPlan
 
 }  // namespace
 
+std::vector<std::optional<link::Ipv4>> look_up_hosts(const std::vector<std::string>& hosts) {
+  constexpr std::size_t kLookupsAtOnce = 32;
+  return resolve_hosts(hosts, kLookupsAtOnce);
+}
+
 Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file) {
   const auto text = read_input_file(file, kCsvPlan);
   if (!text) return fail(ValueRefusal{text.error()});
-  constexpr std::size_t kLookupsAtOnce = 32;
-  return plan_from_csv_text(*text, file.name,
-                            [](const std::vector<std::string>& hosts) { return resolve_hosts(hosts, kLookupsAtOnce); });
+  return plan_from_text(*text, file.name);
 }
 
-Result<CsvPlan, ValueRefusal> plan_from_csv_text(std::string_view text, const std::string& path,
-                                                 const HostAddresses& addresses) {
+Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& path,
+                                             const HostAddresses& addresses) {
   const auto parsed = parse_csv(text);
   if (!parsed) return fail(ValueRefusal{path + ": " + parsed.error()});
   const std::vector<CsvRow>& rows = *parsed;

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "fleet/input_file.h"
@@ -25,13 +24,14 @@ struct CsvPlan {
 // no MAC, STATIC_IP or HOSTNAME planned for two rows.
 Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file);
 
-// The IPv4 address each host reaches (nothing where it has none), as
-// resolve_hosts finds them.
+// The IPv4 address each host reaches (nothing where it has none).
 using HostAddresses = std::function<std::vector<std::optional<link::Ipv4>>(const std::vector<std::string>&)>;
+// As a run finds them: written addresses as they are, names looked up.
+std::vector<std::optional<link::Ipv4>> look_up_hosts(const std::vector<std::string>& hosts);
 
-// The same for a plan's bytes already read, its refusals naming path; the
-// hosts' addresses come from addresses (the file reader looks names up).
-Result<CsvPlan, ValueRefusal> plan_from_csv_text(std::string_view text, const std::string& path,
-                                                 const HostAddresses& addresses);
+// The same for a plan already read, named so in the refusals; the hosts'
+// addresses come from addresses.
+Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& name,
+                                             const HostAddresses& addresses = look_up_hosts);
 
 }  // namespace veltra::fleet

@@ -16,10 +16,9 @@ ValueRefusal about(const std::string& path, ValueRefusal refusal) {
   return refusal;
 }
 
-Result<QJsonObject, ValueRefusal> parse_document(std::string_view text, const std::string& path) {
+Result<QJsonObject, ValueRefusal> parse_document(const std::string& text, const std::string& path) {
   QJsonParseError parse{};
-  const QJsonDocument doc =
-      QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &parse);
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parse);
   if (parse.error != QJsonParseError::NoError)
     return fail(ValueRefusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
                         std::to_string(parse.offset) + ")"});
@@ -75,7 +74,7 @@ Result<SettingsDocument, ValueRefusal> document_from_file(const InputPath& file)
   return document_from_text(*text, file.name);
 }
 
-Result<SettingsDocument, ValueRefusal> document_from_text(std::string_view text, const std::string& path) {
+Result<SettingsDocument, ValueRefusal> document_from_text(const std::string& text, const std::string& path) {
   const auto top = parse_document(text, path);
   if (!top) return fail(top.error());
   if (auto format = check_format(path, *top); !format) return fail(format.error());

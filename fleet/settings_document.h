@@ -5,7 +5,6 @@
 // same messages.
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "fleet/apply_settings.h"
@@ -25,8 +24,8 @@ struct SettingsDocument {
 // names the file and what is wrong in it (not JSON, a key given twice, a raw
 // control character, another format or version, a value that does not fit).
 Result<SettingsDocument, ValueRefusal> document_from_file(const InputPath& file);
-// The same for a document's bytes already read, its refusals naming path.
-Result<SettingsDocument, ValueRefusal> document_from_text(std::string_view text, const std::string& path);
+// The same for a document already read, named so in the refusals.
+Result<SettingsDocument, ValueRefusal> document_from_text(const std::string& text, const std::string& name);
 
 // Where a document's MAC, STATIC_IP and HOSTNAME may go: only to the unit it
 // came from; values of them that no unit holds refuse that unit.

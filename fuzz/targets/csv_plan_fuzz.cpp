@@ -11,7 +11,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "fleet/csv.h"
@@ -53,8 +52,8 @@ std::string value_of(const Change& change) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto plan = plan_from_csv_text(text, "plan.csv", made_up_addresses);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const auto plan = plan_from_text(text, "plan.csv", made_up_addresses);
   if (!plan) {
     FUZZ_CHECK(plan.error().text.rfind("plan.csv: ", 0) == 0);
     return 0;

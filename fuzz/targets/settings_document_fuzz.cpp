@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 
 #include "fleet/settings_document.h"
 #include "fuzz/targets/fuzz_check.h"
@@ -51,7 +50,7 @@ QByteArray exported(const SettingsDocument& document) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string text(reinterpret_cast<const char*>(data), size);
   const auto document = document_from_text(text, kPath);
   if (!document) {
     FUZZ_CHECK(about_the_file(document.error()));
@@ -62,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(rule.unfit.size() == document->unfit_identity.size());
 
   const QByteArray written = exported(*document);
-  const auto again = document_from_text(std::string_view(written.constData(), static_cast<std::size_t>(written.size())), kPath);
+  const auto again = document_from_text(written.toStdString(), kPath);
   FUZZ_CHECK(again);
   FUZZ_CHECK(values(again->changes) == values(document->changes));
   FUZZ_CHECK(again->changes.size() == document->changes.size());

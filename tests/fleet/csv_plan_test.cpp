@@ -77,7 +77,7 @@ TEST(CsvPlan, ReadsEveryRowsHostAndChanges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto plan = plan_from_csv_text(c.csv, "plan.csv", stand_in_lookup);
+    const auto plan = plan_from_text(c.csv, "plan.csv", stand_in_lookup);
     ASSERT_TRUE(plan) << plan.error().text;
     EXPECT_EQ(plan->hosts, c.hosts);
     EXPECT_EQ(planned(*plan), c.changes);
@@ -124,7 +124,7 @@ TEST(CsvPlan, EveryRefusalNamesTheFileAndWhere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto plan = plan_from_csv_text(c.csv, "plan.csv", stand_in_lookup);
+    const auto plan = plan_from_text(c.csv, "plan.csv", stand_in_lookup);
     ASSERT_FALSE(plan);
     EXPECT_NE(plan.error().text.find(c.said), std::string::npos) << plan.error().text;
   }
