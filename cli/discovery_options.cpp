@@ -26,12 +26,14 @@ std::optional<int> add_named(const ParsedOptions& parsed, const std::string& com
     if (auto checked = check_host(name); !checked) return usage_error(console, checked.error(), command);
   std::vector<std::string> names = parsed.all("--host");
   if (parsed.has("--hosts")) {
-    const auto listed = collect_hosts({}, parsed, console);
+    auto listed = collect_hosts({}, parsed, console);
     if (!listed) {
       console.err(listed.error());
       return kExitBadFile;
     }
-    names.insert(names.end(), listed->begin(), listed->end());
+    // A sweep reports whichever unit answers, so a MAC only says where to ask.
+    if (auto refused = place_named_by_mac(*listed, console)) return refused;
+    for (const auto& t : *listed) names.push_back(t.host);
   }
   if (auto added = fleet::add_named_units(plan, names); !added) {
     console.err(added.error());

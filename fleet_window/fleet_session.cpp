@@ -45,19 +45,14 @@ Result<std::vector<fleet::AddressRange>> parsedRanges(const QString& text) {
   return ranges;
 }
 
-// The host list file, each host checked as veltra checks --hosts.
+// The host list file, read and checked as veltra reads --hosts.
 Result<std::vector<std::string>> listedHosts(const QString& path) {
   if (path.trimmed().isEmpty()) return std::vector<std::string>{};
   const fleet::InputPath file = inputPath(path.trimmed());
-  const std::string& name = file.name;
-  const auto text = fleet::read_input_file(file, fleet::kHostList);
-  if (!text) return fail("Host list: " + text.error());
-  std::vector<std::string> hosts;
-  fleet::read_host_lines(*text, hosts);
-  for (const auto& h : hosts)
-    if (auto checked = fleet::check_host(h); !checked) return fail("Host list " + name + ": " + checked.error());
-  if (hosts.empty()) return fail("Host list " + name + ": names no host");
-  return fleet::unique_hosts(hosts);
+  auto targets = fleet::read_host_list(file);
+  if (!targets) return fail("Host list: " + targets.error());
+  if (targets->empty()) return fail("Host list " + file.name + ": names no host");
+  return fleet::target_hosts(fleet::unique_targets(*targets));
 }
 
 QString countText(std::size_t n, const char* one, const char* many) {
@@ -212,7 +207,8 @@ QString FleetSession::read(std::vector<UnitRow> targets, std::vector<UnitRow> ta
         const fleet::RunTally tally = [&] {
           fleet::RunTally t;
           const auto readings =
-              fleet::read_units(hosts, runOptions(settings), kReadAttempts, events, [this] { return stopping(); });
+              fleet::read_units(fleet::plain_targets(hosts), runOptions(settings), kReadAttempts, events,
+                                [this] { return stopping(); });
           // The findings look at the whole table with what was read now.
           QHash<QString, std::size_t> at;
           std::vector<fleet::InventoryUnit> everyone;

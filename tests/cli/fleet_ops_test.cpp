@@ -270,7 +270,7 @@ TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
   auto c = start_unit(address(73));
   const std::string hosts = write("hosts.txt", address(71) + "\n" + address(72) + "\n" + address(73) + "\n");
   const ToolRun refused = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+"});
-  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_EQ(refused.code, kExitRefused);
   EXPECT_NE(refused.err.find(address(72) + ": STATIC_IP 192.168.1.101 is outside its subnet 10.9.0.0/24"),
             std::string::npos)
       << refused.err;
