@@ -30,17 +30,13 @@ constexpr int kSweepWaitMs = 1000;
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
-// The ranges field: CIDR or from-to ranges split by commas or blanks.
+// The ranges field: CIDR or from-to ranges split by commas or blanks, read
+// as veltra reads --range; the window cannot force a large one.
 Result<std::vector<fleet::AddressRange>> parsedRanges(const QString& text) {
-  std::vector<fleet::AddressRange> ranges;
-  static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-  for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
-    auto range = fleet::parse_range(part.toStdString());
-    if (!range) return fail("Ranges: " + range.error());
-    if (range->asked_count() > fleet::kLargestUnforcedRange)
-      return fail("Ranges: " + part.toStdString() + " holds " + std::to_string(range->asked_count()) +
-                  " addresses, more than a /16; split it into ranges of a /16 or less");
-    ranges.push_back(*range);
+  auto ranges = fleet::parse_ranges(text.toStdString(), false);
+  if (!ranges) {
+    const bool too_large = ranges.error().find("more than a /16") != std::string::npos;
+    return fail("Ranges: " + ranges.error() + (too_large ? "; split it into ranges of a /16 or less" : ""));
   }
   return ranges;
 }
