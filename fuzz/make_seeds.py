@@ -98,7 +98,8 @@ put("sim_protocol_fuzz", "system-upload-repeat", stream([announce(len(sysf)), b[
 
 
 # The files people and other programs write: JSON scanned strictly, CSV and
-# CSV plans, settings documents, the audit log and the remembered inventory.
+# CSV plans, settings documents, the audit log, the remembered inventory and
+# host lists.
 put("strict_json_fuzz", "object", b'{"a": 1, "b": {"a": [true, null, "a"]}}')
 put("strict_json_fuzz", "repeated", b'{"x": {"k": 1, "k": 2}}')
 put("strict_json_fuzz", "repeated-escaped", b'{"\\u0061\\/": 1, "a/": 2}')
@@ -151,3 +152,7 @@ put("inventory_fuzz", "inventory",
     b'  "missing": [], "online": false, "lastSeen": "2024-04-01T10:00:00+02:00"}]}\n')
 put("inventory_fuzz", "not-a-unit",
     b'{"format": "veltra-inventory", "version": 1, "time": "2024-05-01T10:00:00Z", "units": [{"address": 1}]}')
+
+put("host_list_fuzz", "list", b"# a re-run's list\n10.0.0.1 02-00-00-00-00-01\nhall-2\n02:00:00:0a:0b:03\n")
+put("host_list_fuzz", "one-line", b"10.0.0.1, hall-2\t02-00-00-00-00-02 02-00-00-00-00-03 # done\r\n")
+put("host_list_fuzz", "refused", b"10.0.0.1\n010.0.0.2\n")

@@ -1,8 +1,9 @@
 // Any text at all, read as a CSV plan. Host names reach made-up addresses
 // (a few of them, so that rows meet), never the network. Whatever is refused
 // is refused naming the file; whatever is accepted plans each unit once, on
-// hosts a run can be given, with values that, shown as a person reads them
-// and typed again, give the unit the same value.
+// hosts a run can be given, each expecting the unit of its row's MAC, with
+// values that, shown as a person reads them and typed again, give the unit
+// the same value.
 #include <QHostAddress>
 #include <QString>
 #include <cctype>
@@ -16,6 +17,7 @@
 #include "fleet/csv.h"
 #include "fleet/csv_plan.h"
 #include "fleet/host_list.h"
+#include "link/core/hex.h"
 #include "fuzz/targets/fuzz_check.h"
 
 using namespace veltra;
@@ -64,8 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<link::Ipv4> units;
   for (const auto& address : made_up_addresses(plan->hosts))
     if (address) FUZZ_CHECK(units.insert(*address).second);
-  for (const std::string& host : plan->hosts) {
+  FUZZ_CHECK(plan->targets.size() == plan->hosts.size());
+  for (std::size_t i = 0; i < plan->hosts.size(); ++i) {
+    const std::string& host = plan->hosts[i];
     FUZZ_CHECK(!host.empty() && check_host(host));
+    // The unit expected at the host is the one of the row's MAC, if any.
+    FUZZ_CHECK(plan->targets[i].host == host);
+    std::optional<std::string> mac;
+    for (const Change& change : plan->changes.at(host))
+      if (change.info.code == link::Code::MAC) mac = value_of(change);
+    FUZZ_CHECK(plan->targets[i].mac ? mac == link::format_mac(*plan->targets[i].mac) : !mac);
     for (const Change& change : plan->changes.at(host)) {
       FUZZ_CHECK(change.info.writable());
       link::UnitSettings unit;

@@ -81,6 +81,15 @@ TEST(CsvPlan, ReadsEveryRowsHostAndChanges) {
     ASSERT_TRUE(plan) << plan.error().text;
     EXPECT_EQ(plan->hosts, c.hosts);
     EXPECT_EQ(planned(*plan), c.changes);
+    // Each row's unit is expected at its host by the MAC the row gives it.
+    ASSERT_EQ(plan->targets.size(), c.hosts.size());
+    for (std::size_t i = 0; i < c.hosts.size(); ++i) {
+      EXPECT_EQ(plan->targets[i].host, c.hosts[i]);
+      const auto& row = c.changes.at(c.hosts[i]);
+      const auto mac = row.find(Code::MAC);
+      EXPECT_EQ(plan->targets[i].mac ? link::format_mac(*plan->targets[i].mac) : "",
+                mac == row.end() ? "" : mac->second);
+    }
   }
 }
 
