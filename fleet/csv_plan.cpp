@@ -38,7 +38,7 @@ Result<void, ValueRefusal> read_header(const std::string& path, const CsvRow& he
       continue;
     }
     const auto info = setting_named(name);
-    if (!info) return fail(ValueRefusal{where + "unknown setting '" + name + "'"});
+    if (!info) return fail(ValueRefusal{where + "unknown setting '" + shown_input(name) + "'"});
     if (!info->writable()) return fail(ValueRefusal{where + std::string(info->key) + " is read-only"});
     if (std::find(columns.begin(), columns.end(), info) != columns.end())
       return fail(ValueRefusal{where + std::string(info->key) + " is given twice"});
@@ -72,7 +72,7 @@ Result<void, ValueRefusal> one_row_per_unit(const std::string& path, const std::
   const auto earlier = earlier_same_unit(addresses);
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     if (!earlier[i]) continue;
-    return fail(ValueRefusal{path + ": row " + std::to_string(rows[i]) + ": host " + hosts[i] + " names the unit of row " +
+    return fail(ValueRefusal{path + ": row " + std::to_string(rows[i]) + ": host " + shown_input(hosts[i]) + " names the unit of row " +
                         std::to_string(rows[*earlier[i]]) + " (" + link::format_ipv4(*addresses[i]) +
                         "): the unit is planned twice"});
   }
@@ -139,7 +139,7 @@ Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std:
     const std::string host = static_cast<std::size_t>(host_column) < row.size() ? row[static_cast<std::size_t>(host_column)] : "";
     if (host.empty()) return fail(ValueRefusal{where + "no host"});
     if (auto checked = check_host(host); !checked) return fail(ValueRefusal{where + checked.error()});
-    if (plan.changes.count(host)) return fail(ValueRefusal{where + "host " + host + " is planned twice"});
+    if (plan.changes.count(host)) return fail(ValueRefusal{where + "host " + shown_input(host) + " is planned twice"});
     auto changes = row_changes(row, columns, where);
     if (!changes) return fail(changes.error());
     row_numbers.push_back(r + 1);

@@ -7,15 +7,18 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fleet/audit_reading.h"
 #include "fuzz/targets/fuzz_check.h"
+#include "fuzz/targets/shown_text.h"
 
+using namespace veltra;
 using namespace veltra::fleet;
 
 namespace {
@@ -44,16 +47,13 @@ Expected expected(const QByteArray& log) {
 
 void check_printed(const QJsonObject& record) {
   const std::string printed = audit_line_text(record);
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString decoded = utf8(QByteArrayView(printed.data(), static_cast<qsizetype>(printed.size())));
-  FUZZ_CHECK(!utf8.hasError());
-  std::size_t tabs = 0;
-  for (char c : printed) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '\t') ++tabs;
-    FUZZ_CHECK(c == '\t' || (b >= 0x20 && b != 0x7F));
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0, tab; start <= printed.size(); start = tab + 1) {
+    tab = std::min(printed.find('\t', start), printed.size());
+    fields.push_back(std::string_view(printed).substr(start, tab - start));
   }
-  FUZZ_CHECK(tabs == 7);
+  FUZZ_CHECK(fields.size() == 8);
+  for (std::string_view field : fields) FUZZ_CHECK(fuzz::fit_to_show(field));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// Any text at all, read as a CSV plan. Host names reach made-up addresses
-// (a few of them, so that rows meet), never the network. Whatever is refused
-// is refused naming the file; whatever is accepted plans each unit once, on
-// hosts a run can be given, each expecting the unit of its row's MAC, with
-// values that, shown as a person reads them and typed again, give the unit
-// the same value.
+// Any text at all, read as a CSV plan. Host names reach made-up addresses (a
+// few of them, so that rows meet), never the network. Whatever is refused is
+// refused naming the file, in a text fit for a terminal; whatever is accepted
+// plans each unit once, on hosts a run can be given, each expecting the unit
+// of its row's MAC, with values that, shown as a person reads them and typed
+// again, give the unit the same value.
 #include <QHostAddress>
 #include <QString>
 #include <cctype>
@@ -19,6 +19,7 @@
 #include "fleet/host_list.h"
 #include "link/core/hex.h"
 #include "fuzz/targets/fuzz_check.h"
+#include "fuzz/targets/shown_text.h"
 
 using namespace veltra;
 using namespace veltra::fleet;
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const auto plan = plan_from_text(text, "plan.csv", made_up_addresses);
   if (!plan) {
-    FUZZ_CHECK(plan.error().text.rfind("plan.csv: ", 0) == 0);
+    FUZZ_CHECK(plan.error().text.rfind("plan.csv: ", 0) == 0 && fuzz::fit_to_show(plan.error().text));
     return 0;
   }
   const auto rows = parse_csv(text);

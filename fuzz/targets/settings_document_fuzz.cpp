@@ -1,6 +1,7 @@
 // Any text at all, read as a settings document. Whatever is refused is
-// refused naming the file; whatever is accepted, written back as an export
-// writes it, is read again as the same changes from the same unit.
+// refused naming the file, in a text fit for a terminal; whatever is
+// accepted, written back as an export writes it, is read again as the same
+// changes from the same unit.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "fleet/settings_document.h"
 #include "fuzz/targets/fuzz_check.h"
+#include "fuzz/targets/shown_text.h"
 #include "link/core/hex.h"
 #include "link/net/latin1.h"
 
@@ -20,7 +22,9 @@ namespace {
 
 const std::string kPath = "doc.json";
 
-bool about_the_file(const ValueRefusal& refusal) { return refusal.text.rfind(kPath + ": ", 0) == 0; }
+bool about_the_file(const ValueRefusal& refusal) {
+  return refusal.text.rfind(kPath + ": ", 0) == 0 && fuzz::fit_to_show(refusal.text);
+}
 
 // Each setting's value as the unit would hold it.
 std::map<link::Code, std::string> values(const Changes& changes) {

@@ -125,6 +125,13 @@ TEST(CsvPlan, EveryRefusalNamesTheFileAndWhere) {
        "plan.csv: row 2: MAIL_NAME: not UTF-8 text"},
       {"a control character", "host,MAIL_NAME\n10.0.0.7,a\tb\n",
        "plan.csv: row 2: MAIL_NAME: holds the control character U+0009"},
+      // A file's words are quoted as a person reads them, never as bytes a
+      // terminal would act on.
+      {"an escape sequence in a column's name", "host,a\x1B]0;x\x07\n", "plan.csv: column 2: unknown setting 'a\\x1B]0;x\\x07'"},
+      {"a host twice, with a control character", "host\na\rb\na\rb\n", "plan.csv: row 3: host a\\x0Db is planned twice"},
+      {"a host that is almost an address", std::string("host\n10001\0\n", 12),
+       "plan.csv: row 2: 10001\\x00: not a dotted IPv4 address"},
+      {"bytes that are no UTF-8 in a column's name", "host,caf\xE9\n", "plan.csv: column 2: unknown setting 'caf\uFFFD'"},
       {"one MAC for two units, in two spellings",
        "host,MAC\n10.0.0.7,02-00-00-00-00-01\n10.0.0.8,02:00:00:00:00:01\n",
        "plan.csv: row 3: MAC 02:00:00:00:00:01 is planned for row 2 too"},
