@@ -4,8 +4,9 @@
 // user's data folder. A line is on disk (handed to the system, so a killed
 // program keeps it) before its command goes out; a read-back adds a line per
 // setting saying whether the unit confirmed it. The mail password is never
-// written: its lines say only whether it changed.
-#include <QFile>
+// written: its lines say only whether it changed. A line that a full disk or
+// a killed writer cut short is ended before the next one, so no later line
+// is lost to it.
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fleet/append_file.h"
 #include "link/core/codes.h"
 #include "link/core/result.h"
 #include "link/core/unit_settings.h"
@@ -42,7 +44,8 @@ class AuditLog {
 
   // The line for one write command about to go out: the setting's value
   // before (null when unknown) and the one written. Safe from many threads;
-  // throws AuditError when the line does not reach the file.
+  // throws AuditError when the line does not reach the file, with the
+  // system's reason.
   void record_write(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
                    const link::UnitSettings& written);
   // The line for one setting read back after writing: whether the unit holds
@@ -53,14 +56,15 @@ class AuditLog {
   const QString& path() const { return path_; }
 
  private:
-  AuditLog(QString path, std::string program);
+  AuditLog(QString path, std::string program, std::unique_ptr<AppendFile> file);
   void append(const QByteArray& line);
+  [[noreturn]] void refuse(const std::string& reason) const;
 
   QString path_;
   std::string program_;
   std::string user_;
   std::mutex mutex_;
-  QFile file_;
+  std::unique_ptr<AppendFile> file_;
 };
 
 }  // namespace veltra::fleet
