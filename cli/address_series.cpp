@@ -63,18 +63,16 @@ int run_address_series(const UnitCommand& cmd, const Changes& changes, std::uint
   events.notice = [&console](const std::string& text) { console.err(text); };
   const auto readings =
       fleet::read_units(cmd.hosts, options, cmd.fleet.attempts, events, [] { return stop_requested(); });
-  if (stop_requested()) {
-    console.err("stopped while reading the units; nothing written");
-    return stop_exit_code();
-  }
+  if (stop_requested()) return stopped_before_run(cmd, "stopped while reading the units; nothing written", console);
   std::vector<fleet::PlannedUnit> units;
   for (std::size_t i = 0; i < cmd.hosts.size(); ++i) units.push_back(fleet::planned_unit(cmd.hosts[i], readings[i], changes));
   const auto refusals = fleet::address_refusals(units, first, remembered_units(console));
   if (!refusals.empty()) {
     for (const auto& r : refusals) console.err(r);
-    console.err(std::to_string(refusals.size()) + (refusals.size() == 1 ? " address" : " addresses") +
-                " refused; nothing written");
-    return kExitFailed;
+    return refuse_run(cmd, kExitRefused,
+                      std::to_string(refusals.size()) + (refusals.size() == 1 ? " address" : " addresses") +
+                          " refused; nothing written",
+                      console);
   }
   return run_fleet(
       cmd.hosts, cmd.fleet,

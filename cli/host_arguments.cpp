@@ -8,8 +8,7 @@ Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& n
                                                Console& console) {
   std::vector<std::string> hosts = named;
   for (const std::string& file : parsed.all("--hosts")) {
-    const auto text = file == "-" ? read_input(console.in(), "standard input", kHostList)
-                                  : read_input_file(file, kHostList);
+    const auto text = read_named_input(file, kHostList, console.in());
     if (!text) return fail(text.error());
     fleet::read_host_lines(*text, hosts);
   }
