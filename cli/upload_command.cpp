@@ -1,4 +1,5 @@
 // upload: a system file or a web server file to one unit or many.
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
+#include "fleet/audit_log.h"
 #include "fleet/upload_verdict.h"
 #include "link/core/codes.h"
 #include "link/core/upload_kind.h"
@@ -86,6 +88,10 @@ int run_upload(const Args& args, Console& console) {
   auto file = net::read_upload_file(QString::fromStdString(path), kind);
   if (!file) return refuse_run(cmd, kExitBadFile, file.error().text, console);
   const link::Bytes bytes = *std::move(file);
+  // Each unit's upload is recorded when it ends, so a run whose record
+  // cannot be written sends nothing.
+  auto audit = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra");
+  if (!audit) return refuse_run(cmd, kExitBadFile, audit.error() + "; nothing was sent", console);
   // Ctrl-C cuts the transfers under way (see run_fleet_upload), and the note says so.
   set_stop_note(kUploadStopNote);
   const std::vector<std::string>& hosts = cmd.hosts;
@@ -105,7 +111,8 @@ int run_upload(const Args& args, Console& console) {
     if (bar_shown) console.out_raw("\n");
     return upload_result(end, bytes.size());
   };
-  return run_fleet_upload(hosts, cmd.fleet, {kind, bytes, options}, result, percent, console);
+  const fleet::UploadWork work{kind, bytes, options, audit->get(), QFileInfo(QString::fromStdString(path)).fileName().toStdString()};
+  return run_fleet_upload(hosts, cmd.fleet, work, result, percent, console);
 }
 
 }  // namespace veltra::cli
