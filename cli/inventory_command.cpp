@@ -137,7 +137,7 @@ std::optional<int> inventory_options(const ParsedOptions& parsed, Console& conso
   }
   if (!parsed.has("--output")) return std::nullopt;
   const auto format = report_format(out.output, parsed.value("--format"));
-  if (!format) return bad("--output: the file's name must end in .csv or .json, or --format csv|json say which");
+  if (!format) return bad("--output: the file's name must end in .csv or .json, or --format csv|json must say which");
   out.format = *format;
   out.report_only = output_kind(out.output) == OutputKind::StandardOutput;
   if (out.report_only && out.json) return bad("--json and -o " + out.output + " would both write standard output");
