@@ -13,6 +13,7 @@
 #include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "fleet/csv_plan.h"
+#include "fleet/inventory_store.h"
 #include "fleet/settings_document.h"
 
 namespace veltra::cli {
@@ -37,6 +38,13 @@ std::optional<int> open_audit_log(const UnitCommand& cmd, const ApplyOptions& ap
   if (!opened) return refuse_run(cmd, kExitBadFile, opened.error() + "; no unit was written", console);
   log = std::move(*opened);
   return std::nullopt;
+}
+
+// What the run wrote goes into the remembered inventory, whatever the run's
+// end: an address given is taken from now on.
+int remember_written(const fleet::InventoryNotes& notes, int code, Console& console) {
+  if (auto kept = notes.remember(fleet::default_inventory_path()); !kept) console.err(kept.error());
+  return code;
 }
 
 // Takes the KEY=VALUE arguments out of the positional ones; the rest are
@@ -70,19 +78,6 @@ Result<void> take_assignments(std::vector<std::string>& positional, Changes& cha
   return {};
 }
 
-// MAC, STATIC_IP and HOSTNAME tell units apart: one value of them for
-// several units would give them one identity.
-Result<void> check_no_shared_identity(const Changes& changes, std::size_t units) {
-  if (units < 2) return {};
-  for (const Change& c : changes)
-    if (c.info.identity_rank != 0)
-      return fail(std::string(c.info.key) +
-                  " would give several units one identity: set MAC, STATIC_IP and HOSTNAME one unit at a time, "
-                  "or give each unit its own in a CSV plan (import --csv)" +
-                  (c.info.code == Code::STATIC_IP ? " or successive addresses with STATIC_IP=A.B.C.D+" : ""));
-  return {};
-}
-
 }  // namespace
 
 int run_set(const Args& args, Console& console) {
@@ -92,16 +87,21 @@ int run_set(const Args& args, Console& console) {
   auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes, series); };
   if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
-  if (auto distinct = check_no_shared_identity(changes, cmd.hosts.size()); !distinct)
+  if (auto distinct = fleet::check_no_shared_identity(changes, cmd.targets.size()); !distinct)
     return refuse_run(cmd, kExitRefused, distinct.error(), console);
   note_command_writes();
   ApplyOptions apply = apply_options(cmd);
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(cmd, apply, audit, console)) return *code;
   apply.audit = audit.get();
-  if (series) return run_address_series(cmd, changes, *series, apply, console);
-  return run_fleet(
-      cmd.hosts, cmd.fleet, [&](fleet::UnitContext& unit) { return apply_job(unit, cmd.fleet, changes, apply); },
+  fleet::InventoryNotes notes;
+  if (!apply.dry_run) apply.notes = &notes;
+  if (series) return remember_written(notes, run_address_series(cmd, changes, *series, apply, console), console);
+  return remember_written(
+      notes,
+      run_fleet(
+          cmd.targets, cmd.fleet,
+          [&](fleet::UnitContext& unit) { return apply_job(unit, cmd.fleet, changes, apply); }, console),
       console);
 }
 
@@ -132,7 +132,7 @@ std::optional<int> read_import_source(bool csv, const std::string& file, UnitCom
                       "standard input holds either the hosts (--hosts -) or the " +
                           std::string(csv ? "plan" : "document") + ", not both",
                       console);
-  if (csv && !cmd.hosts.empty()) return refuse_run(cmd, kExitUsage, "with --csv the hosts come from the file", console);
+  if (csv && !cmd.targets.empty()) return refuse_run(cmd, kExitUsage, "with --csv the hosts come from the file", console);
   const auto text = read_named_input(source, csv ? kCsvPlan : kSettingsDocument, console.in());
   if (stopped_by_signal())
     return stopped_before_run(cmd, std::string("stopped while reading the ") + (csv ? "plan" : "document") + "; nothing sent",
@@ -147,8 +147,8 @@ std::optional<int> read_import_source(bool csv, const std::string& file, UnitCom
   auto read = fleet::plan_from_text(*text, input_name(source));
   if (!read) return refused(cmd, console, read.error());
   plan = std::move(read->changes);
-  cmd.hosts = read->hosts;
-  if (cmd.hosts.empty()) return refuse_run(cmd, kExitBadFile, "the plan names no unit", console);
+  cmd.targets = read->targets;
+  if (cmd.targets.empty()) return refuse_run(cmd, kExitBadFile, "the plan names no unit", console);
   return std::nullopt;
 }
 
@@ -172,7 +172,7 @@ int run_import(const Args& args, Console& console) {
   if (write_identity && csv)
     return refuse_run(cmd, kExitUsage, "--identity is for a JSON document; a CSV plan writes its columns as given",
                       console);
-  if (write_identity && cmd.hosts.size() > 1)
+  if (write_identity && cmd.targets.size() > 1)
     return refuse_run(cmd, kExitRefused,
                       "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host", console);
   fleet::SettingsDocument document;
@@ -186,10 +186,12 @@ int run_import(const Args& args, Console& console) {
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(cmd, apply, audit, console)) return *code;
   apply.audit = audit.get();
-  const bool single = cmd.hosts.size() == 1;
+  fleet::InventoryNotes notes;
+  if (!apply.dry_run) apply.notes = &notes;
+  const bool single = cmd.targets.size() == 1;
   std::once_flag kept_said;
-  return run_fleet(
-      cmd.hosts, cmd.fleet,
+  const int code = run_fleet(
+      cmd.targets, cmd.fleet,
       [&](fleet::UnitContext& unit) {
         const Changes& changes = csv ? plan.at(unit.host()) : document.changes;
         std::vector<Code> kept;
@@ -205,6 +207,7 @@ int run_import(const Args& args, Console& console) {
         return r;
       },
       console);
+  return remember_written(notes, code, console);
 }
 
 }  // namespace veltra::cli

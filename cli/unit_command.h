@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/fleet.h"
 #include "cli/options.h"
+#include "fleet/unit_target.h"
 #include "link/core/result.h"
 
 namespace veltra::cli {
@@ -17,7 +18,9 @@ struct UnitCommand {
   std::string name;  // "set"
   ParsedOptions parsed;
   FleetOptions fleet;
-  std::vector<std::string> hosts;
+  // Each unit once, in order; one named by its MAC alone has the address
+  // the remembered inventory gives it.
+  std::vector<fleet::UnitTarget> targets;
 };
 
 // Parses the command line of a unit command against its options in the
@@ -44,6 +47,11 @@ int refuse_run(const UnitCommand& cmd, int code, const std::string& text, Consol
 // The same for a stop (Ctrl-C, SIGTERM) that came before anything was
 // written: says text, and returns the stop's exit code.
 int stopped_before_run(const UnitCommand& cmd, const std::string& text, Console& console);
+
+// Units named by their MAC alone, placed where the remembered inventory last
+// saw them; the exit code when one cannot be placed (said on the console,
+// nothing sent).
+std::optional<int> place_named_by_mac(std::vector<fleet::UnitTarget>& targets, Console& console);
 
 // Parses the command line of a command that takes options only (discover,
 // inventory, audit). Returns an exit code when the command should end here

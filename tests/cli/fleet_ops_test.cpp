@@ -245,6 +245,28 @@ TEST_F(FleetOps, BadRangesAndRatesAreRefusedBeforeAnyQuery) {
   EXPECT_FALSE(QFile::exists(data() + "/inventory.json"));
 }
 
+// Ranges a person lists, overlapping or in one --range split by commas:
+// every address is asked once, so the wait ends as soon as all have answered.
+TEST_F(FleetOps, RangesSplitByCommasAndOverlappingRangesAskEachAddressOnce) {
+  auto unit = start_unit(address(91));
+  const struct {
+    std::vector<std::string> ranges;
+    const char* sent;
+  } cases[] = {
+      {{"--range", "127.0.163.0/24", "--range", "127.0.163.0/25"}, "(254 sent)"},
+      {{"--range", "127.0.163.64/26,127.0.163.0/25"}, "(126 sent)"},
+      {{"--range", "127.0.163.91-127.0.163.91;127.0.163.80/28"}, "(14 sent)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"discover", "--rate", "5000", "--timeout", "200"};
+    args.insert(args.end(), c.ranges.begin(), c.ranges.end());
+    const ToolRun r = veltra(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.sent), std::string::npos) << c.sent << " " << r.err;
+    EXPECT_EQ(count_lines(r.out, address(91)), 1u) << r.out;
+  }
+}
+
 TEST_F(FleetOps, AnUnreadableInventoryIsKeptAsideAndTheRunCountsAsTheFirst) {
   auto unit = start_unit(address(61));
   ASSERT_TRUE(QDir().mkpath(data()));
