@@ -33,8 +33,8 @@ using HostAddresses = std::function<std::vector<std::optional<link::Ipv4>>(const
 // As a run finds them: written addresses as they are, names looked up.
 std::vector<std::optional<link::Ipv4>> look_up_hosts(const std::vector<std::string>& hosts);
 
-// The same for a plan already read, named so in the refusals; the hosts'
-// addresses come from addresses.
+// The same for a plan already read (standard input), named so in the
+// refusals; the hosts' addresses come from addresses.
 Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& name,
                                              const HostAddresses& addresses = look_up_hosts);
 

@@ -24,7 +24,7 @@ struct SettingsDocument {
 // names the file and what is wrong in it (not JSON, a key given twice, a raw
 // control character, another format or version, a value that does not fit).
 Result<SettingsDocument, ValueRefusal> document_from_file(const InputPath& file);
-// The same for a document already read, named so in the refusals.
+// The same for a document already read (standard input), named so in the refusals.
 Result<SettingsDocument, ValueRefusal> document_from_text(const std::string& text, const std::string& name);
 
 // Where a document's MAC, STATIC_IP and HOSTNAME may go: only to the unit it

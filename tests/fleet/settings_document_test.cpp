@@ -131,17 +131,17 @@ TEST(SettingsDocument, AFileIsReadWithinItsBound) {
   const struct {
     std::string file;
     const char* name;
-    const char* said;
+    const char* said;  // the start of the refusal; the system's reason may follow
   } refused[] = {
       {over, "over.json", "over.json: larger than 1 MiB, more than a settings document holds"},
       {folder, "folder", "folder: is a directory, not a file"},
-      {dir.filePath(QStringLiteral("none.json")).toStdString(), "none.json", "cannot read none.json"},
+      {dir.filePath(QStringLiteral("none.json")).toStdString(), "none.json", "cannot read none.json: "},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
     const auto document = document_from_file({c.file, c.name});
     ASSERT_FALSE(document);
-    EXPECT_EQ(document.error().text, c.said);
+    EXPECT_EQ(document.error().text.rfind(c.said, 0), 0u) << document.error().text;
   }
 }
 
