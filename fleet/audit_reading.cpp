@@ -24,7 +24,10 @@ WriteKey key_of(const QJsonObject& o) {
 
 bool wanted(const QJsonObject& o, const AuditFilter& filter) {
   if (filter.host && o.value("host").toString() != *filter.host) return false;
-  if (filter.setting && o.value("setting").toString() != *filter.setting) return false;
+  // A setting picks writes only, whatever else a line (an edited one) holds.
+  if (filter.setting &&
+      (o.value("event") != QLatin1String("write") || o.value("setting").toString() != *filter.setting))
+    return false;
   if (filter.since) {
     const QDateTime at = QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs);
     if (!at.isValid() || at < *filter.since) return false;

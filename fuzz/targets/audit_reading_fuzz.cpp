@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,15 +78,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_printed(read.records[i]);
   }
 
-  // A host picked keeps its records, in order, and no other.
+  // A host or a setting picked keeps its records, in order, and no other
+  // (a setting picks writes only).
   if (!want.records.empty()) {
     const QString host = want.records.front().value("host").toString();
-    device.seek(0);
-    const AuditReading picked = read_audit(device, {std::nullopt, host});
-    std::size_t n = 0;
-    for (const QJsonObject& r : want.records) n += r.value("host").toString() == host;
-    FUZZ_CHECK(picked.records.size() == n);
-    for (const QJsonObject& r : picked.records) FUZZ_CHECK(r.value("host").toString() == host);
+    const QString setting = want.records.back().value("setting").toString();
+    for (const AuditFilter& filter : {AuditFilter{.host = host}, AuditFilter{.setting = setting}}) {
+      device.seek(0);
+      const AuditReading picked = read_audit(device, filter);
+      const auto kept = [&](const QJsonObject& r) {
+        if (filter.host) return r.value("host").toString() == *filter.host;
+        return r.value("event") == QLatin1String("write") && r.value("setting").toString() == *filter.setting;
+      };
+      std::vector<QJsonObject> expected_records;
+      std::copy_if(want.records.begin(), want.records.end(), std::back_inserter(expected_records), kept);
+      FUZZ_CHECK(picked.records.size() == expected_records.size());
+      for (std::size_t i = 0; i < picked.records.size(); ++i) {
+        QJsonObject record = picked.records[i];
+        record.remove("confirmed");
+        expected_records[i].remove("confirmed");
+        FUZZ_CHECK(record == expected_records[i]);
+      }
+    }
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 // Any text at all, read as CSV, and any rows at all, written as CSV: the
 // reader never reads past the text, refuses only an unclosed quote (naming a
-// line the text has), and every row written is read back as it was.
+// line the text has), and every row written is read back as it was. Written
+// as a report writes its cells for spreadsheets, no cell starts a formula,
+// and each reads back as it was.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,5 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<CsvRow> rows = rows_of(text);
   const auto back = parse_csv(written(rows));
   FUZZ_CHECK(back && *back == rows);
+
+  std::vector<CsvRow> for_spreadsheets = rows;
+  for (CsvRow& row : for_spreadsheets) {
+    for (std::string& cell : row) {
+      cell = spreadsheet_cell(cell);
+      FUZZ_CHECK(cell.empty() || std::string_view("=+-@\t\r").find(cell.front()) == std::string_view::npos);
+    }
+  }
+  auto plain = parse_csv(written(for_spreadsheets));
+  FUZZ_CHECK(plain);
+  for (CsvRow& row : *plain)
+    for (std::string& cell : row) cell = plain_cell(cell);
+  FUZZ_CHECK(*plain == rows);
   return 0;
 }

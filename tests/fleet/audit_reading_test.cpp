@@ -94,6 +94,35 @@ TEST(AuditReading, EachLineIsAWriteAReadBackOrUnreadable) {
   }
 }
 
+// What a filter picks: a host's records, or the writes of one setting and
+// never an upload, even one that names a setting.
+TEST(AuditReading, AFilterPicksAHostsRecordsOrOneSettingsWrites) {
+  const std::string log = write_line("hall-1", "STATIC_IP") + "\n" + write_line("hall-2", "NTP") + "\n" +
+                          upload_line("hall-1") + "\n" +
+                          R"({"event":"upload","host":"hall-2","setting":"STATIC_IP","new":"10.0.0.9"})" + "\n";
+  const struct {
+    const char* what;
+    AuditFilter filter;
+    std::vector<std::pair<const char*, const char*>> records;  // host, event
+  } cases[] = {
+      {"a host", {.host = QStringLiteral("hall-1")}, {{"hall-1", "write"}, {"hall-1", "upload"}}},
+      {"a setting", {.setting = QStringLiteral("STATIC_IP")}, {{"hall-1", "write"}}},
+      {"no setting at all", {.setting = QString()}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QByteArray bytes = QByteArray::fromStdString(log);
+    QBuffer device(&bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const AuditReading read = read_audit(device, c.filter);
+    ASSERT_EQ(read.records.size(), c.records.size());
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      EXPECT_EQ(read.records[i].value("host").toString(), QString::fromLatin1(c.records[i].first));
+      EXPECT_EQ(read.records[i].value("event").toString(), QString::fromLatin1(c.records[i].second));
+    }
+  }
+}
+
 // A record as veltra audit prints it: eight fields whatever the line held,
 // a unit's or an editor's control characters escaped, and the digest cut to
 // whole characters.
