@@ -1,6 +1,7 @@
 // inventory: every unit found, its settings, what is wrong with the fleet and
 // what changed since the last run.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "cli/commands.h"
@@ -12,6 +13,7 @@
 #include "fleet/inventory.h"
 #include "fleet/inventory_diff.h"
 #include "fleet/inventory_findings.h"
+#include "fleet/inventory_metrics.h"
 #include "fleet/inventory_report.h"
 #include "fleet/inventory_store.h"
 #include "link/net/latin1.h"
@@ -104,6 +106,7 @@ struct InventoryOptions {
   bool json = false;
   bool remember = true;
   std::string output;
+  std::string metrics;
 };
 
 std::optional<int> inventory_options(const ParsedOptions& parsed, Console& console, InventoryOptions& out) {
@@ -126,6 +129,8 @@ std::optional<int> inventory_options(const ParsedOptions& parsed, Console& conso
   out.json = parsed.has("--json");
   out.remember = !parsed.has("--no-remember");
   out.output = parsed.value("--output");
+  out.metrics = parsed.value("--metrics");
+  if (parsed.has("--metrics") && out.metrics.empty()) return bad("--metrics: expected a file name");
   if (parsed.has("--output") && !report_format(out.output))
     return bad("--output: the file's name must end in .csv or .json");
   return std::nullopt;
@@ -150,6 +155,8 @@ fleet::RememberedInventory remembered(const QString& path, bool remember, Consol
 int run_inventory(const Args& args, Console& console) {
   ParsedOptions parsed;
   if (auto code = prepare_plain_command("inventory", args, console, parsed)) return *code;
+  QElapsedTimer took;
+  took.start();
   InventoryOptions chosen;
   if (auto code = inventory_options(parsed, console, chosen)) return *code;
   fleet::SweepPlan plan;
@@ -192,7 +199,21 @@ int run_inventory(const Args& args, Console& console) {
       code = kExitFailed;
     }
   }
-  if (stop_requested()) return stop_exit_code();
+  if (stop_requested()) {
+    // A stopped run did not look everywhere it was asked to: its counts would
+    // pass for units gone, so the metrics keep what the last whole run said.
+    if (!chosen.metrics.empty()) console.err("stopped: " + chosen.metrics + " left as it was");
+    return stop_exit_code();
+  }
+  if (!chosen.metrics.empty()) {
+    const fleet::InventoryMetrics metrics{units, fleet::offline_where_looked(merged, looked), report.findings, now,
+                                          static_cast<double>(took.elapsed()) / 1000.0};
+    if (auto written = write_output(chosen.metrics, QByteArray::fromStdString(fleet::metrics_text(metrics)), console);
+        !written) {
+      console.err(written.error());
+      code = kExitFailed;
+    }
+  }
   if (!chosen.remember || !last.may_replace) return code;
   if (auto saved = fleet::save_inventory(path, merged); !saved) {
     console.err(saved.error());
