@@ -218,7 +218,7 @@ std::vector<CommandEntry> make_commands() {
        {"--json", "", "", "one JSON object per unit, then one per finding"}});
   out.push_back({
       .name = "audit",
-      .summary = "show the audit log of settings written to units",
+      .summary = "show the audit log of settings written and files uploaded to units",
       .usage = {"audit [--since TIME] [--host HOST] [--json]"},
       .description =
           "Every write command that goes out to a unit, from veltra (set, import) and\n"
@@ -229,14 +229,19 @@ std::vector<CommandEntry> make_commands() {
           "import --verify). A run that cannot write the log writes no unit (exit 5).\n"
           "The log is audit.jsonl in the user's data folder: $XDG_DATA_HOME/veltra\n"
           "(~/.local/share/veltra) on Linux, %LOCALAPPDATA%\\veltra on Windows, or the\n"
-          "folder VELTRA_DATA_DIR names. This command prints one line per write\n"
-          "command: time, program, user, host, MAC, setting, old -> new, and\n"
-          "confirmed, NOT confirmed or not read back.",
+          "folder VELTRA_DATA_DIR names. Every unit's upload (veltra upload, the fleet\n"
+          "window) adds one line when it ends: the kind (system or wsf), the file's\n"
+          "name, size and SHA-256 digest, and how it ended (ok, failed, silent,\n"
+          "interrupted) with the reason; units that were never started have none.\n"
+          "This command prints one line per write command: time, program, user, host,\n"
+          "MAC, setting, old -> new, and confirmed, NOT confirmed or not read back;\n"
+          "and one per upload: time, program, user, host, MAC, \"upload\" and the\n"
+          "kind, the file (name, size, the digest's first 12 digits) and the outcome.",
       .options = {{"--since", "", "TIME",
                    "only lines from then on: 2024-05-01, 2024-05-01T14:30 (local time unless it ends in Z "
                    "or +hh:mm), or 30m, 12h, 7d ago"},
                   {"--host", "", "HOST", "only lines about this host, as it was given", C::Host},
-                  {"--json", "", "", "one JSON object per write command, confirmation merged in"}},
+                  {"--json", "", "", "one JSON object per write command (confirmation merged in) and per upload"}},
       .notes = "Exit code 0, also when nothing matches; 5 when the log cannot be read.",
   });
   out.push_back({

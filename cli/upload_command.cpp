@@ -1,10 +1,12 @@
 // upload: a system file or a web server file to one unit or many.
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/unit_command.h"
+#include "fleet/audit_log.h"
 #include "fleet/upload_verdict.h"
 #include "link/core/codes.h"
 #include "link/core/upload_kind.h"
@@ -88,6 +90,13 @@ int run_upload(const Args& args, Console& console) {
     return kExitBadFile;
   }
   const link::Bytes bytes = *std::move(file);
+  // Each unit's upload is recorded when it ends, so a run whose record
+  // cannot be written sends nothing.
+  auto audit = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra");
+  if (!audit) {
+    console.err(audit.error() + "; nothing was sent");
+    return kExitBadFile;
+  }
   const std::vector<std::string>& hosts = cmd.hosts;
   const bool single = hosts.size() == 1;
   const bool bar_shown = single && console.terminal() && !cmd.fleet.json;
@@ -105,7 +114,8 @@ int run_upload(const Args& args, Console& console) {
     if (bar_shown) console.out_raw("\n");
     return upload_result(end, bytes.size());
   };
-  return run_fleet_upload(hosts, cmd.fleet, {kind, bytes, options}, result, percent, console);
+  const fleet::UploadWork work{kind, bytes, options, audit->get(), QFileInfo(QString::fromStdString(path)).fileName().toStdString()};
+  return run_fleet_upload(hosts, cmd.fleet, work, result, percent, console);
 }
 
 }  // namespace veltra::cli

@@ -1,5 +1,6 @@
 #include "fleet/audit_log.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ std::string user_name() {
 }
 
 QJsonObject line_for(const std::string& program, const std::string& user, const AuditedUnit& unit,
-                     const link::Setting& setting, const char* event) {
+                     const char* event) {
   QJsonObject o;
   o.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
   o.insert("event", event);
@@ -34,11 +35,24 @@ QJsonObject line_for(const std::string& program, const std::string& user, const 
   o.insert("user", QString::fromStdString(user));
   o.insert("host", QString::fromStdString(unit.host));
   o.insert("mac", unit.mac ? QJsonValue(QString::fromStdString(link::format_mac(*unit.mac))) : QJsonValue());
+  return o;
+}
+
+QJsonObject line_for(const std::string& program, const std::string& user, const AuditedUnit& unit,
+                     const link::Setting& setting, const char* event) {
+  QJsonObject o = line_for(program, user, unit, event);
   o.insert("setting", net::from_latin1(setting.key));
   return o;
 }
 
 }  // namespace
+
+UploadedFile uploaded_file(const link::UploadKind& kind, const std::string& name,
+                           std::span<const std::uint8_t> bytes) {
+  const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                  static_cast<qsizetype>(bytes.size()));
+  return {&kind, name, bytes.size(), QCryptographicHash::hash(view, QCryptographicHash::Sha256).toHex().toStdString()};
+}
 
 QString AuditLog::default_path() { return data_file(QStringLiteral("audit.jsonl")); }
 
@@ -87,6 +101,17 @@ void AuditLog::record_read_back(const AuditedUnit& unit, const link::Setting& se
   QJsonObject o = line_for(program_, user_, unit, setting, "read-back");
   o.insert("new", setting.secret ? QJsonValue() : value_json(written, setting.code));
   o.insert("confirmed", confirmed);
+  append(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void AuditLog::record_upload(const AuditedUnit& unit, const UploadedFile& file, const UnitVerdict& verdict) {
+  QJsonObject o = line_for(program_, user_, unit, "upload");
+  o.insert("kind", QString::fromUtf8(file.kind->key.data(), static_cast<qsizetype>(file.kind->key.size())));
+  o.insert("file", QString::fromStdString(file.name));
+  o.insert("size", static_cast<qint64>(file.size));
+  o.insert("sha256", QString::fromStdString(file.sha256));
+  o.insert("outcome", status_name(verdict.status));
+  o.insert("reason", verdict.reason.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(verdict.reason)));
   append(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 

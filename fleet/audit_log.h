@@ -4,18 +4,25 @@
 // user's data folder. A line is on disk (handed to the system, so a killed
 // program keeps it) before its command goes out; a read-back adds a line per
 // setting saying whether the unit confirmed it. The mail password is never
-// written: its lines say only whether it changed.
+// written: its lines say only whether it changed. Each fleet upload adds one
+// line per unit when that unit's upload ends: which file (name, size,
+// digest) and how it ended.
 #include <QFile>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
+#include "fleet/unit_verdict.h"
 #include "link/core/codes.h"
 #include "link/core/result.h"
 #include "link/core/unit_settings.h"
+#include "link/core/upload_kind.h"
 
 namespace veltra::fleet {
 
@@ -30,6 +37,18 @@ struct AuditedUnit {
   std::string host;                // as the operator gave it
   std::optional<link::Mac> mac;    // as last read; unknown when it was not
 };
+
+// The file an upload sends, as its lines name it.
+struct UploadedFile {
+  const link::UploadKind* kind = nullptr;
+  std::string name;    // the file's name without its folder
+  std::size_t size = 0;
+  std::string sha256;  // the digest of its bytes, lower-case hex
+};
+
+// The name, size and digest of a file about to be uploaded.
+UploadedFile uploaded_file(const link::UploadKind& kind, const std::string& name,
+                           std::span<const std::uint8_t> bytes);
 
 class AuditLog {
  public:
@@ -49,6 +68,8 @@ class AuditLog {
   // what was written.
   void record_read_back(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings& written,
                       bool confirmed);
+  // The line for one unit's upload that has ended, with how it ended.
+  void record_upload(const AuditedUnit& unit, const UploadedFile& file, const UnitVerdict& verdict);
 
   const QString& path() const { return path_; }
 

@@ -90,6 +90,17 @@ RunTally FleetRun::run(const UnitJob& job) {
   return tally();
 }
 
+void FleetRun::record_upload(AuditLog& audit, std::size_t index, const UploadedFile& file, UnitVerdict& verdict) {
+  try {
+    audit.record_upload({hosts_[index], std::nullopt}, file, verdict);
+  } catch (const AuditError& e) {
+    // The unit's outcome stands (its file is what it is); the units after it
+    // would go unrecorded, so none starts.
+    verdict.reason += verdict.reason.empty() ? e.what() : std::string("; ") + e.what();
+    gate_.request_stop();
+  }
+}
+
 RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> end_transfers) {
   report_waiting();
   const std::size_t at_once = static_cast<std::size_t>(std::max(1, options_.jobs));
@@ -123,6 +134,8 @@ RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std:
     if (events_.progress)
       events_.progress({.index = i, .host = hosts_[i], .phase = UnitPhase::Uploading, .percent = percent});
   };
+  const std::optional<UploadedFile> recorded =
+      work.audit ? std::optional(uploaded_file(work.kind, work.file_name, work.file)) : std::nullopt;
   run.finished = [&](std::size_t i, const UnitEnd& end) {
     UnitVerdict verdict;
     try {
@@ -130,6 +143,7 @@ RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std:
     } catch (const std::exception& e) {
       verdict = {UnitStatus::Failed, e.what()};
     }
+    if (recorded) record_upload(*work.audit, i, *recorded, verdict);
     ended(i, verdict);
   };
   run.stop_requested = [&] { return end_transfers ? end_transfers() : gate_.stop_requested(); };

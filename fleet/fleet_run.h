@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/audit_log.h"
 #include "fleet/run_gate.h"
 #include "fleet/unit_context.h"
 #include "fleet/unit_progress.h"
@@ -31,11 +32,16 @@ struct RunOptions {
 using UnitJob = std::function<UnitVerdict(UnitContext& unit)>;
 
 // What an upload run sends: one file of one kind to every unit. The kind and
-// the file's bytes must outlive the run.
+// the file's bytes (and the audit log) must outlive the run.
 struct UploadWork {
   const link::UploadKind& kind;
   std::span<const std::uint8_t> file;
   net::UploadOptions options;
+  // Where each unit's upload is recorded when it ends, under the file's name
+  // (nothing recorded without one). A line the log does not take starts no
+  // new unit.
+  AuditLog* audit = nullptr;
+  std::string file_name = {};
 };
 // Says how a unit's upload ended, on the thread that runs the run.
 using UploadJudge = std::function<UnitVerdict(std::size_t index, const UnitEnd& end)>;
@@ -88,6 +94,7 @@ class FleetRun {
   // A unit that started has ended: reported, then told to the rules.
   void ended(std::size_t index, const UnitVerdict& verdict);
   RunTally tally() const;
+  void record_upload(AuditLog& audit, std::size_t index, const UploadedFile& file, UnitVerdict& verdict);
 
   std::vector<std::string> hosts_;
   RunOptions options_;

@@ -284,7 +284,7 @@ QStringList FleetSession::auditLines(const QStringList& hosts, QString& problem)
     problem = qtext(reading.error());
     return lines;
   }
-  for (const QJsonObject& w : reading->writes) {
+  for (const QJsonObject& w : reading->records) {
     if (!hosts.isEmpty() && !hosts.contains(w.value(QStringLiteral("host")).toString())) continue;
     lines << qtext(fleet::audit_line_text(w));
   }

@@ -66,9 +66,9 @@ TEST(AuditLog, OneLinePerWriteWithOldAndNewAndThePasswordOnlyAsChanged) {
 
   const auto read = read_audit(path, {});
   ASSERT_TRUE(read);
-  ASSERT_EQ(read->writes.size(), 3u);
-  EXPECT_EQ(read->writes[0].value("confirmed"), QJsonValue(true));  // merged from the read-back
-  EXPECT_TRUE(read->writes[1].value("confirmed").isNull());
+  ASSERT_EQ(read->records.size(), 3u);
+  EXPECT_EQ(read->records[0].value("confirmed"), QJsonValue(true));  // merged from the read-back
+  EXPECT_TRUE(read->records[1].value("confirmed").isNull());
 }
 
 TEST(AuditLog, ReadBackConfirmsTheLatestWriteOnlyAndFiltersPickLines) {
@@ -99,10 +99,10 @@ TEST(AuditLog, ReadBackConfirmsTheLatestWriteOnlyAndFiltersPickLines) {
     SCOPED_TRACE(c.name);
     const auto read = read_audit(path, c.filter);
     ASSERT_TRUE(read);
-    ASSERT_EQ(read->writes.size(), c.expected.size());
+    ASSERT_EQ(read->records.size(), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(read->writes[i].value("host").toString(), c.expected[i].first);
-      EXPECT_EQ(read->writes[i].value("confirmed"), c.expected[i].second);
+      EXPECT_EQ(read->records[i].value("host").toString(), c.expected[i].first);
+      EXPECT_EQ(read->records[i].value("confirmed"), c.expected[i].second);
     }
   }
 }
@@ -142,9 +142,9 @@ TEST(AuditLog, ALineCutShortIsCountedAndTheRestIsRead) {
   f.close();
   const auto read = read_audit(path, {});
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->writes.size(), 1u);
+  EXPECT_EQ(read->records.size(), 1u);
   EXPECT_EQ(read->unreadable, 1u);
-  EXPECT_EQ(read->writes[0].value("program"), "veltra-setup");
+  EXPECT_EQ(read->records[0].value("program"), "veltra-setup");
 }
 
 }  // namespace
