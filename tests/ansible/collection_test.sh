@@ -136,7 +136,8 @@ EOF
 play facts 0 -i "$work/hall.yml" "$work/facts.yml"
 expect_recap "facts" facts unit2:2:0:0
 
-# --- The inventory plugin: the hall by veltra run now, the yard by its saved report.
+# --- The inventory plugin: the hall by veltra run now, the yard by its saved
+# report, and the dock, whose report has not come yet, without units.
 start_sim yard --units 2 --first 127.0.233.1
 printf 'MAC=02-00-00-00-03-33\n' >"$work/lone.txt"
 start_sim lone --address 127.0.233.3 --settings "$work/lone.txt"
@@ -154,6 +155,8 @@ sites:
     command: [veltra, inventory, --json, --no-remember, --range, 127.0.232.0/28, --timeout, "300"]
   - site_host: yard
     report: reports/yard.json
+  - site_host: dock
+    report: reports/dock.json
 groups:
   ntp_wrong: "veltra_settings.NTP_SERVER is defined and veltra_settings.NTP_SERVER != '10.0.0.2'"
 EOF
@@ -193,6 +196,7 @@ cat >"$work/groups.yml" <<'EOF'
 EOF
 play groups 0 -i "$work/sites.yml" -i "$work/units.veltra.yml" "$work/groups.yml"
 expect_recap "the inventory plugin's groups and variables" groups localhost:1:0:0
+expect_count "the site without a report" groups.err 'no report yet for site dock' 1
 
 # The README's way: a play on the units whose NTP_SERVER is wrong, each on its own site host.
 play wrong 2 -i "$work/sites.yml" -i "$work/units.veltra.yml" "$work/ntp.yml" -e targets=ntp_wrong

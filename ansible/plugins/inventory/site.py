@@ -52,7 +52,8 @@ options:
         description:
           - A report written by C(veltra inventory -o FILE.json), or the output of
             C(veltra inventory --json) saved to a file. A relative path is taken
-            from this inventory file's folder.
+            from this inventory file's folder. A report that is not there yet
+            gives that site no units, with a warning.
         type: path
       command:
         description:
@@ -160,6 +161,11 @@ class InventoryModule(BaseInventoryPlugin, Constructable):
     def _site_units(self, site, folder):
         if site.get('report'):
             source = os.path.join(folder, site['report'])
+            if not os.path.exists(source):
+                # A site whose report has not been fetched yet has no units
+                # to show; the other sites stand.
+                self.display.warning('no report yet for site %s: %s' % (site['site_host'], source))
+                return [], []
             try:
                 with open(source, 'rb') as f:
                     text = to_text(f.read())
