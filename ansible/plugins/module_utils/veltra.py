@@ -70,8 +70,10 @@ class Veltra:
         the task with veltra's text; nothing else of the play is touched."""
         rc, objects, err = self.run([command] + self.target + list(args) + self.options + ['--json'])
         result = objects[-1] if objects else None
-        if result is None or result.get('status') != 'ok':
-            self.fail(result, rc, err)
+        # A unit reported ok by a run that still ended badly (an output that
+        # could not be written, a stop) is not taken for done.
+        if result is None or result.get('status') != 'ok' or rc != 0:
+            self.fail(result if result and result.get('status') != 'ok' else None, rc, err)
         return result
 
     def fail(self, result, rc, err, **extra):
