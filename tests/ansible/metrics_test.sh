@@ -61,8 +61,8 @@ sys.exit(1 if bad else 0)
 PY
 
 # A reader parses the file as fast as it can while inventories replace it.
-# Each write is a new file renamed into place: a new inode every run, and
-# nothing left beside it.
+# Each write is a new file renamed into place: another inode than the file
+# it replaced (made while that one still stood), and nothing left beside it.
 /usr/bin/python3 - "$metrics" "$work/done" >"$work/reader.out" 2>&1 <<'PY' &
 import os, sys, time
 from prometheus_client.parser import text_string_to_metric_families
@@ -84,15 +84,16 @@ print("%d reads, %d torn" % (reads, torn))
 sys.exit(1 if torn or reads < 10 else 0)
 PY
 reader=$!
-inodes=()
+inode=$(stat -c %i "$metrics")
 for i in $(seq 1 12); do
   "$veltra" "${inventory[@]}" --no-remember >/dev/null 2>"$work/again$i.err" || fail "run $i: $(tail -n 1 "$work/again$i.err")"
-  inodes+=("$(stat -c %i "$metrics")")
+  before=$inode
+  inode=$(stat -c %i "$metrics")
+  [ "$inode" != "$before" ] || fail "run $i wrote into the file in place (inode $inode)"
 done
 touch "$work/done"
 wait "$reader" || fail "the reader met a file that was not whole: $(cat "$work/reader.out")"
 echo "reader: $(cat "$work/reader.out")"
-[ "$(printf '%s\n' "${inodes[@]}" | sort -u | wc -l)" -eq 12 ] || fail "the file was not replaced by each run: ${inodes[*]}"
 [ "$(ls -A "$work/textfile")" = "veltra.prom" ] || fail "left beside the file: $(ls -A "$work/textfile")"
 
 fail_on_sanitizer_reports
