@@ -245,6 +245,28 @@ TEST_F(FleetOps, BadRangesAndRatesAreRefusedBeforeAnyQuery) {
   EXPECT_FALSE(QFile::exists(data() + "/inventory.json"));
 }
 
+// Ranges a person lists, overlapping or in one --range split by commas:
+// every address is asked once, so the wait ends as soon as all have answered.
+TEST_F(FleetOps, RangesSplitByCommasAndOverlappingRangesAskEachAddressOnce) {
+  auto unit = start_unit(address(91));
+  const struct {
+    std::vector<std::string> ranges;
+    const char* sent;
+  } cases[] = {
+      {{"--range", "127.0.163.0/24", "--range", "127.0.163.0/25"}, "(254 sent)"},
+      {{"--range", "127.0.163.64/26,127.0.163.0/25"}, "(126 sent)"},
+      {{"--range", "127.0.163.91-127.0.163.91;127.0.163.80/28"}, "(14 sent)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"discover", "--rate", "5000", "--timeout", "200"};
+    args.insert(args.end(), c.ranges.begin(), c.ranges.end());
+    const ToolRun r = veltra(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.sent), std::string::npos) << c.sent << " " << r.err;
+    EXPECT_EQ(count_lines(r.out, address(91)), 1u) << r.out;
+  }
+}
+
 TEST_F(FleetOps, AnUnreadableInventoryIsKeptAsideAndTheRunCountsAsTheFirst) {
   auto unit = start_unit(address(61));
   ASSERT_TRUE(QDir().mkpath(data()));
@@ -293,12 +315,14 @@ TEST_F(FleetOps, MetricsSayWhatAnsweredAndWhatWentOfflineSinceTheLastRun) {
   EXPECT_GT(seen_at("veltra_unit_last_seen_timestamp_seconds"), run - 120);
   EXPECT_LT(seen_at("veltra_unit_last_seen_timestamp_seconds"), run);
 
-  // A folder where the file goes fails the run, saying so, after the rows.
+  // A folder where the file goes is said before any unit is asked.
+  stays->clear_received();
   const ToolRun blocked = veltra({"inventory", "--address", address(81), "--timeout", "300", "--metrics",
                                   dir_.path().toStdString()});
-  EXPECT_EQ(blocked.code, kExitFailed);
-  EXPECT_NE(blocked.err.find("it is a directory"), std::string::npos) << blocked.err;
-  EXPECT_NE(blocked.out.find(address(81)), std::string::npos);
+  EXPECT_EQ(blocked.code, kExitBadFile);
+  EXPECT_NE(blocked.err.find("cannot write the metrics file"), std::string::npos) << blocked.err;
+  EXPECT_NE(blocked.err.find("nothing was asked"), std::string::npos) << blocked.err;
+  EXPECT_TRUE(stays->received().empty());
 }
 
 TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
@@ -309,7 +333,7 @@ TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
   auto c = start_unit(address(73));
   const std::string hosts = write("hosts.txt", address(71) + "\n" + address(72) + "\n" + address(73) + "\n");
   const ToolRun refused = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+"});
-  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_EQ(refused.code, kExitRefused);
   EXPECT_NE(refused.err.find(address(72) + ": STATIC_IP 192.168.1.101 is outside its subnet 10.9.0.0/24"),
             std::string::npos)
       << refused.err;
