@@ -136,6 +136,43 @@ EOF
 play facts 0 -i "$work/hall.yml" "$work/facts.yml"
 expect_recap "facts" facts unit2:2:0:0
 
+# --- Units named by MAC: alone (placed by the remembered inventory), or
+# beside an address where veltra finds another unit and refuses it.
+"$veltra" inventory --range 127.0.232.0/28 --timeout 300 >/dev/null 2>&1 || fail "the hall's inventory"
+cat >"$work/macs.yml" <<'EOF'
+- hosts: hall
+  gather_facts: false
+  tasks:
+    - name: The second unit by its MAC alone
+      veltra.units.unit_settings:
+        mac: 02-00-00-00-02-32
+        settings: {HOSTNAME: hall-2}
+    - name: The first unit's address with the second unit's MAC
+      veltra.units.unit_settings:
+        host: 127.0.232.1
+        mac: 02-00-00-00-02-32
+        settings: {HOSTNAME: hall-1}
+      ignore_errors: true
+    - name: The third unit's firmware by its MAC alone
+      veltra.units.unit_upload:
+        mac: 02-00-00-00-02-33
+        system: "{{ firmware }}"
+    - name: The same by its address, which the audit log knows by the MAC
+      veltra.units.unit_upload:
+        host: 127.0.232.3
+        system: "{{ firmware }}"
+EOF
+unit1_writes=$(writes unit1)
+play macs 0 -i "$work/hall.yml" "$work/macs.yml" -e firmware="$work/firmware.bin"
+expect_count "the second unit named by MAC" macs.out '^changed: \[hall\] => .*"mac": "02-00-00-00-02-32"' 1
+expect_count "another unit at the address, in veltra's words" macs.out \
+  '^fatal: \[hall\]: FAILED! => .*"msg": "127\.0\.232\.1 02-00-00-00-02-32: .*a different unit answers at' 1
+[ "$(writes unit1)" -eq "$unit1_writes" ] || fail "the refused unit was written to"
+"$veltra" get 127.0.232.2 >"$work/unit2.name"
+expect_count "the second unit's new name" unit2.name '^HOSTNAME=hall-2$' 1
+[ "$(saved unit3)" -eq 1 ] || fail "the third unit received $(saved unit3) uploads, expected 1"
+expect_count "the upload by address, skipped" macs.out '^ok: \[hall\] => .*"msg": "127\.0\.232\.3 already has firmware\.bin' 1
+
 # --- The inventory plugin: the hall by veltra run now, the yard by its saved
 # report, and the dock, whose report has not come yet, without units.
 start_sim yard --units 2 --first 127.0.233.1
