@@ -13,9 +13,10 @@ description:
     there); if the last upload of that kind to it was this file (the same
     SHA-256 digest) and ended well, nothing is sent and the task is not
     changed, unless I(force).
-  - An upload record names the unit by its MAC when veltra knew it, and
-    otherwise by the host as given; a record of the host alone counts only
-    when this task names the unit by the same host.
+  - veltra records the MAC it finds at the unit before it sends anything, so
+    a record follows its unit when addresses move. A record without a MAC
+    (the unit did not say) counts only when this task names the unit by the
+    same host as that upload did.
   - In check mode nothing is sent; the task says whether it would send.
 version_added: 0.1.0
 options:
