@@ -323,6 +323,9 @@ TEST_F(FleetOps, MetricsSayWhatAnsweredAndWhatWentOfflineSinceTheLastRun) {
   EXPECT_NE(blocked.err.find("cannot write the metrics file"), std::string::npos) << blocked.err;
   EXPECT_NE(blocked.err.find("nothing was asked"), std::string::npos) << blocked.err;
   EXPECT_TRUE(stays->received().empty());
+  // Standard output holds the inventory itself.
+  EXPECT_EQ(veltra({"inventory", "--address", address(81), "--metrics", "-"}).code, kExitUsage);
+  EXPECT_TRUE(stays->received().empty());
 }
 
 TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
