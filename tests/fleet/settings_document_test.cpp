@@ -77,6 +77,7 @@ TEST(SettingsDocument, EveryRefusalNamesTheFileAndTheFault) {
   } cases[] = {
       {"nothing", "", "doc.json: not JSON (illegal value at byte 0)"},
       {"cut short", R"({"NTP": tr)", "doc.json: not JSON ("},
+      {"saved as UTF-16", std::string("\xFF\xFE{\0}\0", 6), "doc.json: not JSON (illegal value"},
       {"text after the object", std::string("{\"NTP\": true}\0x", 15), "doc.json: not JSON (garbage at the end"},
       {"nested past any document", std::string(5000, '['), "doc.json: not JSON (too deeply nested"},
       {"an array", R"([{"NTP": true}])", "doc.json: expected a JSON object"},
