@@ -10,6 +10,7 @@
 #include "fleet/datagram_ports.h"
 #include "fleet/deadline_queue.h"
 #include "link/core/codes.h"
+#include "link/net/answer_watch.h"
 #include "link/net/pause_clock.h"
 #include "link/net/precise_pause.h"
 #include "link/net/upload_session.h"
@@ -32,9 +33,6 @@ constexpr std::size_t kUnitsPerSocket = 32;
 constexpr int kBatchesPerTurn = 2;
 // When a socket's send queue is full for the moment, the rest go this much later.
 constexpr microseconds kSendAgainAfter{100};
-// The watch for the answer of a unit served alone; see watch_alone.
-constexpr microseconds kLongestWatch{250};
-constexpr microseconds kSlowLink{150};
 // Beside other units, the engine wakes at most this often: one wake-up then
 // serves every unit whose answer came or whose pause ended meanwhile, and a
 // wake-up is what costs (tens of microseconds of system time each on a
@@ -80,7 +78,7 @@ class UploadEngine::Loop {
     bool send_queued = false;
     Time sent_at{};
     Time last_event{};  // the latest moment the session was told of
-    microseconds typical_answer{100};
+    net::AnswerWatch watch;  // alone only: see watch_alone
   };
   struct Socket {
     std::vector<std::pair<std::uint32_t, std::size_t>> units;  // address and slot of each unit it serves now
@@ -257,18 +255,13 @@ class UploadEngine::Loop {
     return true;
   }
 
-  // A unit served alone is paced as the blocking upload paces it: a thread
-  // blocked in a wait wakes tens of microseconds after the answer lands (far
-  // later on a busy machine, where it must win a core back), and on loopback
-  // or a LAN the answer comes sooner than that, so the socket is watched
-  // without sleeping for about twice the answers seen so far. Slow links,
-  // where that would only burn the CPU, skip it.
+  // A unit served alone is paced as the blocking upload paces it: the socket
+  // is watched without sleeping for the answer for a short while
+  // (net::AnswerWatch) before the engine waits.
   void watch_alone(std::size_t slot) {
-    const Unit& u = units_[slot];
-    if (u.typical_answer > kSlowLink) return;
-    const microseconds watch = std::min(kLongestWatch, 2 * u.typical_answer + microseconds(20));
-    const Time start = u.sent_at;
-    const std::size_t socket = u.socket;
+    const microseconds watch = units_[slot].watch.next();
+    const Time start = units_[slot].sent_at;
+    const std::size_t socket = units_[slot].socket;
     while (units_[slot].session && units_[slot].session->phase() == Phase::AwaitBlock &&
            Clock::now() - start < watch)
       read_socket(socket);
@@ -295,14 +288,20 @@ class UploadEngine::Loop {
     }
     // Alone, the pause ends as precisely as the blocking upload's: a sleep
     // to shortly before its end and a busy wait for the rest. What arrived
-    // meanwhile is read before the packet goes.
+    // meanwhile is read before the packet goes, inside the pause, so that
+    // the look (a round trip to wineserver under wine) does not hold the
+    // packet back.
     if (running_ == 1 && !deadlines_.empty() && timeout > std::chrono::nanoseconds(0)) {
       const Unit& u = units_[deadlines_.earliest_slot()];
       if (u.session->phase() == Phase::Pause) {
-        net::pause_at_least(timeout);
-        timeout = std::chrono::nanoseconds(0);
+        net::pause_at_least(timeout, [this] { look_and_read(std::chrono::nanoseconds(0)); });
+        return;
       }
     }
+    look_and_read(timeout);
+  }
+
+  void look_and_read(std::chrono::nanoseconds timeout) {
     std::string error;
     const bool waited = ports_.wait(timeout, ready_, error);
     last_wake_ = Clock::now();
@@ -321,9 +320,14 @@ class UploadEngine::Loop {
   }
 
   // Reads one batch from socket p and hands each datagram to its unit; false
-  // when nothing more waits there.
+  // when nothing more is expected there. A unit has one packet outstanding,
+  // so a batch asks for no more answers than the socket serves units: where
+  // each read is a system call, that spares the one that finds it empty (a
+  // late duplicate waits for the next look). Only a full batch is followed
+  // by another.
   bool read_socket(std::size_t p) {
-    const Result<std::size_t> n = ports_.receive(p, incoming_);
+    const std::size_t expected = std::clamp<std::size_t>(sockets_[p].units.size(), 1, DatagramPorts::kReceiveBatch);
+    const Result<std::size_t> n = ports_.receive(p, std::span(incoming_).first(expected));
     if (!n) {
       fail_socket(p, n.error());
       return false;
@@ -343,9 +347,10 @@ class UploadEngine::Loop {
     Unit& u = units_[slot];
     const Time at = d.arrived ? std::clamp(*d.arrived, u.last_event, now) : now;
     answers_stamped_ = d.arrived.has_value();
-    // The watch follows when answers are seen here, as the blocking upload's does.
+    // The watch follows when answers are seen here (where the system stamps
+    // them, when they arrived), as the blocking upload's does.
     if (u.session->phase() == Phase::AwaitBlock && !d.bytes.empty())
-      u.typical_answer += (std::chrono::duration_cast<microseconds>(now - u.sent_at) - u.typical_answer) / 8;
+      u.watch.answered(std::chrono::duration_cast<microseconds>(at - u.sent_at));
     u.last_event = at;
     u.session->received(d.bytes, at);
     settle(slot);
