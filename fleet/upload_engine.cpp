@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -50,9 +54,24 @@ constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
 
 }  // namespace
 
+// What the engine's threads share: the runner's hooks, called one at a time
+// under `hooks`, and the counts that decide what starts and how a unit alone
+// is paced.
+struct UploadEngine::Shared {
+  explicit Shared(const UploadRun& r) : run(r) {}
+  const UploadRun& run;
+  std::mutex hooks;
+  std::condition_variable an_end;   // a unit ended, or the run starts no more
+  std::size_t running = 0;          // over every thread, under hooks
+  bool no_more = false;             // under hooks
+  std::atomic<std::uint64_t> ends{0};
+  std::atomic<std::size_t> running_now{0};  // read without the lock: is a unit alone?
+};
+
 class UploadEngine::Loop {
  public:
-  Loop(const UploadEngine& engine, const UploadRun& run) : engine_(engine), run_(run) {}
+  Loop(const UploadEngine& engine, Shared& shared, std::size_t share)
+      : engine_(engine), shared_(shared), run_(shared.run), share_(share) {}
 
   void serve() {
     const net::FineTimerScope fine_timer;  // the 1 ms pauses stay 1 ms on every platform
@@ -86,18 +105,38 @@ class UploadEngine::Loop {
     std::vector<std::size_t> due;              // slots whose datagram is due
   };
 
+  // Told Later, a thread asks again once a unit has ended on any thread;
+  // one with no unit of its own sleeps until then. Later while no unit runs
+  // on any thread ends the run like NoMore.
   void admit_more() {
-    while (!no_more_ && !waiting_for_an_end_ && running_ < std::max<std::size_t>(1, engine_.options_.max_at_once)) {
+    while (!no_more_ && running_ < share_) {
+      if (waiting_for_an_end_ && running_ > 0 && shared_.ends.load() == ends_when_told_later_) return;
+      std::unique_lock lock(shared_.hooks);
+      if (waiting_for_an_end_ && running_ == 0)
+        shared_.an_end.wait(lock, [&] { return shared_.no_more || shared_.ends.load() != ends_when_told_later_; });
+      waiting_for_an_end_ = false;
+      if (shared_.no_more) {
+        no_more_ = true;
+        return;
+      }
       const Admission a = run_.admit ? run_.admit() : Admission::no_more();
       if (a.kind == Admission::Kind::Start) {
+        ++shared_.running;
+        ++shared_.running_now;
+        lock.unlock();
         start(a);
-      } else if (a.kind == Admission::Kind::Later && running_ > 0) {
+      } else if (a.kind == Admission::Kind::Later && shared_.running > 0) {
         waiting_for_an_end_ = true;
+        ends_when_told_later_ = shared_.ends.load();
       } else {
+        shared_.no_more = true;
         no_more_ = true;
+        shared_.an_end.notify_all();
       }
     }
   }
+
+  bool alone() const { return shared_.running_now.load(std::memory_order_relaxed) == 1; }
 
   void start(const Admission& a) {
     std::size_t slot = units_.size();
@@ -144,7 +183,15 @@ class UploadEngine::Loop {
   }
 
   void report(std::size_t id, int percent) {
-    if (run_.progress) run_.progress(id, percent);
+    if (!run_.progress) return;
+    const std::lock_guard lock(shared_.hooks);
+    run_.progress(id, percent);
+  }
+
+  bool stop_requested() {
+    if (!run_.stop_requested) return false;
+    const std::lock_guard lock(shared_.hooks);
+    return run_.stop_requested();
   }
 
   // After anything happened to a unit: its end, its bar, and what it waits for next.
@@ -159,7 +206,7 @@ class UploadEngine::Loop {
     }
     switch (s.phase()) {
       case Phase::SendBlock:
-        if (run_.stop_requested && run_.stop_requested()) return finish(slot, true);
+        if (stop_requested()) return finish(slot, true);
         [[fallthrough]];
       case Phase::SendAnnouncement:
         deadlines_.erase(slot);
@@ -192,8 +239,12 @@ class UploadEngine::Loop {
     u.session.reset();
     free_slots_.push_back(slot);
     --running_;
-    waiting_for_an_end_ = false;
+    --shared_.running_now;
     if (!stopped && reached_an_end) report(id, 100);
+    const std::lock_guard lock(shared_.hooks);
+    --shared_.running;
+    ++shared_.ends;
+    shared_.an_end.notify_all();
     if (run_.finished) run_.finished(id, end);
   }
 
@@ -251,7 +302,7 @@ class UploadEngine::Loop {
       due.insert(due.end(), batch_slots_.begin() + static_cast<std::ptrdiff_t>(rest), batch_slots_.end());
       if (progress.error.empty()) return false;
     }
-    if (running_ == 1 && alone_block_sent && progress.sent == 1) watch_alone(batch_slots_[0]);
+    if (alone() && alone_block_sent && progress.sent == 1) watch_alone(batch_slots_[0]);
     return true;
   }
 
@@ -272,7 +323,7 @@ class UploadEngine::Loop {
     std::chrono::nanoseconds timeout = kIdleWait;
     if (!deadlines_.empty()) timeout = std::max(std::chrono::nanoseconds(0), deadlines_.earliest() - now);
     if (retry_sends_) timeout = std::min<std::chrono::nanoseconds>(timeout, kSendAgainAfter);
-    if (running_ > 1) {
+    if (!alone()) {
       const Time gap_end = last_wake_ + kWakeGap;
       const Time due = std::max(gap_end, now + timeout);
       if (answers_stamped_ && due <= now + kLongestBlindSleep) {
@@ -291,7 +342,7 @@ class UploadEngine::Loop {
     // meanwhile is read before the packet goes, inside the pause, so that
     // the look (a round trip to wineserver under wine) does not hold the
     // packet back.
-    if (running_ == 1 && !deadlines_.empty() && timeout > std::chrono::nanoseconds(0)) {
+    if (alone() && !deadlines_.empty() && timeout > std::chrono::nanoseconds(0)) {
       const Unit& u = units_[deadlines_.earliest_slot()];
       if (u.session->phase() == Phase::Pause) {
         net::pause_at_least(timeout, [this] { look_and_read(std::chrono::nanoseconds(0)); });
@@ -380,7 +431,9 @@ class UploadEngine::Loop {
   }
 
   const UploadEngine& engine_;
+  Shared& shared_;
   const UploadRun& run_;
+  const std::size_t share_;  // units this thread serves at once, at most
   DatagramPorts ports_;
   std::vector<Socket> sockets_;
   std::vector<Unit> units_;
@@ -389,6 +442,7 @@ class UploadEngine::Loop {
   std::size_t running_ = 0;
   bool no_more_ = false;
   bool waiting_for_an_end_ = false;
+  std::uint64_t ends_when_told_later_ = 0;
   bool retry_sends_ = false;
   Time last_wake_{};
   bool answers_stamped_ = false;  // the latest answer came with the system's arrival stamp
@@ -405,6 +459,25 @@ UploadEngine::UploadEngine(const link::UploadKind& kind, std::span<const std::ui
 
 UploadEngine::~UploadEngine() = default;
 
-void UploadEngine::run(const UploadRun& run) { Loop(*this, run).serve(); }
+std::size_t UploadEngine::threads() const {
+  const std::size_t at_once = std::max<std::size_t>(1, options_.max_at_once);
+  if (options_.threads > 0) return std::min(options_.threads, at_once);
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>((at_once + kUnitsPerThread - 1) / kUnitsPerThread, 1, cores);
+}
+
+// The calling thread serves the first share, one more thread each of the
+// others; the shares differ by one unit at most.
+void UploadEngine::run(const UploadRun& run) {
+  Shared shared(run);
+  const std::size_t n = threads();
+  const std::size_t at_once = std::max<std::size_t>(1, options_.max_at_once);
+  std::vector<std::unique_ptr<Loop>> loops;
+  for (std::size_t t = 0; t < n; ++t) loops.push_back(std::make_unique<Loop>(*this, shared, at_once / n + (t < at_once % n)));
+  std::vector<std::thread> others;
+  for (std::size_t t = 1; t < n; ++t) others.emplace_back([&loops, t] { loops[t]->serve(); });
+  loops[0]->serve();
+  for (std::thread& t : others) t.join();
+}
 
 }  // namespace veltra::fleet
