@@ -92,7 +92,7 @@ RunTally FleetRun::run(const UnitJob& job) {
 
 RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> end_transfers) {
   report_waiting();
-  // The engine holds a socket per 32 units and a thread per 256, so a
+  // The engine holds a socket per 32 units and a thread per 128, so a
   // thousand units at once take a few dozen files; only the names looked up
   // first, each lookup holding a socket for a moment, are kept within the
   // open-files limit as the worker threads are.

@@ -13,11 +13,12 @@
 // sleeps, at least 250 us between wake-ups, and each wake-up serves every
 // unit whose answer came or whose pause ended meanwhile.
 //
-// Up to 256 units are served from the calling thread; more at once are
+// Up to 128 units are served from the calling thread; more at once are
 // shared out among as many threads as that takes (no more than the
-// machine's cores), each with sockets of its own: on loopback a sent
-// datagram costs the sender some 4 us of system time, which for a thousand
-// units at once is more than one core has.
+// machine's cores), each with sockets of its own: on loopback a block
+// costs the sender some 5 us (the receiver's half of the delivery runs in
+// the sending call), so a core keeps up with about 200 units at once and
+// well only with fewer.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ namespace veltra::fleet {
 
 struct UploadEngineOptions {
   std::size_t max_at_once = 32;  // units served at once
-  std::size_t threads = 0;       // threads serving them; 0: one per 256 units at once
+  std::size_t threads = 0;       // threads serving them; 0: one per 128 units at once
   std::chrono::milliseconds receive_timeout{300};
   net::UploadOptions upload;     // resends and the shortest wait before one
   std::uint32_t local_address = 0;  // IPv4 (host order) the sockets bind to; 0: any
@@ -89,7 +90,7 @@ class UploadEngine {
   // How many threads run() serves the units from.
   std::size_t threads() const;
 
-  static constexpr std::size_t kUnitsPerThread = 256;
+  static constexpr std::size_t kUnitsPerThread = 128;
 
  private:
   class Loop;

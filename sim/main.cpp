@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
 
   QCoreApplication app(argc, argv);
   // One unit per consecutive address, each on a socket of its own, served
-  // by a thread per 128 units. Nothing outside this process can read a
+  // by a thread per 64 units. Nothing outside this process can read a
   // unit's history of datagrams, so none is kept.
   std::vector<veltra::sim::SimConfig> configs;
   for (int i = 0; i < parsed->config.units; ++i) {

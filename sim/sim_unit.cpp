@@ -23,10 +23,11 @@ using Clock = std::chrono::steady_clock;
 
 // How long one wait may last, so stop() is noticed promptly.
 constexpr int kTickMs = 20;
-// Units one serving thread takes at most. A thread serves a datagram in a
-// few microseconds, so a thousand units uploading at once (a block each per
-// millisecond or so) need several; idle threads cost nothing.
-constexpr std::size_t kUnitsPerThread = 128;
+// Units one serving thread takes at most. A datagram costs a thread some
+// 9 us on loopback (its reply's delivery included), so a thread keeps up
+// with about a hundred units uploading at once (a block each per
+// millisecond or so), and well only with fewer; idle threads cost nothing.
+constexpr std::size_t kUnitsPerThread = 64;
 
 // A reply the protocol made and the faults let through, and where it goes.
 struct Reply {

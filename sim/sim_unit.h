@@ -65,7 +65,7 @@ struct GroupStartFailure {
   std::string text;
 };
 
-// Units served together: each thread of the group serves up to 128 of them
+// Units served together: each thread of the group serves up to 64 of them
 // and waits on all their sockets at once, so many busy units cost one
 // wake-up for every datagram that arrived meanwhile instead of a thread
 // switch each, and idle ones cost nothing.
