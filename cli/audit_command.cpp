@@ -51,7 +51,7 @@ int run_audit(const Args& args, Console& console) {
     console.err(reading.error());
     return kExitBadFile;
   }
-  for (const QJsonObject& w : reading->writes) {
+  for (const QJsonObject& w : reading->records) {
     if (parsed.has("--json")) {
       console.out(json_line(w));
       continue;
@@ -60,10 +60,12 @@ int run_audit(const Args& args, Console& console) {
   }
   if (reading->unreadable > 0)
     console.err(std::to_string(reading->unreadable) +
-                (reading->unreadable == 1 ? " line is not an audit line" : " lines are not audit lines") +
-                " and were passed over");
-  console.err(std::to_string(reading->writes.size()) +
-              (reading->writes.size() == 1 ? " write command" : " write commands") + " in " +
+                (reading->unreadable == 1 ? " line is not an audit line and was passed over"
+                                          : " lines are not audit lines and were passed over"));
+  const std::size_t uploads = fleet::upload_count(reading->records);
+  const std::size_t writes = reading->records.size() - uploads;
+  console.err(std::to_string(writes) + (writes == 1 ? " write command" : " write commands") + " and " +
+              std::to_string(uploads) + (uploads == 1 ? " upload" : " uploads") + " in " +
               QDir::toNativeSeparators(path).toStdString());
   return kExitOk;
 }

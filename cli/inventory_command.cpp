@@ -14,6 +14,7 @@
 #include "fleet/inventory_findings.h"
 #include "fleet/inventory_report.h"
 #include "fleet/inventory_store.h"
+#include "fleet/writable_path.h"
 #include "link/net/latin1.h"
 
 namespace veltra::cli {
@@ -34,7 +35,9 @@ std::string settings_text(const InventoryUnit& u) {
     if (!u.settings.contains(key)) continue;
     out += (out.empty() ? "" : " ") + std::string(info.key) + "=" + shown_value(u.settings.value(key));
   }
-  if (!u.missing.isEmpty()) out += " (no reply for " + u.missing.join(QStringLiteral(", ")).toStdString() + ")";
+  if (!u.missing.isEmpty())
+    out += " (no reply for " + u.missing.join(QStringLiteral(", ")).toStdString() +
+           (u.asked && u.online ? "; values shown for them are the last known" : "") + ")";
   return out;
 }
 
@@ -57,9 +60,11 @@ std::string change_text(const UnitChange& c) {
   return changes.empty() ? text : text + ": " + changes;
 }
 
-// -o: CSV or JSON by the name's ending; a usage error text when it is neither.
-std::optional<std::string> report_format(const std::string& path) {
-  const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+// -o: CSV or JSON as --format says, or else by the name's ending; nothing
+// when neither tells (standard output, a device).
+std::optional<std::string> report_format(const std::string& path, const std::string& format) {
+  const QString suffix = format.empty() ? QFileInfo(QString::fromStdString(path)).suffix().toLower()
+                                        : QString::fromStdString(format).toLower();
   if (suffix == QLatin1String("csv") || suffix == QLatin1String("json")) return suffix.toStdString();
   return std::nullopt;
 }
@@ -85,12 +90,13 @@ void print_report(const Report& report, bool json, Console& console) {
     const InventoryUnit& u = row.unit;
     if (json) {
       console.out(json_line(fleet::row_json(row)));
-    } else if (u.online) {
+    } else if (u.asked && u.online) {
       const std::string iface = u.interface_name.isEmpty() ? "-" : u.interface_name.toStdString();
       console.out(mac_of(u) + "\t" + u.address.toStdString() + "\t" + iface + "\t" + shown_text(u.answer) + "\t" +
                   settings_text(u));
     } else {
-      console.out(mac_of(u) + "\t" + u.address.toStdString() + "\toffline\tlast seen " + fleet::report_time(u.last_seen));
+      console.out(mac_of(u) + "\t" + u.address.toStdString() + "\t" + fleet::unit_status_name(u) + "\tlast seen " +
+                  fleet::report_time(u.last_seen));
     }
   }
   for (const auto& f : report.findings) console.out(json ? json_line(f.json) : "finding: " + f.text.toStdString());
@@ -104,6 +110,9 @@ struct InventoryOptions {
   bool json = false;
   bool remember = true;
   std::string output;
+  std::string format;  // "csv" or "json"
+  // -o is standard output: the report is all it holds, without the listing.
+  bool report_only = false;
 };
 
 std::optional<int> inventory_options(const ParsedOptions& parsed, Console& console, InventoryOptions& out) {
@@ -126,8 +135,16 @@ std::optional<int> inventory_options(const ParsedOptions& parsed, Console& conso
   out.json = parsed.has("--json");
   out.remember = !parsed.has("--no-remember");
   out.output = parsed.value("--output");
-  if (parsed.has("--output") && !report_format(out.output))
-    return bad("--output: the file's name must end in .csv or .json");
+  if (parsed.has("--format")) {
+    if (!report_format({}, parsed.value("--format"))) return bad("--format: expected csv or json");
+    if (!parsed.has("--output")) return bad("--format is the format of -o FILE, which is not given");
+  }
+  if (!parsed.has("--output")) return std::nullopt;
+  const auto format = report_format(out.output, parsed.value("--format"));
+  if (!format) return bad("--output: the file's name must end in .csv or .json, or --format csv|json must say which");
+  out.format = *format;
+  out.report_only = output_kind(out.output) == OutputKind::StandardOutput;
+  if (out.report_only && out.json) return bad("--json and -o " + out.output + " would both write standard output");
   return std::nullopt;
 }
 
@@ -155,6 +172,13 @@ int run_inventory(const Args& args, Console& console) {
   fleet::SweepPlan plan;
   if (auto code = sweep_plan_from(parsed, "inventory", console, plan)) return *code;
 
+  // A report that could not be written at the end would lose the run.
+  if (!chosen.output.empty() && output_kind(chosen.output) != OutputKind::InPlace &&
+      output_kind(chosen.output) != OutputKind::StandardOutput && output_kind(chosen.output) != OutputKind::StandardError)
+    if (auto writable = fleet::check_writable(chosen.output, "the report"); !writable) {
+      console.err(writable.error() + "; nothing was asked");
+      return kExitBadFile;
+    }
   const QString path = fleet::default_inventory_path();
   const fleet::RememberedInventory last = remembered(path, chosen.remember, console);
 
@@ -168,13 +192,17 @@ int run_inventory(const Args& args, Console& console) {
   const auto units =
       fleet::take_inventory(found.found, chosen.run, chosen.attempts, events, [] { return stop_requested(); });
 
-  const auto looked = [&plan](std::uint32_t a) { return plan.covers(a); };
+  // A run stopped part of the way did not ask every address it covers: no
+  // unit is called gone on its word, and nothing it found replaces a report
+  // or the remembered inventory.
+  const bool finished = !stop_requested();
+  const auto looked = [&plan, finished](std::uint32_t a) { return finished && plan.covers(a); };
   const fleet::Inventory before = last.inventory.value_or(fleet::Inventory{});
   const auto changes = fleet::compare_inventories(before, units, looked);
   const QDateTime now = QDateTime::currentDateTimeUtc();
   const fleet::Inventory merged = fleet::merged_inventory(before, units, looked, now);
   const Report report = make_report(merged, changes, fleet::find_problems(units));
-  print_report(report, chosen.json, console);
+  if (!chosen.report_only) print_report(report, chosen.json, console);
 
   std::size_t read = 0;
   for (const auto& u : units)
@@ -182,14 +210,22 @@ int run_inventory(const Args& args, Console& console) {
   console.err(fleet::inventory_summary(units, report.findings.size(), changes,
                                        last.inventory ? std::optional<QDateTime>(before.time) : std::nullopt));
 
+  if (!finished) {
+    std::string kept = "stopped before the run was over: ";
+    kept += chosen.output.empty() ? "no report written" : "no report written to " + chosen.output;
+    kept += chosen.remember ? ", and the remembered inventory is left as it was" : "";
+    console.err(kept);
+    return stop_exit_code();
+  }
   int code = units.empty() ? kExitNoResponse : (read == units.size() ? kExitOk : kExitFailed);
   if (!chosen.output.empty()) {
-    const QByteArray bytes = *report_format(chosen.output) == "csv"
+    const QByteArray bytes = chosen.format == "csv"
                                  ? QByteArray::fromStdString(fleet::csv_report(report.rows))
                                  : fleet::json_report(report.rows, report.findings, now);
     if (auto written = write_output(chosen.output, bytes, console); !written) {
-      console.err(written.error());
-      code = kExitFailed;
+      // The changes of this run stay to be reported by the next one.
+      console.err(written.error() + (chosen.remember ? "; the remembered inventory is left as it was" : ""));
+      return kExitFailed;
     }
   }
   if (stop_requested()) return stop_exit_code();

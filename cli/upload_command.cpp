@@ -1,10 +1,13 @@
 // upload: a system file or a web server file to one unit or many.
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/stop.h"
 #include "cli/unit_command.h"
+#include "fleet/audit_log.h"
 #include "fleet/upload_verdict.h"
 #include "link/core/codes.h"
 #include "link/core/upload_kind.h"
@@ -42,7 +45,7 @@ std::string progress_line(int percent, const std::string& host, int columns) {
 // What the operator is told of one unit's upload (in the fleet library's
 // words, as the window shows it), and its exit code.
 UnitResult upload_result(const fleet::UnitEnd& end, std::size_t size) {
-  const fleet::UnitVerdict verdict = fleet::upload_verdict(end.outcome, end.stopped, size);
+  const fleet::UnitVerdict verdict = fleet::upload_verdict(end, size);
   if (end.stopped) return interrupted(verdict.reason);
   const net::UploadOutcome& outcome = end.outcome;
   UnitResult r;
@@ -58,7 +61,8 @@ UnitResult upload_result(const fleet::UnitEnd& end, std::size_t size) {
     case net::UploadResult::NoResponse: r.exit_code = kExitNoResponse; break;
     case net::UploadResult::ChecksumError: r.exit_code = kExitChecksum; break;
     case net::UploadResult::BadFile: r.exit_code = kExitBadFile; break;
-    case net::UploadResult::SocketError: r.exit_code = kExitFailed; break;
+    case net::UploadResult::SocketError:
+    case net::UploadResult::OtherUnit: r.exit_code = kExitFailed; break;
   }
   return r;
 }
@@ -70,11 +74,11 @@ int run_upload(const Args& args, Console& console) {
   if (auto code = prepare_unit_command("upload", args, console, cmd))
     return *code;
   if (cmd.parsed.has("--system") == cmd.parsed.has("--wsf"))
-    return usage_error(console, "give one of --system FILE and --wsf FILE", "upload");
+    return refuse_run(cmd, kExitUsage, "give one of --system FILE and --wsf FILE", console);
   net::UploadOptions options;
   if (cmd.parsed.has("--resend")) {
     const auto resends = parse_int(cmd.parsed.value("--resend"), 0, kMaxResend);
-    if (!resends) return usage_error(console, "--resend: expected 0 to " + std::to_string(kMaxResend), "upload");
+    if (!resends) return refuse_run(cmd, kExitUsage, "--resend: expected 0 to " + std::to_string(kMaxResend), console);
     options.resends = *resends;
   }
   const bool system = cmd.parsed.has("--system");
@@ -83,12 +87,15 @@ int run_upload(const Args& args, Console& console) {
 
   // Read once, before any unit is asked anything: a bad file sends nothing.
   auto file = net::read_upload_file(QString::fromStdString(path), kind);
-  if (!file) {
-    console.err(file.error().text);
-    return kExitBadFile;
-  }
+  if (!file) return refuse_run(cmd, kExitBadFile, file.error().text, console);
   const link::Bytes bytes = *std::move(file);
-  const std::vector<std::string>& hosts = cmd.hosts;
+  // Each unit's upload is recorded when it ends, so a run whose record
+  // cannot be written sends nothing.
+  auto audit = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra");
+  if (!audit) return refuse_run(cmd, kExitBadFile, audit.error() + "; nothing was sent", console);
+  // Ctrl-C cuts the transfers under way (see run_fleet_upload), and the note says so.
+  set_stop_note(kUploadStopNote);
+  const std::vector<std::string> hosts = fleet::target_hosts(cmd.targets);
   const bool single = hosts.size() == 1;
   const bool bar_shown = single && console.terminal() && !cmd.fleet.json;
 
@@ -105,7 +112,8 @@ int run_upload(const Args& args, Console& console) {
     if (bar_shown) console.out_raw("\n");
     return upload_result(end, bytes.size());
   };
-  return run_fleet_upload(hosts, cmd.fleet, {kind, bytes, options}, result, percent, console);
+  const fleet::UploadWork work{kind, bytes, options, audit->get(), QFileInfo(QString::fromStdString(path)).fileName().toStdString()};
+  return run_fleet_upload(cmd.targets, cmd.fleet, work, result, percent, console);
 }
 
 }  // namespace veltra::cli

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -26,6 +27,7 @@ WriteKey key_of(const QJsonObject& o) {
 
 bool wanted(const QJsonObject& o, const AuditFilter& filter) {
   if (filter.host && o.value("host").toString() != *filter.host) return false;
+  if (filter.setting && o.value("setting").toString() != *filter.setting) return false;
   if (filter.since) {
     const QDateTime at = QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs);
     if (!at.isValid() || at < *filter.since) return false;
@@ -63,20 +65,25 @@ Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter) 
     const QJsonDocument doc = QJsonDocument::fromJson(line);
     const QJsonObject o = doc.object();
     const QString event = o.value("event").toString();
-    if (!doc.isObject() || (event != QLatin1String("write") && event != QLatin1String("read-back"))) {
+    if (!doc.isObject() || (event != QLatin1String("write") && event != QLatin1String("read-back") &&
+                            event != QLatin1String("upload"))) {
       ++out.unreadable;
+      continue;
+    }
+    if (event == QLatin1String("upload")) {
+      if (wanted(o, filter)) out.records.push_back(o);
       continue;
     }
     const WriteKey key = key_of(o);
     if (event == QLatin1String("write")) {
       pending.erase(key);
       if (!wanted(o, filter)) continue;
-      pending[key] = out.writes.size();
-      out.writes.push_back(o);
+      pending[key] = out.records.size();
+      out.records.push_back(o);
       continue;
     }
     if (const auto it = pending.find(key); it != pending.end()) {
-      out.writes[it->second].insert("confirmed", o.value("confirmed"));
+      out.records[it->second].insert("confirmed", o.value("confirmed"));
       pending.erase(it);
     }
   }
@@ -96,13 +103,29 @@ std::string text_of(const QJsonValue& v) {
   return v.isString() ? net::shown_unit_text(net::to_latin1(v.toString())).toStdString() : "-";
 }
 
+bool is_upload(const QJsonObject& record) { return record.value("event").toString() == QLatin1String("upload"); }
+
+std::string upload_text(const QJsonObject& u) {
+  const std::string outcome = text_of(u.value("outcome"));
+  const std::string reason = u.value("reason").isString() ? ": " + text_of(u.value("reason")) : "";
+  return "upload " + text_of(u.value("kind")) + "\t" + text_of(u.value("file")) + " (" +
+         std::to_string(u.value("size").toInteger()) + " bytes, sha256 " +
+         text_of(u.value("sha256")).substr(0, 12) + ")\t" + outcome + reason;
+}
+
 }  // namespace
 
-std::string audit_line_text(const QJsonObject& w) {
-  return text_of(w.value("time")) + "\t" + text_of(w.value("program")) + "\t" + text_of(w.value("user")) + "\t" +
-         text_of(w.value("host")) + "\t" + text_of(w.value("mac")) + "\t" + text_of(w.value("setting")) + "\t" +
-         shown_value(w.value("old")) + " \u2192 " + shown_value(w.value("new")) + "\t" +
-         confirmation(w.value("confirmed"));
+std::string audit_line_text(const QJsonObject& r) {
+  const std::string who = text_of(r.value("time")) + "\t" + text_of(r.value("program")) + "\t" +
+                          text_of(r.value("user")) + "\t" + text_of(r.value("host")) + "\t" +
+                          text_of(r.value("mac")) + "\t";
+  if (is_upload(r)) return who + upload_text(r);
+  return who + text_of(r.value("setting")) + "\t" + shown_value(r.value("old")) + " \u2192 " +
+         shown_value(r.value("new")) + "\t" + confirmation(r.value("confirmed"));
+}
+
+std::size_t upload_count(const std::vector<QJsonObject>& records) {
+  return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), is_upload));
 }
 
 }  // namespace veltra::fleet

@@ -16,9 +16,12 @@
 namespace veltra::fleet {
 
 // Why a value is refused; the text names the setting. On the command line it
-// is a usage error, in a file a bad file.
+// is a usage error, in a file a bad file. A plan whose every value fits may
+// still be refused whole, for what it would do to units (one unit planned
+// twice, one identity for two): the command line tells that apart.
 struct ValueRefusal {
   std::string text;
+  bool harms_units = false;
 };
 
 // A setting by its name, in any case ("hostname", "MAIL_PASS").
@@ -41,6 +44,11 @@ Result<Change, ValueRefusal> typed_change(const link::Setting& info, const QStri
                                      TextSource source = TextSource::Typed);
 // The same for text read from the command line or a CSV file, which is UTF-8.
 Result<Change, ValueRefusal> typed_change(const link::Setting& info, std::string_view utf8);
+
+// MAC, STATIC_IP and HOSTNAME tell units apart: one value of them for
+// several units would give them one identity. Refused (the first such
+// change) when the changes go to more than one unit.
+Result<void> check_no_shared_identity(const Changes& changes, std::size_t units);
 
 // "KEY=VALUE" from the command line into a checked change.
 Result<Change, ValueRefusal> parse_assignment(std::string_view text);

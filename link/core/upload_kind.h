@@ -20,11 +20,12 @@ struct UploadKind {
   bool pump_before_each_block;
   bool pump_before_read;
   bool close_after_success;    // the dialog closes shortly after a success
+  std::string_view key;        // "system", "wsf": as veltra's options and the audit log name it
 };
 
 inline constexpr UploadKind kSystemUpload{"system file", kSystemBlockTag, 0, 134999, "under 135000 bytes",
-                                          true, false, true};
+                                          true, false, true, "system"};
 inline constexpr UploadKind kWebUpload{"web server file", kWebBlockTag, 513, 380000, "at most 380000 bytes",
-                                       false, true, false};
+                                       false, true, false, "wsf"};
 
 }  // namespace veltra::link

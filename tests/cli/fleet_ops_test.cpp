@@ -3,11 +3,14 @@
 // folder of its own.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <map>
+#include <sstream>
 
 #include "cli_harness.h"
 
@@ -161,16 +164,57 @@ TEST_F(FleetOps, EveryWriteCommandIsInTheAuditLogWithItsReadBack) {
   EXPECT_EQ(veltra({"audit", "--host", address(42)}).out, "");
 }
 
+// Which units got which file, and how it ended, can be told afterwards: one
+// record per unit whose upload started, with the file's digest.
+TEST_F(FleetOps, EveryUnitsUploadIsInTheAuditLogWithTheFilesDigest) {
+  auto unit = start_unit(address(81));
+  sim::Faults quiet;
+  quiet.silent = true;
+  auto silent = start_unit(address(82), sim::default_settings(), quiet);
+  const std::string file = write("fw.bin", "firmware bytes");
+  const ToolRun r = veltra({"upload", address(81), address(82), "--system", file, "--timeout", "100", "--resend", "1"});
+  EXPECT_EQ(r.code, kExitFailed) << r.err;
+  const ToolRun audit = veltra({"audit", "--json"});
+  ASSERT_EQ(audit.code, 0) << audit.err;
+  std::map<std::string, QJsonObject> by_host;
+  std::istringstream lines(audit.out);
+  for (std::string line; std::getline(lines, line);) {
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+    by_host[o.value("host").toString().toStdString()] = o;
+  }
+  ASSERT_EQ(by_host.size(), 2u) << audit.out;
+  // sha256 of "firmware bytes"
+  const QString digest = QString::fromLatin1(
+      QCryptographicHash::hash("firmware bytes", QCryptographicHash::Sha256).toHex());
+  for (const auto& [host, outcome] : {std::pair{address(81), "ok"}, std::pair{address(82), "silent"}}) {
+    SCOPED_TRACE(host);
+    const QJsonObject& o = by_host[host];
+    EXPECT_EQ(o.value("event"), "upload");
+    EXPECT_EQ(o.value("kind"), "system");
+    EXPECT_EQ(o.value("file"), "fw.bin");
+    EXPECT_EQ(o.value("size"), 14);
+    EXPECT_EQ(o.value("sha256"), digest);
+    EXPECT_EQ(o.value("outcome"), outcome);
+    EXPECT_FALSE(o.value("reason").toString().isEmpty());  // the outcome's own words
+  }
+  const ToolRun text = veltra({"audit", "--host", address(81)});
+  EXPECT_NE(text.out.find("\tupload system\tfw.bin (14 bytes, sha256 " + digest.left(12).toStdString() + ")\tok: File successfully transmited.\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.err.find("0 write commands and 1 upload in"), std::string::npos) << text.err;
+}
+
 TEST_F(FleetOps, ARunThatCannotWriteTheAuditLogWritesNoUnit) {
   auto unit = start_unit(address(51));
   // The data folder would have to be made inside a file.
   qputenv("VELTRA_DATA_DIR", QFile::encodeName(QString::fromStdString(write("blocker", "") + "/data")));
   for (const auto& args : std::vector<std::vector<std::string>>{{"set", address(51), "HOSTNAME=x"},
-                                                                  {"import", "--csv", write("p.csv", "host,NTP\n" + address(51) + ",off\n")}}) {
+                                                                  {"import", "--csv", write("p.csv", "host,NTP\n" + address(51) + ",off\n")},
+                                                                  {"upload", address(51), "--system", write("f.bin", "x")}}) {
     const ToolRun r = veltra(args);
     EXPECT_EQ(r.code, kExitBadFile) << args[0];
     EXPECT_NE(r.err.find("cannot write the audit log"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("no unit was written"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(args[0] == "upload" ? "nothing was sent" : "no unit was written"), std::string::npos) << r.err;
   }
   EXPECT_TRUE(unit->received().empty());
   // Reading and previewing need no log.
@@ -201,6 +245,28 @@ TEST_F(FleetOps, BadRangesAndRatesAreRefusedBeforeAnyQuery) {
   EXPECT_FALSE(QFile::exists(data() + "/inventory.json"));
 }
 
+// Ranges a person lists, overlapping or in one --range split by commas:
+// every address is asked once, so the wait ends as soon as all have answered.
+TEST_F(FleetOps, RangesSplitByCommasAndOverlappingRangesAskEachAddressOnce) {
+  auto unit = start_unit(address(91));
+  const struct {
+    std::vector<std::string> ranges;
+    const char* sent;
+  } cases[] = {
+      {{"--range", "127.0.163.0/24", "--range", "127.0.163.0/25"}, "(254 sent)"},
+      {{"--range", "127.0.163.64/26,127.0.163.0/25"}, "(126 sent)"},
+      {{"--range", "127.0.163.91-127.0.163.91;127.0.163.80/28"}, "(14 sent)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"discover", "--rate", "5000", "--timeout", "200"};
+    args.insert(args.end(), c.ranges.begin(), c.ranges.end());
+    const ToolRun r = veltra(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.sent), std::string::npos) << c.sent << " " << r.err;
+    EXPECT_EQ(count_lines(r.out, address(91)), 1u) << r.out;
+  }
+}
+
 TEST_F(FleetOps, AnUnreadableInventoryIsKeptAsideAndTheRunCountsAsTheFirst) {
   auto unit = start_unit(address(61));
   ASSERT_TRUE(QDir().mkpath(data()));
@@ -226,7 +292,7 @@ TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
   auto c = start_unit(address(73));
   const std::string hosts = write("hosts.txt", address(71) + "\n" + address(72) + "\n" + address(73) + "\n");
   const ToolRun refused = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+"});
-  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_EQ(refused.code, kExitRefused);
   EXPECT_NE(refused.err.find(address(72) + ": STATIC_IP 192.168.1.101 is outside its subnet 10.9.0.0/24"),
             std::string::npos)
       << refused.err;
@@ -235,7 +301,7 @@ TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
 
   b->set_settings(sim::default_settings());
   // Successive addresses give each unit its own; one HOSTNAME beside them would not.
-  EXPECT_EQ(veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "HOSTNAME=row"}).code, kExitUsage);
+  EXPECT_EQ(veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "HOSTNAME=row"}).code, kExitRefused);
   const ToolRun done = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "MAIL_NAME=row"});
   EXPECT_EQ(done.code, 0) << done.err;
   EXPECT_EQ(a->settings().static_ip, (link::Ipv4{192, 168, 1, 100}));

@@ -66,9 +66,9 @@ TEST(AuditLog, OneLinePerWriteWithOldAndNewAndThePasswordOnlyAsChanged) {
 
   const auto read = read_audit(path, {});
   ASSERT_TRUE(read);
-  ASSERT_EQ(read->writes.size(), 3u);
-  EXPECT_EQ(read->writes[0].value("confirmed"), QJsonValue(true));  // merged from the read-back
-  EXPECT_TRUE(read->writes[1].value("confirmed").isNull());
+  ASSERT_EQ(read->records.size(), 3u);
+  EXPECT_EQ(read->records[0].value("confirmed"), QJsonValue(true));  // merged from the read-back
+  EXPECT_TRUE(read->records[1].value("confirmed").isNull());
 }
 
 TEST(AuditLog, ReadBackConfirmsTheLatestWriteOnlyAndFiltersPickLines) {
@@ -99,10 +99,10 @@ TEST(AuditLog, ReadBackConfirmsTheLatestWriteOnlyAndFiltersPickLines) {
     SCOPED_TRACE(c.name);
     const auto read = read_audit(path, c.filter);
     ASSERT_TRUE(read);
-    ASSERT_EQ(read->writes.size(), c.expected.size());
+    ASSERT_EQ(read->records.size(), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(read->writes[i].value("host").toString(), c.expected[i].first);
-      EXPECT_EQ(read->writes[i].value("confirmed"), c.expected[i].second);
+      EXPECT_EQ(read->records[i].value("host").toString(), c.expected[i].first);
+      EXPECT_EQ(read->records[i].value("confirmed"), c.expected[i].second);
     }
   }
 }
@@ -142,9 +142,44 @@ TEST(AuditLog, ALineCutShortIsCountedAndTheRestIsRead) {
   f.close();
   const auto read = read_audit(path, {});
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->writes.size(), 1u);
+  EXPECT_EQ(read->records.size(), 1u);
   EXPECT_EQ(read->unreadable, 1u);
-  EXPECT_EQ(read->writes[0].value("program"), "veltra-setup");
+  EXPECT_EQ(read->records[0].value("program"), "veltra-setup");
+}
+
+// A line cut short (a full disk, a killed writer) is ended before the next
+// one, whether it was there when the log was opened or came meanwhile from
+// another program: no later line is glued to it and lost.
+TEST(AuditLog, ALineCutShortIsEndedBeforeTheNextLine) {
+  const link::UnitSettings s = sim::default_settings();
+  const QByteArray fragment = "{\"event\":\"write\",\"host\":\"127.0.162.9\",\"sett";
+  for (const bool while_open : {false, true}) {
+    SCOPED_TRACE(while_open ? "cut short while the log is open" : "cut short before it was opened");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audit.jsonl"));
+    auto cut_short = [&] {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::Append));
+      f.write(fragment);
+    };
+    if (!while_open) cut_short();
+    auto log = AuditLog::open(path, "veltra");
+    ASSERT_TRUE(log) << log.error();
+    if (while_open) {
+      (*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::NTP), &s, s);
+      cut_short();
+    }
+    (*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::DHCP), &s, s);
+    (*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::HOSTNAME), &s, s);
+    const auto lines = lines_of(path);
+    ASSERT_EQ(lines.size(), while_open ? 4 : 3);
+    EXPECT_EQ(lines[while_open ? 1 : 0], fragment);
+    const auto read = read_audit(path, {});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->unreadable, 1u);
+    ASSERT_EQ(read->records.size(), while_open ? 3u : 2u);
+    EXPECT_EQ(read->records[read->records.size() - 2].value("setting"), "DHCP");
+  }
 }
 
 }  // namespace
