@@ -32,6 +32,7 @@ class BlockingUpload {
 
   void run() {
     client_.open();
+    take_earlier_answers();
     std::size_t acknowledged = 0;
     while (!session_.done()) {
       step();
@@ -43,6 +44,18 @@ class BlockingUpload {
   }
 
  private:
+  // What waits on the socket before the upload's first datagram goes out
+  // answers an earlier exchange (a late or duplicated answer to the load, a
+  // copy of the last acknowledgement of the upload before). Read after the
+  // announcement, it would pass for the announcement's answer.
+  void take_earlier_answers() {
+    for (int i = 0; i < kMaxWaitingDatagrams; ++i) {
+      std::optional<Datagram> d = client_.receive_one(0);
+      if (!d) return;
+      if (from_unit(*d)) session_.received(bytes_of(d->bytes), Clock::now());
+    }
+  }
+
   void step() {
     switch (session_.phase()) {
       case UploadSession::Phase::SendIdentity:
