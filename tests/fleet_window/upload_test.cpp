@@ -70,8 +70,8 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
 }
 
 TEST_F(UploadTest, AFileThatCannotBeSentKeepsTheFormOpenAndSendsNothing) {
-  startUnits(167, 1);
-  findOn(QStringLiteral("127.0.167.1/32"));
+  startUnits(177, 1);
+  findOn(QStringLiteral("127.0.177.1/32"));
   ASSERT_EQ(window->model().rowCount(), 1) << status().toStdString();
   window->table().selectAll();
   units[0]->clear_received();
