@@ -11,6 +11,7 @@
 #include "ui/guarded.h"
 #include "ui/ipv4_edit.h"
 #include "ui/message_box.h"
+#include "ui/screen_fit.h"
 #include "ui_apply_dialog.h"
 
 namespace veltra::fleet_window {
@@ -52,6 +53,7 @@ ApplyDialog::ApplyDialog(int selectedUnits, Check check, QWidget* parent)
   connect(ui_->previewButton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { onPreview(); }); });
   connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
   updateEnabled();
+  ui::keepOnScreen(*this);
 }
 
 ApplyDialog::~ApplyDialog() = default;
@@ -107,6 +109,27 @@ ApplyInput ApplyDialog::input() const {
   }
   in.successiveAddresses = ui_->staticIpChange->isChecked() && ui_->successiveCheck->isChecked();
   return in;
+}
+
+void ApplyDialog::setInput(const ApplyInput& in) {
+  ui_->valuesRadio->setChecked(in.source == ApplyInput::Source::Values);
+  ui_->documentRadio->setChecked(in.source == ApplyInput::Source::Document);
+  ui_->planRadio->setChecked(in.source == ApplyInput::Source::Plan);
+  if (in.source == ApplyInput::Source::Document) ui_->documentEdit->setText(in.path);
+  if (in.source == ApplyInput::Source::Plan) ui_->planEdit->setText(in.path);
+  for (const auto& [box, setting] : changeBoxes_) {
+    const auto typed = std::find_if(in.values.begin(), in.values.end(),
+                                    [&](const auto& v) { return v.first->code == setting->code; });
+    box->setChecked(typed != in.values.end());
+    if (typed == in.values.end()) continue;
+    QWidget* field = ui::fieldOf(fields_, *setting);
+    if (setting->kind == ValueKind::Flag)
+      static_cast<QCheckBox*>(field)->setChecked(typed->second == QLatin1String("on"));
+    else
+      static_cast<QLineEdit*>(field)->setText(typed->second);
+  }
+  ui_->successiveCheck->setChecked(in.successiveAddresses);
+  updateEnabled();
 }
 
 QString ApplyDialog::formProblem() const {

@@ -69,7 +69,10 @@ QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow>
           return w.row.key().isEmpty() ? QStringLiteral("@") + QString::fromStdString(w.host) : w.row.key();
         };
         events.progress = [&](const fleet::UnitProgress& p) {
-          inbox_.post(RowUpdate{keyOf(p.index), std::nullopt, rowState(p)});
+          // Nothing is written: a unit read for the preview is "previewed", not done.
+          RowState state = rowState(p);
+          if (state.kind == RowState::Kind::Done) state.kind = RowState::Kind::Previewed;
+          inbox_.post(RowUpdate{keyOf(p.index), std::nullopt, state});
         };
         if (series) {
           // Every unit read and every address checked before anything is written.
@@ -97,8 +100,8 @@ QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow>
           const fleet::ApplyOutcome& o = outcomes[unit.index()];
           if (o.end == fleet::ApplyOutcome::End::DryRun)
             return fleet::UnitVerdict{fleet::UnitStatus::Ok,
-                                      "previewed: " + std::to_string(o.changed.size()) +
-                                          (o.changed.size() == 1 ? " change" : " changes")};
+                                      std::to_string(o.changed.size()) +
+                                          (o.changed.size() == 1 ? " change would be written" : " changes would be written")};
           return writeVerdict(o, (*writes)[unit.index()].identity);
         });
         const QDateTime seen = QDateTime::currentDateTimeUtc();
@@ -129,7 +132,7 @@ QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow>
   return {};
 }
 
-QString FleetSession::write(const RunSettings& settings) {
+QString FleetSession::write(const RunSettings& settings, std::vector<UnitRow> table) {
   if (busy_) return QStringLiteral("A run is going on.");
   if (!planned_) return QStringLiteral("Nothing to write: preview first.");
   std::vector<PlannedWrite> writes;
@@ -141,13 +144,16 @@ QString FleetSession::write(const RunSettings& settings) {
   auto opened = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra-fleet");
   if (!opened) return qtext(opened.error()) + QStringLiteral("; nothing was written.");
   std::shared_ptr<fleet::AuditLog> audit = std::move(*opened);
-  start([this, writes = std::move(writes), audit, settings]() -> QString {
+  auto found = std::make_shared<std::optional<std::vector<fleet::Finding>>>();
+  start([this, writes = std::move(writes), audit, settings, table = std::move(table), found]() -> QString {
     std::vector<std::string> hosts;
     for (const auto& w : writes) hosts.push_back(w.host);
     fleet::RunEvents events;
     events.progress = [&](const fleet::UnitProgress& p) {
       inbox_.post(RowUpdate{writes[p.index].row.key(), std::nullopt, rowState(p)});
     };
+    // Each unit as read back, by its place in the run; each worker fills its own.
+    std::vector<std::optional<fleet::InventoryUnit>> readBack(writes.size());
     fleet::FleetRun run(hosts, runOptions(settings), events, [this] { return stopping(); });
     const fleet::RunTally tally = run.run([&](fleet::UnitContext& unit) {
       const PlannedWrite& w = writes[unit.index()];
@@ -164,11 +170,26 @@ QString FleetSession::write(const RunSettings& settings) {
         // The row shows what the unit holds now.
         UnitRow row = w.row;
         row.unit = afterRead(row.unit, outcome.after, QDateTime::currentDateTimeUtc());
+        readBack[unit.index()] = row.unit;
         inbox_.post(RowUpdate{row.key(), std::move(row), std::nullopt});
       }
       return writeVerdict(outcome, w.identity);
     });
-    return QStringLiteral("Wrote to ") + tallyText(tally) + QStringLiteral("; every write command is in the audit log.");
+    // What was written may mend or make a finding about any unit (a STATIC_IP
+    // now shared, an address now inside its subnet): all of them look again.
+    QHash<QString, fleet::InventoryUnit> updated;
+    for (std::size_t i = 0; i < writes.size(); ++i)
+      if (readBack[i]) updated.insert(writes[i].row.key(), *readBack[i]);
+    if (!updated.isEmpty()) {
+      std::vector<fleet::Finding> now;
+      inbox_.post(refreshedTable(table, updated, now));
+      *found = std::move(now);
+    }
+    return tallyText(tally, QStringLiteral("written and confirmed")) +
+           QStringLiteral("; every write command is in the audit log.");
+  },
+  [this, found] {
+    if (*found) findings_ = **found;
   });
   return {};
 }

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <set>
 
 #include "fleet/audit_log.h"
@@ -209,41 +210,19 @@ QString FleetSession::read(std::vector<UnitRow> targets, std::vector<UnitRow> ta
         events.progress = [&](const fleet::UnitProgress& p) {
           inbox_.post(RowUpdate{targets[p.index].key(), std::nullopt, rowState(p)});
         };
-        const fleet::RunTally tally = [&] {
-          fleet::RunTally t;
-          const auto readings =
-              fleet::read_units(hosts, runOptions(settings), kReadAttempts, events, [this] { return stopping(); });
-          // The findings look at the whole table with what was read now.
-          QHash<QString, std::size_t> at;
-          std::vector<fleet::InventoryUnit> everyone;
-          for (const UnitRow& row : table) {
-            at.insert(row.key(), everyone.size());
-            everyone.push_back(row.unit);
-          }
-          const QDateTime seen = QDateTime::currentDateTimeUtc();
-          for (std::size_t i = 0; i < targets.size(); ++i) {
-            ++t.count[static_cast<int>(readings[i].verdict.status)];
-            everyone[at.value(targets[i].key())] = afterRead(targets[i].unit, readings[i].read, seen);
-          }
-          t.units = targets.size();
-          std::vector<fleet::InventoryUnit> online;
-          for (const auto& u : everyone)
-            if (u.online) online.push_back(u);
-          *found = fleet::find_problems(online);
-          QHash<QString, QStringList> findingsOf;
-          for (const auto& f : *found)
-            for (const auto& key : f.keys) findingsOf[key] << f.text;
-          std::vector<RowUpdate> rows;
-          for (std::size_t i = 0; i < table.size(); ++i) {
-            UnitRow row = table[i];
-            row.unit = everyone[i];
-            row.findings = findingsOf.value(row.key());
-            rows.push_back(RowUpdate{row.key(), std::move(row), std::nullopt});
-          }
-          inbox_.post(std::move(rows));
-          return t;
-        }();
-        return QStringLiteral("Read ") + tallyText(tally);
+        const auto readings =
+            fleet::read_units(hosts, runOptions(settings), kReadAttempts, events, [this] { return stopping(); });
+        fleet::RunTally tally;
+        tally.units = targets.size();
+        const QDateTime seen = QDateTime::currentDateTimeUtc();
+        QHash<QString, fleet::InventoryUnit> updated;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+          ++tally.count[static_cast<int>(readings[i].verdict.status)];
+          updated.insert(targets[i].key(), afterRead(targets[i].unit, readings[i].read, seen));
+        }
+        // The findings look at the whole table with what was read now.
+        inbox_.post(refreshedTable(table, updated, *found));
+        return tallyText(tally, QStringLiteral("read"));
       },
       [this, found] { findings_ = *found; });
   return {};
@@ -277,19 +256,50 @@ QString FleetSession::exportRows(const QString& path, const std::vector<UnitRow>
 
 QString FleetSession::auditPath() { return fleet::AuditLog::default_path(); }
 
-QStringList FleetSession::auditLines(const QStringList& hosts, QString& problem) const {
-  QStringList lines;
+AuditListing FleetSession::auditRecords(const std::optional<std::vector<UnitRow>>& about) const {
+  AuditListing listing;
   const auto reading = fleet::read_audit(auditPath(), {});
   if (!reading) {
-    problem = qtext(reading.error());
-    return lines;
+    listing.problem = qtext(reading.error());
+    return listing;
   }
-  for (const QJsonObject& w : reading->records) {
-    if (!hosts.isEmpty() && !hosts.contains(w.value(QStringLiteral("host")).toString())) continue;
-    lines << qtext(fleet::audit_line_text(w));
+  // A unit is its MAC: its records follow it from address to address. A
+  // record that names no MAC is about whatever answered at its host.
+  QSet<QString> macs;
+  QSet<QString> addresses;
+  if (about)
+    for (const UnitRow& row : *about) {
+      if (!row.unit.mac.isEmpty()) macs.insert(row.unit.mac.toUpper());
+      addresses.insert(row.unit.address);
+    }
+  for (const QJsonObject& r : reading->records) {
+    if (about) {
+      const QString mac = r.value(QStringLiteral("mac")).toString().toUpper();
+      if (mac.isEmpty() ? !addresses.contains(r.value(QStringLiteral("host")).toString()) : !macs.contains(mac)) continue;
+    }
+    listing.lines << qtext(fleet::audit_line_text(r));
   }
-  if (reading->unreadable > 0) problem = QStringLiteral("%1 not readable").arg(countText(reading->unreadable, "line is", "lines are"));
-  return lines;
+  if (reading->unreadable > 0)
+    listing.problem = QStringLiteral("%1 not readable").arg(countText(reading->unreadable, "line is", "lines are"));
+  return listing;
+}
+
+RememberedTable FleetSession::rememberedTable() const {
+  RememberedTable table;
+  const fleet::RememberedInventory last = fleet::load_inventory(fleet::default_inventory_path(), false);
+  if (!last.problem.isEmpty()) {
+    table.problem = QStringLiteral("The remembered inventory could not be read (%1); Find (F5) starts a new one.").arg(last.problem);
+    return table;
+  }
+  if (!last.inventory) return table;
+  table.time = last.inventory->time;
+  std::vector<fleet::InventoryUnit> online;
+  for (const auto& u : last.inventory->units)
+    if (u.online) online.push_back(u);
+  const auto found = fleet::find_problems(online);
+  for (fleet::ReportRow& r : fleet::report_rows(*last.inventory, {}, found))
+    table.rows.push_back(UnitRow{std::move(r.unit), std::move(r.findings), std::nullopt, {}});
+  return table;
 }
 
 }  // namespace veltra::fleet_window

@@ -47,16 +47,60 @@ QString countText(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-QString tallyText(const fleet::RunTally& tally) {
-  QString text = QStringLiteral("%1: %2 succeeded, %3 failed, %4 silent")
-                     .arg(countText(tally.units, "unit", "units"))
+QString tallyText(const fleet::RunTally& tally, const QString& achieved) {
+  QString text = QStringLiteral("%1 of %2 %3")
                      .arg(tally.of(fleet::UnitStatus::Ok))
-                     .arg(tally.of(fleet::UnitStatus::Failed))
-                     .arg(tally.of(fleet::UnitStatus::Silent));
-  if (const auto n = tally.of(fleet::UnitStatus::Interrupted)) text += QStringLiteral(", %1 stopped").arg(n);
-  if (const auto n = tally.of(fleet::UnitStatus::Skipped)) text += QStringLiteral(", %1 not started").arg(n);
+                     .arg(countText(tally.units, "unit", "units"), achieved);
+  QStringList rest;
+  const struct {
+    fleet::UnitStatus status;
+    const char* word;
+  } others[] = {{fleet::UnitStatus::Failed, "failed"},
+                {fleet::UnitStatus::Silent, "silent"},
+                {fleet::UnitStatus::Interrupted, "stopped"},
+                {fleet::UnitStatus::Skipped, "not started"}};
+  for (const auto& o : others)
+    if (const auto n = tally.of(o.status)) rest << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(o.word));
+  if (!rest.isEmpty()) text += QStringLiteral("; ") + rest.join(QStringLiteral(", "));
   if (!tally.hold_reason.empty()) text += QStringLiteral(" (%1)").arg(QString::fromStdString(tally.hold_reason));
   return text;
+}
+
+QString localTimeText(const QDateTime& time) {
+  return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+}
+
+QString ageText(const QDateTime& then, const QDateTime& now) {
+  const qint64 minutes = then.secsTo(now) / 60;
+  if (minutes < 1) return QStringLiteral("just now");
+  const auto ago = [](qint64 n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2 ago").arg(n).arg(QLatin1String(n == 1 ? one : many));
+  };
+  if (minutes < 60) return ago(minutes, "minute", "minutes");
+  if (minutes < 48 * 60) return ago(minutes / 60, "hour", "hours");
+  return ago(minutes / (24 * 60), "day", "days");
+}
+
+std::vector<RowUpdate> refreshedTable(const std::vector<UnitRow>& table,
+                                      const QHash<QString, fleet::InventoryUnit>& updated,
+                                      std::vector<fleet::Finding>& found) {
+  std::vector<fleet::InventoryUnit> online;
+  for (const UnitRow& row : table) {
+    const fleet::InventoryUnit& unit = updated.contains(row.key()) ? updated[row.key()] : row.unit;
+    if (unit.online) online.push_back(unit);
+  }
+  found = fleet::find_problems(online);
+  QHash<QString, QStringList> findingsOf;
+  for (const auto& f : found)
+    for (const auto& key : f.keys) findingsOf[key] << f.text;
+  std::vector<RowUpdate> rows;
+  for (const UnitRow& before : table) {
+    UnitRow row = before;
+    if (updated.contains(row.key())) row.unit = updated[row.key()];
+    row.findings = findingsOf.value(row.key());
+    rows.push_back(RowUpdate{row.key(), std::move(row), std::nullopt});
+  }
+  return rows;
 }
 
 QHash<QString, QString> keysByAddress(const std::vector<UnitRow>& rows) {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "fleet/audit_log.h"
 #include "fleet/fleet_run.h"
 #include "fleet/upload_verdict.h"
 #include "fleet_window/fleet_session.h"
@@ -31,7 +32,11 @@ QString FleetSession::upload(std::vector<UnitRow> targets, const RunSettings& se
   if (busy_) return QStringLiteral("A run is going on.");
   if (!upload_) return QStringLiteral("Choose the file to upload.");
   if (targets.empty()) return QStringLiteral("Select the units to upload to.");
-  start([this, file = upload_, targets = std::move(targets), settings]() -> QString {
+  // Each unit's upload is recorded when it ends: without the log, nothing is sent.
+  auto opened = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra-fleet");
+  if (!opened) return QString::fromStdString(opened.error()) + QStringLiteral("; nothing was sent.");
+  std::shared_ptr<fleet::AuditLog> audit = std::move(*opened);
+  start([this, file = upload_, targets = std::move(targets), settings, audit]() -> QString {
     std::vector<std::string> hosts;
     for (const UnitRow& t : targets) hosts.push_back(t.unit.address.toStdString());
     fleet::RunOptions options = runOptions(settings);
@@ -45,10 +50,12 @@ QString FleetSession::upload(std::vector<UnitRow> targets, const RunSettings& se
     // One thread (this one) serves every unit's upload through the library's engine.
     fleet::FleetRun run(hosts, options, events, [this] { return stopping(); });
     const fleet::RunTally tally =
-        run.upload({*file->kind, file->bytes, upload}, [&](std::size_t, const fleet::UnitEnd& end) {
-          return fleet::upload_verdict(end.outcome, end.stopped, file->bytes.size());
-        });
-    return QStringLiteral("Uploaded %1 to %2").arg(file->name, tallyText(tally));
+        run.upload({*file->kind, file->bytes, upload, audit.get(), file->name.toStdString()},
+                   [&](std::size_t, const fleet::UnitEnd& end) {
+                     return fleet::upload_verdict(end.outcome, end.stopped, file->bytes.size());
+                   });
+    return QStringLiteral("Upload of %1: %2; each unit's upload is in the audit log.")
+        .arg(file->name, tallyText(tally, QStringLiteral("took it")));
   });
   return {};
 }

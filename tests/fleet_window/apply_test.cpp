@@ -82,7 +82,7 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
   for (auto& unit : units) EXPECT_EQ(writesTo(*unit), 0u);
 
   write(*preview);
-  EXPECT_EQ(status(), QStringLiteral("Wrote to 3 units: 3 succeeded, 0 failed, 0 silent; every write command is in the audit log."));
+  EXPECT_EQ(status(), QStringLiteral("3 of 3 units written and confirmed; every write command is in the audit log."));
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(cell(macOf(i), FleetModel::StateColumn), QStringLiteral("done: read back: all settings match")) << i;
     EXPECT_EQ(writesTo(*units[i]), 13u) << i;
@@ -92,9 +92,10 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
   EXPECT_EQ(units[1]->settings().hostname, "unit-2");
   EXPECT_EQ(setting(macOf(0), Code::HOSTNAME), QStringLiteral("hall-1"));  // as read back
   // Each command is in the audit log, written by this program.
-  QString problem;
-  const QStringList audit = window->session().auditLines({address(162, 2)}, problem);
-  EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+  const auto listing = window->session().auditRecords(
+      std::vector<UnitRow>{window->model().unit(window->model().rowOf(macOf(1)))});
+  EXPECT_TRUE(listing.problem.isEmpty()) << listing.problem.toStdString();
+  const QStringList& audit = listing.lines;
   EXPECT_EQ(audit.size(), 13);
   EXPECT_TRUE(audit.filter(QStringLiteral("NTP_SERVER")).front().contains(QStringLiteral("veltra-fleet")));
 }
@@ -106,9 +107,10 @@ TEST_F(ApplyTest, SuccessiveAddressesAreCheckedBeforeAnythingIsWritten) {
   window->table().selectAll();
   const auto series = [&](const char* first) {
     return [first](ApplyDialog& form) {
-      veltra_test::control<QCheckBox>(form, "staticIpChange")->click();
+      // The second time the form opens with the first time's choice.
+      veltra_test::control<QCheckBox>(form, "staticIpChange")->setChecked(true);
       veltra_test::control<veltra::ui::Ipv4Edit>(form, "staticIpField")->setText(QString::fromLatin1(first));
-      veltra_test::control<QCheckBox>(form, "successiveCheck")->click();
+      veltra_test::control<QCheckBox>(form, "successiveCheck")->setChecked(true);
     };
   };
   // From .2 on, the first unit would take the address the second answers from.

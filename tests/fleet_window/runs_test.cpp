@@ -78,7 +78,7 @@ TEST_F(UnitsTest, ReadShowsWhatTheSelectedUnitsHoldNow) {
   EXPECT_EQ(setting(macOf(2), Code::HOSTNAME), QStringLiteral("renamed"));
   EXPECT_EQ(setting(macOf(1), Code::HOSTNAME), QStringLiteral("unit-2"));  // not selected, not read
   EXPECT_EQ(cell(macOf(1), FleetModel::StateColumn), QString());
-  EXPECT_EQ(status(), QStringLiteral("Read 2 units: 2 succeeded, 0 failed, 0 silent"));
+  EXPECT_EQ(status(), QStringLiteral("2 of 2 units read"));
 }
 
 TEST_F(UnitsTest, ARangeOrHostListThatCannotBeTakenIsRefusedBeforeAnythingIsSent) {

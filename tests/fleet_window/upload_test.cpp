@@ -49,7 +49,7 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
     EXPECT_EQ(units[i]->received().size(), 0u) << i;  // not even announced
   }
   keepScreenshot(*window, "fleet-window-canary.png");
-  EXPECT_TRUE(status().startsWith(QStringLiteral("Uploaded system.bin to 3 units: 0 succeeded, 1 failed, 0 silent, 2 not started")))
+  EXPECT_TRUE(status().startsWith(QStringLiteral("Upload of system.bin: 0 of 3 units took it; 1 failed, 2 not started (")))
       << status().toStdString();
 
   // Mended, the failed and the held-back units go again, all of them.

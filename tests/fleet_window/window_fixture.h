@@ -19,6 +19,9 @@
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
+// Texts in a failure message as text, not as a list of 2-byte objects.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace fleet_window_test {
 
 using veltra::fleet_window::FleetWindow;
