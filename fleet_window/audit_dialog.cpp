@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "ui/screen_fit.h"
@@ -77,8 +78,8 @@ void AuditDialog::refresh() {
     resize(wanted + extra, height());
     if (isVisible()) ui::fitOnScreen(*this);
   }
-  // The latest records are the ones asked about most.
-  if (!items.isEmpty()) list.scrollToItem(items.back());
+  // The latest records are the ones asked about most: in view once the list has its size.
+  QTimer::singleShot(0, &list, [&list] { list.scrollToBottom(); });
 }
 
 }  // namespace veltra::fleet_window

@@ -1,6 +1,7 @@
 #include "fleet_window/fleet_window.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
@@ -103,6 +104,8 @@ void FleetWindow::setUpStateTabs() {
   QTabBar& tabs = *ui_->stateTabs;
   tabs.setDrawBase(false);
   tabs.setExpanding(false);
+  // The arrows move between the tabs; the bar's scroll buttons are for the mouse.
+  for (QWidget* scroll : tabs.findChildren<QWidget*>()) scroll->setFocusPolicy(Qt::NoFocus);
   for (const StateTab& tab : kStateTabs) tabs.setTabData(tabs.addTab(QString::fromLatin1(tab.name)), static_cast<int>(tab.group));
   connect(&tabs, &QTabBar::currentChanged, this, [this](int index) {
     filter_->setGroup(static_cast<StateGroup>(ui_->stateTabs->tabData(index).toInt()));
@@ -148,6 +151,7 @@ void FleetWindow::showRemembered() {
     rows.push_back(RowUpdate{row.key(), row, std::nullopt});
   }
   model_->apply(std::move(rows));
+  updateCounts();
   foundAt_ = remembered.time;
   showAge();
   QString text = QStringLiteral("The last inventory, of %1 (%2): %3")
@@ -389,25 +393,30 @@ void FleetWindow::addShortcuts() {
 void FleetWindow::setUpTableMenu() {
   // Sorting, column widths and a unit's whole row without the mouse: the
   // menu key (or Shift+F10) on the table acts on the column of the current
-  // cell; a right click on a cell or a column's title on that column.
+  // cell, a right click on the column it points at, on a cell or a title.
   QTableView& table = *ui_->unitTable;
-  table.setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(&table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QTableView& view = *ui_->unitTable;
-    const QModelIndex under = view.indexAt(at);
-    const int column = under.isValid() ? under.column() : view.currentIndex().column();
-    onTableMenu(view.viewport()->mapToGlobal(at), column);
-  });
-  QHeaderView& header = *table.horizontalHeader();
-  header.setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(&header, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QHeaderView& titles = *ui_->unitTable->horizontalHeader();
-    onTableMenu(titles.mapToGlobal(at), titles.logicalIndexAt(at));
-  });
-  auto* whole = new QShortcut(QKeySequence(Qt::Key_Return), &table, nullptr, nullptr, Qt::WidgetShortcut);
-  connect(whole, &QShortcut::activated, this, &FleetWindow::showUnitInFull);
-  auto* enter = new QShortcut(QKeySequence(Qt::Key_Enter), &table, nullptr, nullptr, Qt::WidgetShortcut);
-  connect(enter, &QShortcut::activated, this, &FleetWindow::showUnitInFull);
+  table.installEventFilter(this);
+  table.viewport()->installEventFilter(this);
+  table.horizontalHeader()->installEventFilter(this);
+  // Return, or a double click, on a row: the whole unit.
+  connect(&table, &QAbstractItemView::activated, this, &FleetWindow::showUnitInFull);
+}
+
+bool FleetWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ContextMenu) return QWidget::eventFilter(watched, event);
+  auto* menu = static_cast<QContextMenuEvent*>(event);
+  QTableView& table = *ui_->unitTable;
+  int column = table.currentIndex().column();
+  if (watched == table.horizontalHeader()) {
+    column = table.horizontalHeader()->logicalIndexAt(menu->pos());
+  } else if (watched == table.viewport() && menu->reason() != QContextMenuEvent::Keyboard) {
+    column = table.indexAt(menu->pos()).column();
+  }
+  QPoint at = menu->globalPos();
+  if (menu->reason() == QContextMenuEvent::Keyboard && table.currentIndex().isValid())
+    at = table.viewport()->mapToGlobal(table.visualRect(table.currentIndex()).center());
+  onTableMenu(at, column);
+  return true;
 }
 
 void FleetWindow::onTableMenu(const QPoint& at, int column) {

@@ -55,6 +55,8 @@ class FleetWindow : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The table's context menu, from the mouse and the keyboard.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   enum class Run { None, Find, Read, Preview, Write, Upload };

@@ -14,6 +14,12 @@ KeptSelection::KeptSelection(QTableView& view, FleetModel& model, UnitFilter& fi
   connect(view_.selectionModel(), &QItemSelectionModel::selectionChanged, this, &KeptSelection::viewSelectionChanged);
   // Rows that come back into view (the filter changed, a unit joined a
   // group) take their selection again.
+  // While the view rearranges its rows (a new filter, a new order) the
+  // selection model's own changes are its bookkeeping, not the operator's
+  // choice; what is kept is shown again once it is done.
+  const auto rearranging = [this] { rearranging_ = true; };
+  connect(&filter_, &QAbstractItemModel::layoutAboutToBeChanged, this, rearranging);
+  connect(&filter_, &QAbstractItemModel::modelAboutToBeReset, this, rearranging);
   connect(&filter_, &QAbstractItemModel::rowsInserted, this, &KeptSelection::showKept);
   connect(&filter_, &QAbstractItemModel::layoutChanged, this, &KeptSelection::showKept);
   connect(&filter_, &QAbstractItemModel::modelReset, this, &KeptSelection::showKept);
@@ -22,20 +28,26 @@ KeptSelection::KeptSelection(QTableView& view, FleetModel& model, UnitFilter& fi
   });
 }
 
-void KeptSelection::viewSelectionChanged() {
-  if (showing_) return;
-  // What the operator sees selected now, and what stays selected out of sight.
-  QSet<QString> keys;
-  for (const QString& key : std::as_const(keys_))
-    if (model_.rowOf(key) >= 0 && !filter_.shows(key)) keys.insert(key);
-  for (const QModelIndex& shown : view_.selectionModel()->selectedRows()) {
+void KeptSelection::viewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  if (showing_ || rearranging_) return;
+  // Only what the view reports changes the units kept: a row leaving the
+  // view (hidden by the filter) is no choice of the operator's and stays.
+  const auto keyOf = [this](const QModelIndex& shown) {
     const int row = filter_.mapToSource(shown).row();
-    if (row >= 0) keys.insert(model_.unit(row).key());
+    return row >= 0 ? model_.unit(row).key() : QString();
+  };
+  for (const QModelIndex& shown : deselected.indexes()) {
+    if (shown.column() != 0) continue;
+    const QString key = keyOf(shown);
+    if (!key.isEmpty() && filter_.shows(key)) keys_.remove(key);
   }
-  keys_ = std::move(keys);
+  for (const QModelIndex& shown : selected.indexes())
+    if (shown.column() == 0) keys_.insert(keyOf(shown));
+  keys_.remove(QString());
 }
 
 void KeptSelection::showKept() {
+  rearranging_ = false;
   QItemSelection selection;
   const int lastColumn = filter_.columnCount() - 1;
   for (const QString& key : std::as_const(keys_)) {

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
+class QItemSelection;
 class QTableView;
 
 namespace veltra::fleet_window {
@@ -28,14 +29,15 @@ class KeptSelection : public QObject {
   void select(const QStringList& keys);
 
  private:
-  void viewSelectionChanged();
+  void viewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void showKept();
 
   QTableView& view_;
   FleetModel& model_;
   UnitFilter& filter_;
   QSet<QString> keys_;
-  bool showing_ = false;  // the selection is being set from keys_, not by the operator
+  bool showing_ = false;      // the selection is being set from keys_, not by the operator
+  bool rearranging_ = false;  // the view is taking a new filter or order
 };
 
 }  // namespace veltra::fleet_window

@@ -132,6 +132,55 @@ TEST_F(ApplyTest, SuccessiveAddressesAreCheckedBeforeAnythingIsWritten) {
     EXPECT_EQ(units[i]->settings().static_ip, (veltra::link::Ipv4{127, 0, 163, static_cast<std::uint8_t>(21 + i)}));
 }
 
+TEST_F(ApplyTest, ACancelledPreviewLeavesNoStateBehindAndTheFormKeepsItsValues) {
+  startUnits(174, 2);
+  findOn(QStringLiteral("127.0.174.1-127.0.174.2"));
+  window->table().selectAll();
+  PreviewDialog* preview = previewWith([](ApplyDialog& form) {
+    veltra_test::control<QCheckBox>(form, "mailSmtpChange")->click();
+    veltra_test::control<QLineEdit>(form, "mailSmtpField")->setText(QStringLiteral("mail.hall"));
+    veltra_test::control<QCheckBox>(form, "ntpChange")->click();
+  });
+  ASSERT_NE(preview, nullptr);
+  // While the preview is open the rows say it was only a preview.
+  EXPECT_EQ(cell(macOf(0), FleetModel::StateColumn), QStringLiteral("previewed: 2 changes would be written"));
+  veltra_test::control<QPushButton>(*preview, "cancelButton")->click();
+  QTRY_VERIFY(window->findChild<PreviewDialog*>() == nullptr);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(cell(macOf(i), FleetModel::StateColumn), QString()) << i;
+  for (auto& unit : units) EXPECT_EQ(writesTo(*unit), 0u);
+
+  // The form opens again as it was left.
+  control<QPushButton>("applyButton")->click();
+  auto* form = window->findChild<ApplyDialog*>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(veltra_test::control<QCheckBox>(*form, "mailSmtpChange")->isChecked());
+  EXPECT_EQ(veltra_test::control<QLineEdit>(*form, "mailSmtpField")->text(), QStringLiteral("mail.hall"));
+  EXPECT_TRUE(veltra_test::control<QLineEdit>(*form, "mailSmtpField")->isEnabled());
+  EXPECT_TRUE(veltra_test::control<QCheckBox>(*form, "ntpChange")->isChecked());
+  EXPECT_FALSE(veltra_test::control<QCheckBox>(*form, "ntpField")->isChecked());
+  EXPECT_FALSE(veltra_test::control<QCheckBox>(*form, "gatewayChange")->isChecked());
+  EXPECT_EQ(form->input().values.size(), 2u);
+  form->reject();
+}
+
+TEST_F(ApplyTest, TheFindingsLookAgainAfterAWrite) {
+  startUnits(175, 2);
+  findOn(QStringLiteral("127.0.175.1-127.0.175.2"));
+  ASSERT_TRUE(cell(macOf(0), window->model().findingsColumn()).isEmpty());
+  // The second unit is given the first one's STATIC_IP: both rows say so at once, without a Read.
+  window->selectKeys({macOf(1)});
+  PreviewDialog* preview = previewWith([](ApplyDialog& form) {
+    veltra_test::control<QCheckBox>(form, "staticIpChange")->setChecked(true);
+    veltra_test::control<veltra::ui::Ipv4Edit>(form, "staticIpField")->setText(QStringLiteral("127.0.175.1"));
+  });
+  ASSERT_NE(preview, nullptr);
+  write(*preview);
+  EXPECT_EQ(cell(macOf(1), FleetModel::StateColumn), QStringLiteral("done: read back: all settings match"));
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_TRUE(cell(macOf(i), window->model().findingsColumn()).contains(QStringLiteral("127.0.175.1")))
+        << i << ": " << cell(macOf(i), window->model().findingsColumn()).toStdString();
+}
+
 TEST_F(ApplyTest, StopEndsEveryWriteBetweenTwoCommandsAndRetrySelectsThoseUnits) {
   startUnits(164, 3);
   findOn(QStringLiteral("127.0.164.1-127.0.164.3"));
