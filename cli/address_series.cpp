@@ -4,9 +4,7 @@
 #include <algorithm>
 
 #include "cli/stop.h"
-#include "fleet/address_plan.h"
-#include "fleet/inventory_store.h"
-#include "fleet/read_units.h"
+#include "fleet/address_series.h"
 #include "link/core/hex.h"
 
 namespace veltra::cli {
@@ -21,6 +19,7 @@ std::optional<UnitResult> unread(const fleet::UnitReading& r) {
     case UnitStatus::Silent: return silent();
     case UnitStatus::Interrupted: return interrupted(r.verdict.reason + "; nothing written");
     case UnitStatus::Failed:
+      if (r.other_unit) return failed(r.verdict.reason + "; nothing written");
       // A unit that answered in part goes on: the write reads it again and says what is missing.
       if (!r.address.isEmpty() && !r.read.silent) return std::nullopt;
       break;
@@ -29,15 +28,6 @@ std::optional<UnitResult> unread(const fleet::UnitReading& r) {
   UnitResult result = failed(r.verdict.reason);
   result.status = r.verdict.status;
   return result;
-}
-
-// Units the remembered inventory knows; it is only read here.
-std::vector<fleet::InventoryUnit> remembered_units(Console& console) {
-  const auto last = fleet::load_inventory(fleet::default_inventory_path(), false);
-  if (!last.problem.isEmpty())
-    console.err("the remembered inventory cannot be read (" + last.problem.toStdString() +
-                "); only the units read now are checked");
-  return last.inventory ? last.inventory->units : std::vector<fleet::InventoryUnit>{};
 }
 
 }  // namespace
@@ -61,28 +51,26 @@ int run_address_series(const UnitCommand& cmd, const Changes& changes, std::uint
   options.timeout_ms = cmd.fleet.timeout_ms;
   fleet::RunEvents events;
   events.notice = [&console](const std::string& text) { console.err(text); };
-  const auto readings =
-      fleet::read_units(cmd.hosts, options, cmd.fleet.attempts, events, [] { return stop_requested(); });
-  if (stop_requested()) {
+  const std::vector<Changes> each(cmd.targets.size(), changes);
+  const fleet::SeriesCheck check = fleet::check_address_series(cmd.targets, each, first, options, cmd.fleet.attempts,
+                                                               events, [] { return stop_requested(); });
+  if (check.stopped) {
     console.err("stopped while reading the units; nothing written");
     return stop_exit_code();
   }
-  std::vector<fleet::PlannedUnit> units;
-  for (std::size_t i = 0; i < cmd.hosts.size(); ++i) units.push_back(fleet::planned_unit(cmd.hosts[i], readings[i], changes));
-  const auto refusals = fleet::address_refusals(units, first, remembered_units(console));
-  if (!refusals.empty()) {
-    for (const auto& r : refusals) console.err(r);
-    console.err(std::to_string(refusals.size()) + (refusals.size() == 1 ? " address" : " addresses") +
+  for (const auto& note : check.notes) console.err(note);
+  if (!check.refusals.empty()) {
+    for (const auto& r : check.refusals) console.err(r);
+    console.err(std::to_string(check.refusals.size()) + (check.refusals.size() == 1 ? " address" : " addresses") +
                 " refused; nothing written");
-    return kExitFailed;
+    return kExitRefused;
   }
   return run_fleet(
-      cmd.hosts, cmd.fleet,
+      cmd.targets, cmd.fleet,
       [&](fleet::UnitContext& unit) {
-        if (auto early = unread(readings[unit.index()])) return *early;
+        if (auto early = unread(check.readings[unit.index()])) return *early;
         Changes mine = changes;
-        const std::uint32_t a = *fleet::address_at(first, unit.index());
-        mine.push_back({*link::find_setting(Code::STATIC_IP), QHostAddress(a).toString().toStdString()});
+        mine.push_back(fleet::series_change(first, unit.index()));
         return apply_job(unit, cmd.fleet, mine, apply);
       },
       console);

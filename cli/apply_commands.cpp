@@ -13,6 +13,7 @@
 #include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "fleet/csv_plan.h"
+#include "fleet/inventory_store.h"
 #include "fleet/settings_document.h"
 
 namespace veltra::cli {
@@ -40,6 +41,13 @@ std::optional<int> open_audit_log(const ApplyOptions& apply, std::unique_ptr<fle
   }
   log = std::move(*opened);
   return std::nullopt;
+}
+
+// What the run wrote goes into the remembered inventory, whatever the run's
+// end: an address given is taken from now on.
+int remember_written(const fleet::InventoryNotes& notes, int code, Console& console) {
+  if (auto kept = notes.remember(fleet::default_inventory_path()); !kept) console.err(kept.error());
+  return code;
 }
 
 // Takes the KEY=VALUE arguments out of the positional ones; the rest are
@@ -73,19 +81,6 @@ Result<void> take_assignments(std::vector<std::string>& positional, Changes& cha
   return {};
 }
 
-// MAC, STATIC_IP and HOSTNAME tell units apart: one value of them for
-// several units would give them one identity.
-Result<void> check_no_shared_identity(const Changes& changes, std::size_t units) {
-  if (units < 2) return {};
-  for (const Change& c : changes)
-    if (c.info.identity_rank != 0)
-      return fail(std::string(c.info.key) +
-                  " would give several units one identity: set MAC, STATIC_IP and HOSTNAME one unit at a time, "
-                  "or give each unit its own in a CSV plan (import --csv)" +
-                  (c.info.code == Code::STATIC_IP ? " or successive addresses with STATIC_IP=A.B.C.D+" : ""));
-  return {};
-}
-
 }  // namespace
 
 int run_set(const Args& args, Console& console) {
@@ -95,16 +90,21 @@ int run_set(const Args& args, Console& console) {
   auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes, series); };
   if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
-  if (auto distinct = check_no_shared_identity(changes, cmd.hosts.size()); !distinct)
+  if (auto distinct = fleet::check_no_shared_identity(changes, cmd.targets.size()); !distinct)
     return usage_error(console, distinct.error(), "set");
   note_command_writes();
   ApplyOptions apply = apply_options(cmd);
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(apply, audit, console)) return *code;
   apply.audit = audit.get();
-  if (series) return run_address_series(cmd, changes, *series, apply, console);
-  return run_fleet(
-      cmd.hosts, cmd.fleet, [&](fleet::UnitContext& unit) { return apply_job(unit, cmd.fleet, changes, apply); },
+  fleet::InventoryNotes notes;
+  if (!apply.dry_run) apply.notes = &notes;
+  if (series) return remember_written(notes, run_address_series(cmd, changes, *series, apply, console), console);
+  return remember_written(
+      notes,
+      run_fleet(
+          cmd.targets, cmd.fleet,
+          [&](fleet::UnitContext& unit) { return apply_job(unit, cmd.fleet, changes, apply); }, console),
       console);
 }
 
@@ -136,10 +136,10 @@ std::optional<int> read_import_source(bool csv, const std::string& file, UnitCom
   }
   auto read = fleet::plan_from_csv(input_path(cmd.parsed.value("--csv")));
   if (!read) return refused(console, read.error());
-  if (!cmd.hosts.empty()) return usage_error(console, "with --csv the hosts come from the file", "import");
+  if (!cmd.targets.empty()) return usage_error(console, "with --csv the hosts come from the file", "import");
   plan = std::move(read->changes);
-  cmd.hosts = read->hosts;
-  if (cmd.hosts.empty()) {
+  cmd.targets = read->targets;
+  if (cmd.targets.empty()) {
     console.err("the plan names no unit");
     return kExitBadFile;
   }
@@ -165,7 +165,7 @@ int run_import(const Args& args, Console& console) {
   const bool write_identity = cmd.parsed.has("--identity");
   if (write_identity && csv)
     return usage_error(console, "--identity is for a JSON document; a CSV plan writes its columns as given", "import");
-  if (write_identity && cmd.hosts.size() > 1)
+  if (write_identity && cmd.targets.size() > 1)
     return usage_error(console, "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host",
                        "import");
   fleet::SettingsDocument document;
@@ -179,10 +179,12 @@ int run_import(const Args& args, Console& console) {
   std::unique_ptr<fleet::AuditLog> audit;
   if (auto code = open_audit_log(apply, audit, console)) return *code;
   apply.audit = audit.get();
-  const bool single = cmd.hosts.size() == 1;
+  fleet::InventoryNotes notes;
+  if (!apply.dry_run) apply.notes = &notes;
+  const bool single = cmd.targets.size() == 1;
   std::once_flag kept_said;
-  return run_fleet(
-      cmd.hosts, cmd.fleet,
+  const int code = run_fleet(
+      cmd.targets, cmd.fleet,
       [&](fleet::UnitContext& unit) {
         const Changes& changes = csv ? plan.at(unit.host()) : document.changes;
         std::vector<Code> kept;
@@ -198,6 +200,7 @@ int run_import(const Args& args, Console& console) {
         return r;
       },
       console);
+  return remember_written(notes, code, console);
 }
 
 }  // namespace veltra::cli

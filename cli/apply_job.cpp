@@ -86,6 +86,11 @@ UnitResult reported(const Outcome& o, const ApplyOptions& apply) {
   switch (o.end) {
     case Outcome::End::Silent: return silent();
     case Outcome::End::StoppedReading: return interrupted("stopped while reading; nothing written");
+    case Outcome::End::OtherUnit: {
+      UnitResult r = failed(o.refusal + "; nothing written");
+      r.json.insert("written", 0);
+      return r;
+    }
     case Outcome::End::UnfitIdentity: {
       UnitResult r = failed(apply.identity.unfit_reason + "; nothing written", kExitBadFile);
       r.json.insert("written", 0);
@@ -126,6 +131,7 @@ UnitResult apply_job(fleet::UnitContext& unit, const FleetOptions& options, cons
   request.dry_run = apply.dry_run;
   request.attempts = options.attempts;
   request.audit = apply.audit;
+  request.notes = apply.notes;
   const auto outcome = fleet::apply_settings_recorded(unit, request);
   if (!outcome) return failed(outcome.error(), kExitBadFile);
   if (kept_out) *kept_out = outcome->kept;

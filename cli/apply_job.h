@@ -18,6 +18,7 @@ struct ApplyOptions {
   bool dry_run = false;
   IdentityRule identity;
   fleet::AuditLog* audit = nullptr;  // required unless dry_run
+  fleet::InventoryNotes* notes = nullptr;  // what was written, for the remembered inventory
 };
 
 // Identity settings the rule keeps from this unit are named in kept_out.

@@ -26,12 +26,14 @@ std::optional<int> add_named(const ParsedOptions& parsed, const std::string& com
     if (auto checked = check_host(name); !checked) return usage_error(console, checked.error(), command);
   std::vector<std::string> names = parsed.all("--host");
   if (parsed.has("--hosts")) {
-    const auto listed = collect_hosts({}, parsed, console);
+    auto listed = collect_hosts({}, parsed, console);
     if (!listed) {
       console.err(listed.error());
       return kExitBadFile;
     }
-    names.insert(names.end(), listed->begin(), listed->end());
+    // A sweep reports whichever unit answers, so a MAC only says where to ask.
+    if (auto refused = place_named_by_mac(*listed, console)) return refused;
+    for (const auto& t : *listed) names.push_back(t.host);
   }
   if (auto added = fleet::add_named_units(plan, names); !added) {
     console.err(added.error());
@@ -43,14 +45,14 @@ std::optional<int> add_named(const ParsedOptions& parsed, const std::string& com
 std::optional<int> add_ranges(const ParsedOptions& parsed, const std::string& command, Console& console,
                               fleet::SweepPlan& plan) {
   for (const auto& text : parsed.all("--range")) {
-    auto range = fleet::parse_range(text);
-    if (!range) return usage_error(console, "--range " + range.error(), command);
-    if (range->asked_count() > fleet::kLargestUnforcedRange && !parsed.has("--force"))
-      return usage_error(console,
-                         "--range " + text + ": " + std::to_string(range->asked_count()) +
-                             " addresses, more than a /16; add --force to sweep it",
+    auto ranges = fleet::parse_ranges(text, parsed.has("--force"));
+    if (!ranges) {
+      const bool too_large = ranges.error().find("more than a /16") != std::string::npos;
+      return usage_error(console, "--range " + ranges.error() + (too_large ? "; add --force to sweep it" : ""),
                          command);
-    plan.ranges.push_back(*range);
+    }
+    if (ranges->empty()) return usage_error(console, "--range: no range given", command);
+    plan.ranges.insert(plan.ranges.end(), ranges->begin(), ranges->end());
   }
   if (parsed.has("--rate")) {
     const auto rate = parse_int(parsed.value("--rate"), 1, kMaxRate);

@@ -35,11 +35,11 @@ int run_export(const Args& args, Console& console) {
   const std::string output = cmd.parsed.value("--output");
   // An existing folder receives HOST.json whatever the number of hosts, so
   // that a host list of one line works as one of many.
-  const bool several = cmd.hosts.size() > 1 || (!output.empty() && output_kind(output) == OutputKind::Directory);
+  const bool several = cmd.targets.size() > 1 || (!output.empty() && output_kind(output) == OutputKind::Directory);
   if (several && (output.empty() || output_kind(output) == OutputKind::StandardOutput))
     return usage_error(console, "several hosts need -o DIR", "export");
   if (several) {
-    for (const auto& h : cmd.hosts)
+    for (const auto& h : fleet::target_hosts(cmd.targets))
       // A host names its file inside the directory. ':' stays: an IPv6
       // address names a file, joined by hand below.
       if (!check_plain_name(h, "/\\")) return usage_error(console, h + ": cannot name a file after this host", "export");
@@ -49,7 +49,7 @@ int run_export(const Args& args, Console& console) {
     }
   }
   return run_fleet(
-      cmd.hosts, cmd.fleet,
+      cmd.targets, cmd.fleet,
       [&](fleet::UnitContext& unit) {
         const std::string& host = unit.host();
         net::SettingsRead read;

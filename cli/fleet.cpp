@@ -5,25 +5,25 @@
 
 namespace veltra::cli {
 
-int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
+int run_fleet(const std::vector<fleet::UnitTarget>& targets, const FleetOptions& options, const UnitJob& job,
               Console& console) {
-  RunPrinter printer(hosts, options, console);
+  RunPrinter printer(targets, options, console);
   const ExchangesRunning exchanges;
-  fleet::FleetRun run(hosts, printer.run_options(), printer.events(), [] { return stop_requested(); });
+  fleet::FleetRun run(targets, printer.run_options(), printer.events(), [] { return stop_requested(); });
   const fleet::RunTally tally =
       run.run([&](fleet::UnitContext& unit) { return printer.keep(unit.index(), job(unit)); });
   return printer.finish(tally);
 }
 
-int run_fleet_upload(const std::vector<std::string>& hosts, const FleetOptions& options,
+int run_fleet_upload(const std::vector<fleet::UnitTarget>& targets, const FleetOptions& options,
                      const fleet::UploadWork& work, const UploadResult& result, const UploadPercent& percent,
                      Console& console) {
-  RunPrinter printer(hosts, options, console);
+  RunPrinter printer(targets, options, console);
   auto bar = [&percent](const fleet::UnitProgress& p) {
     if (percent && p.phase == fleet::UnitPhase::Uploading) percent(p.index, p.percent);
   };
   const ExchangesRunning exchanges;
-  fleet::FleetRun run(hosts, printer.run_options(), printer.events(bar), [] { return stop_requested(); });
+  fleet::FleetRun run(targets, printer.run_options(), printer.events(bar), [] { return stop_requested(); });
   // Only Ctrl-C or SIGTERM ends a transfer under way: progress that cannot be
   // shown is a courtesy lost, and the unit would be left with part of a file.
   const fleet::RunTally tally = run.upload(

@@ -23,7 +23,7 @@ using UnitJob = std::function<UnitResult(fleet::UnitContext& unit)>;
 // several, 0 when all succeeded, the stop's code when stopped, else 1. Fewer
 // units than --jobs are served at once when the open-files limit is short.
 // The hosts that did not succeed go to --failed-hosts.
-int run_fleet(const std::vector<std::string>& hosts, const FleetOptions& options, const UnitJob& job,
+int run_fleet(const std::vector<fleet::UnitTarget>& targets, const FleetOptions& options, const UnitJob& job,
               Console& console);
 
 // How one unit's upload ended, as the command line tells it.
@@ -34,7 +34,7 @@ using UploadPercent = std::function<void(std::size_t index, int percent)>;
 // Uploads one file to every host, all from the calling thread (see
 // fleet::FleetRun::upload), printing, writing --failed-hosts and exiting as
 // run_fleet does.
-int run_fleet_upload(const std::vector<std::string>& hosts, const FleetOptions& options,
+int run_fleet_upload(const std::vector<fleet::UnitTarget>& targets, const FleetOptions& options,
                      const fleet::UploadWork& work, const UploadResult& result, const UploadPercent& percent,
                      Console& console);
 

@@ -42,7 +42,7 @@ int run_get(const Args& args, Console& console) {
     return *code;
   const bool show_secrets = cmd.parsed.has("--show-secrets");
   return run_fleet(
-      cmd.hosts, cmd.fleet, [&](fleet::UnitContext& unit) { return get_job(unit, cmd.fleet, show_secrets); }, console);
+      cmd.targets, cmd.fleet, [&](fleet::UnitContext& unit) { return get_job(unit, cmd.fleet, show_secrets); }, console);
 }
 
 }  // namespace veltra::cli

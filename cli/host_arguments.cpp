@@ -4,20 +4,20 @@
 
 namespace veltra::cli {
 
-Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
-                                               Console& console) {
-  std::vector<std::string> hosts = named;
+Result<std::vector<fleet::UnitTarget>> collect_hosts(const std::vector<fleet::UnitTarget>& named,
+                                                     const ParsedOptions& parsed, Console& console) {
+  std::vector<fleet::UnitTarget> hosts = named;
   for (const std::string& file : parsed.all("--hosts")) {
-    const auto text = file == "-" ? read_input(console.in(), "standard input", kHostList)
-                                  : read_input_file(file, kHostList);
+    const bool stream = file == "-";
+    const auto text = stream ? read_input(console.in(), "standard input", kHostList) : read_input_file(file, kHostList);
     if (!text) return fail(text.error());
-    fleet::read_host_lines(*text, hosts);
+    auto listed = fleet::host_list_targets(*text, stream ? "standard input" : file);
+    if (!listed) return fail(listed.error());
+    hosts.insert(hosts.end(), listed->begin(), listed->end());
   }
   if (hosts.empty()) return fail("no host given");
-  for (const auto& h : hosts)
-    if (auto checked = check_host(h); !checked) return fail(checked.error());
   // One unit, one exchange: a host named twice is served once.
-  return fleet::unique_hosts(hosts);
+  return fleet::unique_targets(hosts);
 }
 
 }  // namespace veltra::cli

@@ -1,6 +1,6 @@
 #pragma once
-// The hosts a unit command serves: named on its command line and listed in
-// the files of --hosts.
+// The units a unit command serves: named on its command line and listed in
+// the files of --hosts, each by its host, its host and MAC, or its MAC alone.
 #include <string>
 #include <vector>
 
@@ -13,9 +13,9 @@ namespace veltra::cli {
 
 using fleet::check_host;
 
-// The hosts named on the command line followed by those of --hosts, each
-// passed through check_host, each once.
-Result<std::vector<std::string>> collect_hosts(const std::vector<std::string>& named, const ParsedOptions& parsed,
-                                               Console& console);
+// The units named on the command line followed by those of --hosts, each
+// host passed through check_host, each unit once.
+Result<std::vector<fleet::UnitTarget>> collect_hosts(const std::vector<fleet::UnitTarget>& named,
+                                                     const ParsedOptions& parsed, Console& console);
 
 }  // namespace veltra::cli

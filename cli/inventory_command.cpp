@@ -14,6 +14,7 @@
 #include "fleet/inventory_findings.h"
 #include "fleet/inventory_report.h"
 #include "fleet/inventory_store.h"
+#include "fleet/writable_path.h"
 #include "link/net/latin1.h"
 
 namespace veltra::cli {
@@ -34,7 +35,9 @@ std::string settings_text(const InventoryUnit& u) {
     if (!u.settings.contains(key)) continue;
     out += (out.empty() ? "" : " ") + std::string(info.key) + "=" + shown_value(u.settings.value(key));
   }
-  if (!u.missing.isEmpty()) out += " (no reply for " + u.missing.join(QStringLiteral(", ")).toStdString() + ")";
+  if (!u.missing.isEmpty())
+    out += " (no reply for " + u.missing.join(QStringLiteral(", ")).toStdString() +
+           (u.asked && u.online ? "; values shown for them are the last known" : "") + ")";
   return out;
 }
 
@@ -85,12 +88,13 @@ void print_report(const Report& report, bool json, Console& console) {
     const InventoryUnit& u = row.unit;
     if (json) {
       console.out(json_line(fleet::row_json(row)));
-    } else if (u.online) {
+    } else if (u.asked && u.online) {
       const std::string iface = u.interface_name.isEmpty() ? "-" : u.interface_name.toStdString();
       console.out(mac_of(u) + "\t" + u.address.toStdString() + "\t" + iface + "\t" + shown_text(u.answer) + "\t" +
                   settings_text(u));
     } else {
-      console.out(mac_of(u) + "\t" + u.address.toStdString() + "\toffline\tlast seen " + fleet::report_time(u.last_seen));
+      console.out(mac_of(u) + "\t" + u.address.toStdString() + "\t" + fleet::unit_status_name(u) + "\tlast seen " +
+                  fleet::report_time(u.last_seen));
     }
   }
   for (const auto& f : report.findings) console.out(json ? json_line(f.json) : "finding: " + f.text.toStdString());
@@ -155,6 +159,13 @@ int run_inventory(const Args& args, Console& console) {
   fleet::SweepPlan plan;
   if (auto code = sweep_plan_from(parsed, "inventory", console, plan)) return *code;
 
+  // A report that could not be written at the end would lose the run.
+  if (!chosen.output.empty() && output_kind(chosen.output) != OutputKind::InPlace &&
+      output_kind(chosen.output) != OutputKind::StandardOutput && output_kind(chosen.output) != OutputKind::StandardError)
+    if (auto writable = fleet::check_writable(chosen.output, "the report"); !writable) {
+      console.err(writable.error() + "; nothing was asked");
+      return kExitBadFile;
+    }
   const QString path = fleet::default_inventory_path();
   const fleet::RememberedInventory last = remembered(path, chosen.remember, console);
 
@@ -168,7 +179,11 @@ int run_inventory(const Args& args, Console& console) {
   const auto units =
       fleet::take_inventory(found.found, chosen.run, chosen.attempts, events, [] { return stop_requested(); });
 
-  const auto looked = [&plan](std::uint32_t a) { return plan.covers(a); };
+  // A run stopped part of the way did not ask every address it covers: no
+  // unit is called gone on its word, and nothing it found replaces a report
+  // or the remembered inventory.
+  const bool finished = !stop_requested();
+  const auto looked = [&plan, finished](std::uint32_t a) { return finished && plan.covers(a); };
   const fleet::Inventory before = last.inventory.value_or(fleet::Inventory{});
   const auto changes = fleet::compare_inventories(before, units, looked);
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -182,14 +197,22 @@ int run_inventory(const Args& args, Console& console) {
   console.err(fleet::inventory_summary(units, report.findings.size(), changes,
                                        last.inventory ? std::optional<QDateTime>(before.time) : std::nullopt));
 
+  if (!finished) {
+    std::string kept = "stopped before the run was over: ";
+    kept += chosen.output.empty() ? "no report written" : "no report written to " + chosen.output;
+    kept += chosen.remember ? ", and the remembered inventory is left as it was" : "";
+    console.err(kept);
+    return stop_exit_code();
+  }
   int code = units.empty() ? kExitNoResponse : (read == units.size() ? kExitOk : kExitFailed);
   if (!chosen.output.empty()) {
     const QByteArray bytes = *report_format(chosen.output) == "csv"
                                  ? QByteArray::fromStdString(fleet::csv_report(report.rows))
                                  : fleet::json_report(report.rows, report.findings, now);
     if (auto written = write_output(chosen.output, bytes, console); !written) {
-      console.err(written.error());
-      code = kExitFailed;
+      // The changes of this run stay to be reported by the next one.
+      console.err(written.error() + (chosen.remember ? "; the remembered inventory is left as it was" : ""));
+      return kExitFailed;
     }
   }
   if (stop_requested()) return stop_exit_code();

@@ -6,21 +6,29 @@
 #include "cli/output_file.h"
 #include "cli/stop.h"
 #include "fleet/host_list.h"
+#include "link/core/hex.h"
 
 namespace veltra::cli {
 namespace {
 
 std::string units_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " unit" : " units"); }
 
-// The hosts that did not succeed, in the order given, for --failed-hosts.
+// The units that did not succeed, in the order given, for --failed-hosts;
+// each with its MAC where the run or its input knew it, so that a re-run
+// reaches the same units and no other that took their addresses meanwhile.
 std::optional<int> write_failed_hosts(const std::string& path, const std::string& command,
-                                      const std::vector<std::string>& hosts, const std::vector<int>& statuses,
-                                      Console& console) {
-  std::vector<std::string> failed_hosts;
-  for (std::size_t i = 0; i < hosts.size(); ++i)
-    if (statuses[i] != static_cast<int>(UnitStatus::Ok)) failed_hosts.push_back(hosts[i]);
+                                      const std::vector<fleet::UnitTarget>& targets, const fleet::RunTally& tally,
+                                      const std::vector<int>& statuses, Console& console) {
+  std::vector<fleet::UnitTarget> failed_hosts;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (statuses[i] == static_cast<int>(UnitStatus::Ok)) continue;
+    fleet::UnitTarget t = targets[i];
+    // A unit that another one stood in for keeps the MAC it was named by.
+    if (!t.mac && i < tally.macs.size()) t.mac = tally.macs[i];
+    failed_hosts.push_back(t);
+  }
   const std::string comment = "veltra " + command + ": " + std::to_string(failed_hosts.size()) + " of " +
-                              units_text(hosts.size()) + " failed, were silent or were not reached";
+                              units_text(targets.size()) + " failed, were silent or were not reached";
   if (auto written = write_output(path, fleet::host_list_text(comment, failed_hosts), console); !written) {
     console.err(written.error());
     return kExitBadFile;
@@ -30,12 +38,13 @@ std::optional<int> write_failed_hosts(const std::string& path, const std::string
 
 }  // namespace
 
-RunPrinter::RunPrinter(const std::vector<std::string>& hosts, const FleetOptions& options, Console& console)
-    : hosts_(hosts),
+RunPrinter::RunPrinter(const std::vector<fleet::UnitTarget>& targets, const FleetOptions& options,
+                       Console& console)
+    : targets_(targets),
       options_(options),
       console_(console),
-      results_(hosts.size()),
-      statuses_(hosts.size(), static_cast<int>(UnitStatus::Ok)) {}
+      results_(targets.size()),
+      statuses_(targets.size(), static_cast<int>(UnitStatus::Ok)) {}
 
 fleet::RunEvents RunPrinter::events(std::function<void(const fleet::UnitProgress&)> also) {
   fleet::RunEvents events;
@@ -48,7 +57,7 @@ fleet::RunEvents RunPrinter::events(std::function<void(const fleet::UnitProgress
     const UnitResult r = results_[p.index] ? *results_[p.index] : from_verdict(p.verdict);
     statuses_[p.index] = static_cast<int>(r.status);
     single_code_ = r.exit_code;
-    report(p.host, r);
+    report(p, r);
   };
   return events;
 }
@@ -60,11 +69,11 @@ fleet::UnitVerdict RunPrinter::keep(std::size_t index, UnitResult result) {
 }
 
 int RunPrinter::finish(const fleet::RunTally& tally) {
-  if (hosts_.size() > 1) summary(tally);
+  if (targets_.size() > 1) summary(tally);
   if (!options_.failed_hosts.empty())
-    if (auto code = write_failed_hosts(options_.failed_hosts, options_.command, hosts_, statuses_, console_))
+    if (auto code = write_failed_hosts(options_.failed_hosts, options_.command, targets_, tally, statuses_, console_))
       return *code;
-  if (hosts_.size() == 1) return single_code_.load();
+  if (targets_.size() == 1) return single_code_.load();
   if (tally.all_ok()) return kExitOk;
   if (stop_requested()) return stop_exit_code();
   return kExitFailed;
@@ -78,20 +87,22 @@ fleet::RunOptions RunPrinter::run_options() const {
   return out;
 }
 
-void RunPrinter::report(const std::string& host, const UnitResult& r) {
+void RunPrinter::report(const fleet::UnitProgress& finished, const UnitResult& r) {
+  const std::string& host = finished.host;
   const bool ok = r.status == UnitStatus::Ok;
   const std::string error = r.error.empty() ? r.joined() : r.error;
   if (options_.json) {
     QJsonObject o;
     o.insert("host", QString::fromStdString(host));
     o.insert("status", fleet::status_name(r.status));
+    if (finished.mac) o.insert("mac", QString::fromStdString(link::format_mac(*finished.mac)));
     for (auto it = r.json.begin(); it != r.json.end(); ++it) o.insert(it.key(), it.value());
     if (!ok && !o.contains("error")) o.insert("error", QString::fromStdString(error));
     console_.out(json_line(o));
     return;
   }
   if (ok || !r.error.empty()) {
-    if (hosts_.size() == 1) {
+    if (targets_.size() == 1) {
       for (const auto& line : r.lines) console_.out(line);
     } else {
       console_.out(host + ": " + r.joined());

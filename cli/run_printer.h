@@ -18,7 +18,7 @@ namespace veltra::cli {
 
 class RunPrinter {
  public:
-  RunPrinter(const std::vector<std::string>& hosts, const FleetOptions& options, Console& console);
+  RunPrinter(const std::vector<fleet::UnitTarget>& targets, const FleetOptions& options, Console& console);
 
   // also: told of every report first (a progress bar).
   fleet::RunEvents events(std::function<void(const fleet::UnitProgress&)> also = {});
@@ -30,10 +30,10 @@ class RunPrinter {
   fleet::RunOptions run_options() const;
 
  private:
-  void report(const std::string& host, const UnitResult& r);
+  void report(const fleet::UnitProgress& finished, const UnitResult& r);
   void summary(const fleet::RunTally& tally);
 
-  const std::vector<std::string>& hosts_;
+  const std::vector<fleet::UnitTarget>& targets_;
   const FleetOptions& options_;
   Console& console_;
   // Each unit's result, kept by whoever served it until the runner reports it finished.

@@ -35,6 +35,8 @@ std::optional<UnitResult> read_or_fail(fleet::UnitContext& unit, const FleetOpti
   read = net::read_settings(unit.client(), unit.address(), options.attempts, unit.keep_going_function());
   if (!unit.keep_going() && !read.complete()) return interrupted(std::string("stopped while reading; ") + what);
   if (read.silent) return silent();
+  // Another unit at the address: nothing of it is shown or written as the named unit's.
+  if (auto same = unit.confirm(read); !same) return failed(same.error() + "; " + what);
   return std::nullopt;
 }
 

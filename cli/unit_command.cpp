@@ -5,7 +5,10 @@
 #include "cli/host_arguments.h"
 #include "cli/output_file.h"
 #include "cli/stop.h"
+#include "fleet/inventory_store.h"
+#include "fleet/mac_names.h"
 #include "fleet/unit_addresses.h"
+#include "fleet/writable_path.h"
 #include "link/core/hex.h"
 
 namespace veltra::cli {
@@ -15,23 +18,41 @@ namespace {
 // A unit named twice, in two spellings of its address or by a name and its
 // address, is served once, under the first: two exchanges with one unit at
 // once would interleave their datagrams.
-std::vector<std::string> one_host_per_unit(std::vector<std::string> hosts, int jobs, Console& console) {
-  if (hosts.size() < 2) return hosts;
-  const auto addresses = fleet::resolve_hosts(hosts, static_cast<std::size_t>(std::max(1, jobs)));
+std::vector<fleet::UnitTarget> one_host_per_unit(std::vector<fleet::UnitTarget> targets, int jobs, Console& console) {
+  if (targets.size() < 2) return targets;
+  const auto addresses = fleet::resolve_hosts(fleet::target_hosts(targets), static_cast<std::size_t>(std::max(1, jobs)));
   const auto earlier = fleet::earlier_same_unit(addresses);
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < hosts.size(); ++i) {
+  std::vector<fleet::UnitTarget> out;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
     if (!earlier[i]) {
-      out.push_back(hosts[i]);
+      out.push_back(targets[i]);
       continue;
     }
-    console.err(hosts[i] + " names the same unit as " + hosts[*earlier[i]] + " (" + link::format_ipv4(*addresses[i]) +
-                "): served once");
+    console.err(fleet::target_text(targets[i]) + " names the same unit as " + fleet::target_text(targets[*earlier[i]]) +
+                " (" + link::format_ipv4(*addresses[i]) + "): served once");
   }
   return out;
 }
 
 }  // namespace
+
+std::optional<int> place_named_by_mac(std::vector<fleet::UnitTarget>& targets, Console& console) {
+  if (!fleet::names_by_mac_alone(targets)) return std::nullopt;
+  const auto last = fleet::load_inventory(fleet::default_inventory_path(), false);
+  if (!last.problem.isEmpty()) {
+    console.err("the remembered inventory cannot be read (" + last.problem.toStdString() +
+                "), so no unit can be found by its MAC alone; nothing sent");
+    return kExitRefused;
+  }
+  auto placed = fleet::place_by_mac(std::move(targets), last.inventory ? last.inventory->units
+                                                                        : std::vector<fleet::InventoryUnit>{});
+  if (!placed) {
+    console.err(placed.error() + "; nothing sent");
+    return kExitRefused;
+  }
+  targets = std::move(*placed);
+  return std::nullopt;
+}
 
 int usage_error(Console& console, const std::string& text, const std::string& command) {
   console.err(text);
@@ -72,16 +93,17 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
   if (take_positional)
     if (auto taken = take_positional(positional); !taken) return usage_error(console, taken.error(), command);
   if (!hosts_required && positional.empty() && !out.parsed.has("--hosts")) return std::nullopt;
-  for (const auto& host : positional)
-    if (auto checked = check_host(host); !checked) return usage_error(console, checked.error(), command);
-  auto hosts = collect_hosts(positional, out.parsed, console);
+  const std::vector<fleet::UnitTarget> named = fleet::targets_from_words(positional);
+  if (auto checked = fleet::check_hosts(named); !checked) return usage_error(console, checked.error(), command);
+  auto hosts = collect_hosts(named, out.parsed, console);
   if (!hosts) {
     const bool usage = positional.empty() && !out.parsed.has("--hosts");
     if (usage) return usage_error(console, hosts.error(), command);
     console.err(hosts.error());
     return kExitBadFile;
   }
-  out.hosts = one_host_per_unit(std::move(*hosts), out.fleet.jobs, console);
+  if (auto refused = place_named_by_mac(*hosts, console)) return refused;
+  out.targets = one_host_per_unit(std::move(*hosts), out.fleet.jobs, console);
   // Before any unit is touched: a run must not end unable to say which units to run again.
   // A stream, a FIFO or a device is written in place (see output_file.h); a
   // file to be replaced needs a folder that takes it.
@@ -90,7 +112,7 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
     return kind == OutputKind::Replaced || kind == OutputKind::Directory;
   };
   if (!out.fleet.failed_hosts.empty() && replaced(out.fleet.failed_hosts))
-    if (auto writable = fleet::check_host_list_writable(out.fleet.failed_hosts); !writable) {
+    if (auto writable = fleet::check_writable(out.fleet.failed_hosts, "the host list"); !writable) {
       console.err(writable.error() + "; no unit was touched");
       return kExitBadFile;
     }

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/fleet.h"
 #include "cli/options.h"
+#include "fleet/unit_target.h"
 #include "link/core/result.h"
 
 namespace veltra::cli {
@@ -16,7 +17,9 @@ namespace veltra::cli {
 struct UnitCommand {
   ParsedOptions parsed;
   FleetOptions fleet;
-  std::vector<std::string> hosts;
+  // Each unit once, in order; one named by its MAC alone has the address
+  // the remembered inventory gives it.
+  std::vector<fleet::UnitTarget> targets;
 };
 
 // Parses the command line of a unit command against its options in the
@@ -31,6 +34,11 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
                                         bool hosts_required = true);
 
 int usage_error(Console& console, const std::string& text, const std::string& command);
+
+// Units named by their MAC alone, placed where the remembered inventory last
+// saw them; the exit code when one cannot be placed (said on the console,
+// nothing sent).
+std::optional<int> place_named_by_mac(std::vector<fleet::UnitTarget>& targets, Console& console);
 
 // Parses the command line of a command that takes options only (discover,
 // inventory, audit). Returns an exit code when the command should end here

@@ -44,7 +44,7 @@ std::string progress_line(int percent, const std::string& host, int columns) {
 // What the operator is told of one unit's upload (in the fleet library's
 // words, as the window shows it), and its exit code.
 UnitResult upload_result(const fleet::UnitEnd& end, std::size_t size) {
-  const fleet::UnitVerdict verdict = fleet::upload_verdict(end.outcome, end.stopped, size);
+  const fleet::UnitVerdict verdict = fleet::upload_verdict(end, size);
   if (end.stopped) return interrupted(verdict.reason);
   const net::UploadOutcome& outcome = end.outcome;
   UnitResult r;
@@ -60,7 +60,8 @@ UnitResult upload_result(const fleet::UnitEnd& end, std::size_t size) {
     case net::UploadResult::NoResponse: r.exit_code = kExitNoResponse; break;
     case net::UploadResult::ChecksumError: r.exit_code = kExitChecksum; break;
     case net::UploadResult::BadFile: r.exit_code = kExitBadFile; break;
-    case net::UploadResult::SocketError: r.exit_code = kExitFailed; break;
+    case net::UploadResult::SocketError:
+    case net::UploadResult::OtherUnit: r.exit_code = kExitFailed; break;
   }
   return r;
 }
@@ -97,7 +98,7 @@ int run_upload(const Args& args, Console& console) {
     console.err(audit.error() + "; nothing was sent");
     return kExitBadFile;
   }
-  const std::vector<std::string>& hosts = cmd.hosts;
+  const std::vector<std::string> hosts = fleet::target_hosts(cmd.targets);
   const bool single = hosts.size() == 1;
   const bool bar_shown = single && console.terminal() && !cmd.fleet.json;
 
@@ -115,7 +116,7 @@ int run_upload(const Args& args, Console& console) {
     return upload_result(end, bytes.size());
   };
   const fleet::UploadWork work{kind, bytes, options, audit->get(), QFileInfo(QString::fromStdString(path)).fileName().toStdString()};
-  return run_fleet_upload(hosts, cmd.fleet, work, result, percent, console);
+  return run_fleet_upload(cmd.targets, cmd.fleet, work, result, percent, console);
 }
 
 }  // namespace veltra::cli

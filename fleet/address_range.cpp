@@ -86,4 +86,34 @@ Result<AddressRange> parse_range(const std::string& text) {
   return r;
 }
 
+Result<std::vector<AddressRange>> parse_ranges(const std::string& text, bool forced) {
+  std::vector<AddressRange> out;
+  std::string part;
+  const auto take = [&]() -> Result<void> {
+    if (part.empty()) return {};
+    auto range = parse_range(part);
+    if (!range) return fail(range.error());
+    if (!forced && range->asked_count() > kLargestUnforcedRange)
+      return fail(part + ": " + std::to_string(range->asked_count()) + " addresses, more than a /16");
+    out.push_back(*range);
+    part.clear();
+    return {};
+  };
+  for (const char c : text) {
+    if (c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (auto taken = take(); !taken) return fail(taken.error());
+      continue;
+    }
+    part += c;
+  }
+  if (auto taken = take(); !taken) return fail(taken.error());
+  return out;
+}
+
+bool asked_before(const std::vector<AddressRange>& ranges, std::size_t index, std::uint32_t address) {
+  for (std::size_t j = 0; j < index && j < ranges.size(); ++j)
+    if (ranges[j].asks(address)) return true;
+  return false;
+}
+
 }  // namespace veltra::fleet

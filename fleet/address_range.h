@@ -4,8 +4,10 @@
 // range leaves out its network and broadcast addresses (but for /31 and /32,
 // which have none), and no range asks multicast, reserved (224.0.0.0 and up)
 // or "this network" (0.x.x.x) addresses.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/core/bytes.h"
 #include "link/core/result.h"
@@ -38,6 +40,17 @@ Result<AddressRange> parse_range(const std::string& text);
 // Ranges larger than a /16 take a long while and may be typing mistakes:
 // they are asked only when forced.
 inline constexpr std::uint64_t kLargestUnforcedRange = 65536;
+
+// Ranges written in one text, split by commas, semicolons or blanks, as
+// veltra's --range and the fleet window's Ranges field take them; the reason
+// for the first that names none. Unless forced, one larger than a /16 is
+// refused with "TEXT: N addresses, more than a /16" (each face adds how to go
+// on). Nothing: the text names no range.
+Result<std::vector<AddressRange>> parse_ranges(const std::string& text, bool forced);
+
+// Whether an earlier range of the list asks this address too: a sweep asks
+// each address once, however the ranges overlap.
+bool asked_before(const std::vector<AddressRange>& ranges, std::size_t index, std::uint32_t address);
 
 // The next asked address after `after` (or the first when none yet), or
 // false at the end.

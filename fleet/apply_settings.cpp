@@ -102,6 +102,11 @@ ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request) {
     out.end = ApplyOutcome::End::Silent;
     return out;
   }
+  if (auto same = unit.confirm(out.before); !same) {
+    out.end = ApplyOutcome::End::OtherUnit;
+    out.refusal = same.error();
+    return out;
+  }
   if (!request.identity.unfit.empty() && identity_written(request.identity, out.before)) {
     out.end = ApplyOutcome::End::UnfitIdentity;
     return out;
@@ -127,6 +132,7 @@ ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request) {
   }
   out.end = ApplyOutcome::End::Written;
   if (request.verify) read_back(unit, request, out);
+  if (request.notes) request.notes->written(unit.address(), out.before, out.wanted);
   return out;
 }
 

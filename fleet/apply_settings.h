@@ -10,6 +10,7 @@
 
 #include "fleet/audit_log.h"
 #include "fleet/fleet_run.h"
+#include "fleet/inventory_notes.h"
 #include "fleet/unit_values.h"
 #include "link/core/result.h"
 #include "link/net/settings_exchange.h"
@@ -34,12 +35,14 @@ struct ApplyRequest {
   bool dry_run = false;
   int attempts = 2;           // a read without reply is asked this often in all
   AuditLog* audit = nullptr;  // required unless dry_run
+  InventoryNotes* notes = nullptr;  // told of every unit written, for the remembered inventory
 };
 
 struct ApplyOutcome {
   enum class End {
     Silent,          // no reply to the first read: nothing written
     StoppedReading,  // the run stopped before all was read: nothing written
+    OtherUnit,       // not the unit expected at the address (refusal says why): nothing written
     UnfitIdentity,   // the identity rule's unfit values would go to this unit: nothing written
     UnknownValues,   // settings neither read nor given: nothing written
     DryRun,          // read; what would change is in changed
@@ -54,6 +57,7 @@ struct ApplyOutcome {
   std::vector<link::Code> changed;  // values that differ from the unit's, in write order
   std::size_t sent = 0;
   std::size_t total = 0;  // write commands in all
+  std::string refusal;    // End::OtherUnit
 
   // After writing with verify:
   enum class ReadBack { NotAsked, Done, Silent, Stopped };

@@ -140,6 +140,12 @@ Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file) {
   }
   if (auto once = one_row_per_unit(path, plan.hosts, row_numbers); !once) return fail(once.error());
   if (auto own = own_identities(path, plan, row_numbers); !own) return fail(own.error());
+  for (const std::string& host : plan.hosts) {
+    UnitTarget target{host, std::nullopt};
+    for (const Change& c : plan.changes.at(host))
+      if (c.info.code == link::Code::MAC) target.mac = parse_mac_text(c.value);
+    plan.targets.push_back(std::move(target));
+  }
   return plan;
 }
 

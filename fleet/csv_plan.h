@@ -1,12 +1,15 @@
 #pragma once
 // A CSV plan (import --csv, the fleet window's Apply): a "host" column and
 // one column per setting, one row per unit, each row's non-empty cells the
-// changes for its unit.
+// changes for its unit. A row's MAC names the unit meant at its host: it is
+// confirmed there before anything is written, so a plan never gives one
+// unit's identity to another that took its address.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fleet/input_file.h"
+#include "fleet/unit_target.h"
 #include "fleet/value_input.h"
 
 namespace veltra::fleet {
@@ -14,6 +17,7 @@ namespace veltra::fleet {
 struct CsvPlan {
   std::vector<std::string> hosts;                // in the plan's order
   std::map<std::string, Changes> changes;        // by host as written
+  std::vector<UnitTarget> targets;               // the hosts with the MAC of their rows, if any
 };
 
 // The plan in the file, read within its bound and checked whole: every row's

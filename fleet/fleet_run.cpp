@@ -14,24 +14,33 @@
 
 namespace veltra::fleet {
 
-FleetRun::FleetRun(std::vector<std::string> hosts, RunOptions options, RunEvents events,
+FleetRun::FleetRun(std::vector<UnitTarget> targets, RunOptions options, RunEvents events,
                    std::function<bool()> external_stop)
-    : hosts_(std::move(hosts)),
+    : targets_(std::move(targets)),
+      seen_(targets_.size()),
       options_(options),
       events_(std::move(events)),
-      gate_(options.rules, hosts_.size(), std::move(external_stop)),
-      statuses_(hosts_.size(), 0) {}
+      gate_(options.rules, targets_.size(), std::move(external_stop)),
+      statuses_(targets_.size(), 0) {}
+
+std::optional<link::Mac> FleetRun::known_mac(std::size_t index) const {
+  return seen_[index] ? seen_[index] : targets_[index].mac;
+}
 
 void FleetRun::report_waiting() {
   if (events_.progress)
-    for (std::size_t i = 0; i < hosts_.size(); ++i)
-      events_.progress({.index = i, .host = hosts_[i], .phase = UnitPhase::Waiting});
+    for (std::size_t i = 0; i < targets_.size(); ++i)
+      events_.progress({.index = i, .host = host(i), .phase = UnitPhase::Waiting});
 }
 
 void FleetRun::finish(std::size_t index, const UnitVerdict& verdict) {
   statuses_[index] = static_cast<int>(verdict.status);
   if (events_.progress)
-    events_.progress({.index = index, .host = hosts_[index], .phase = UnitPhase::Finished, .verdict = verdict});
+    events_.progress({.index = index,
+                      .host = host(index),
+                      .phase = UnitPhase::Finished,
+                      .verdict = verdict,
+                      .mac = known_mac(index)});
 }
 
 void FleetRun::ended(std::size_t index, const UnitVerdict& verdict) {
@@ -43,17 +52,18 @@ void FleetRun::ended(std::size_t index, const UnitVerdict& verdict) {
 
 RunTally FleetRun::tally() const {
   RunTally tally;
-  tally.units = hosts_.size();
+  tally.units = targets_.size();
   for (int s : statuses_) ++tally.count[s];
   tally.hold_reason = gate_.hold_reason();
+  for (std::size_t i = 0; i < targets_.size(); ++i) tally.macs.push_back(known_mac(i));
   return tally;
 }
 
 UnitVerdict FleetRun::serve(std::size_t index, net::UdpClient& client, const UnitJob& job) {
-  const auto address = net::resolve_ipv4(QString::fromStdString(hosts_[index]));
-  if (!address) return {UnitStatus::Failed, unresolved_reason(hosts_[index])};
-  UnitContext unit(index, hosts_[index], QString::fromStdString(link::format_ipv4(*address)), client, gate_,
-                   events_.progress);
+  const auto address = net::resolve_ipv4(QString::fromStdString(host(index)));
+  if (!address) return {UnitStatus::Failed, unresolved_reason(host(index))};
+  UnitContext unit(index, targets_[index], QString::fromStdString(link::format_ipv4(*address)), client, gate_,
+                   events_.progress, seen_[index]);
   try {
     return job(unit);
   } catch (const std::exception& e) {
@@ -71,7 +81,7 @@ RunTally FleetRun::run(const UnitJob& job) {
     client.set_broadcast_enabled(false);
     for (;;) {
       const std::size_t i = next++;
-      if (i >= hosts_.size()) break;
+      if (i >= targets_.size()) break;
       if (const auto held = gate_.admit(i)) {
         finish(i, *held);
         continue;
@@ -82,7 +92,8 @@ RunTally FleetRun::run(const UnitJob& job) {
       ended(i, verdict);
     }
   };
-  const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options_.jobs)), hosts_.size());
+  const std::size_t wanted =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options_.jobs)), targets_.size());
   const std::size_t workers = units_at_once(wanted, events_.notice);
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < workers; ++t) threads.emplace_back(worker);
@@ -92,7 +103,7 @@ RunTally FleetRun::run(const UnitJob& job) {
 
 void FleetRun::record_upload(AuditLog& audit, std::size_t index, const UploadedFile& file, UnitVerdict& verdict) {
   try {
-    audit.record_upload({hosts_[index], std::nullopt}, file, verdict);
+    audit.record_upload({host(index), known_mac(index)}, file, verdict);
   } catch (const AuditError& e) {
     // The unit's outcome stands (its file is what it is); the units after it
     // would go unrecorded, so none starts.
@@ -104,7 +115,7 @@ void FleetRun::record_upload(AuditLog& audit, std::size_t index, const UploadedF
 RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> end_transfers) {
   report_waiting();
   const std::size_t at_once = static_cast<std::size_t>(std::max(1, options_.jobs));
-  const std::vector<std::optional<link::Ipv4>> addresses = resolve_hosts(hosts_, at_once);
+  const std::vector<std::optional<link::Ipv4>> addresses = resolve_hosts(target_hosts(targets_), at_once);
   UploadEngineOptions engine_options;
   engine_options.max_at_once = at_once;
   engine_options.receive_timeout = std::chrono::milliseconds(options_.timeout_ms);
@@ -114,7 +125,7 @@ RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std:
   std::size_t next = 0;
   UploadRun run;
   run.admit = [&]() -> Admission {
-    while (next < hosts_.size()) {
+    while (next < targets_.size()) {
       const std::size_t i = next;
       const RunGate::Decision decision = gate_.check(i);
       // The engine asks again as soon as a running unit (the canary) ends.
@@ -123,20 +134,21 @@ RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std:
       if (decision.answer == RunGate::Answer::Never) {
         finish(i, decision.verdict);
       } else if (!addresses[i]) {
-        ended(i, {UnitStatus::Failed, unresolved_reason(hosts_[i])});
+        ended(i, {UnitStatus::Failed, unresolved_reason(host(i))});
       } else {
-        return Admission::start(i, host_order(*addresses[i]));
+        return Admission::start(i, host_order(*addresses[i]), targets_[i].mac);
       }
     }
     return Admission::no_more();
   };
   run.progress = [this](std::size_t i, int percent) {
     if (events_.progress)
-      events_.progress({.index = i, .host = hosts_[i], .phase = UnitPhase::Uploading, .percent = percent});
+      events_.progress({.index = i, .host = host(i), .phase = UnitPhase::Uploading, .percent = percent});
   };
   const std::optional<UploadedFile> recorded =
       work.audit ? std::optional(uploaded_file(work.kind, work.file_name, work.file)) : std::nullopt;
   run.finished = [&](std::size_t i, const UnitEnd& end) {
+    if (end.outcome.mac) seen_[i] = end.outcome.mac;
     UnitVerdict verdict;
     try {
       verdict = judge(i, end);

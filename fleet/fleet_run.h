@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "fleet/run_gate.h"
 #include "fleet/unit_context.h"
 #include "fleet/unit_progress.h"
+#include "fleet/unit_target.h"
 #include "fleet/upload_engine.h"
 #include "link/net/udp_client.h"
 
@@ -60,6 +62,9 @@ struct RunTally {
   std::size_t units = 0;
   std::size_t count[5] = {};  // by UnitStatus
   std::string hold_reason;     // why units were skipped; empty when none was
+  // By index: the MAC each unit answered with, else the one it was expected
+  // to have (nothing when neither is known), so a re-run names it.
+  std::vector<std::optional<link::Mac>> macs;
 
   std::size_t of(UnitStatus s) const { return count[static_cast<int>(s)]; }
   bool all_ok() const { return of(UnitStatus::Ok) == units; }
@@ -67,11 +72,13 @@ struct RunTally {
 
 class FleetRun {
  public:
-  FleetRun(std::vector<std::string> hosts, RunOptions options, RunEvents events,
+  FleetRun(std::vector<UnitTarget> targets, RunOptions options, RunEvents events,
            std::function<bool()> external_stop = {});
 
   // Serves every host (names are looked up first) and returns when all have
-  // ended. Call once.
+  // ended. A job confirms a target's expected MAC before it acts (see
+  // UnitContext::confirm); an upload asks every unit's MAC first and sends
+  // nothing of the file to another unit than the one expected. Call once.
   RunTally run(const UnitJob& job);
 
   // Uploads the file to every host, instead of run(): all units from the
@@ -96,7 +103,11 @@ class FleetRun {
   RunTally tally() const;
   void record_upload(AuditLog& audit, std::size_t index, const UploadedFile& file, UnitVerdict& verdict);
 
-  std::vector<std::string> hosts_;
+  const std::string& host(std::size_t index) const { return targets_[index].host; }
+  std::optional<link::Mac> known_mac(std::size_t index) const;
+
+  std::vector<UnitTarget> targets_;
+  std::vector<std::optional<link::Mac>> seen_;  // by index, written by the unit's own worker
   RunOptions options_;
   RunEvents events_;
   RunGate gate_;

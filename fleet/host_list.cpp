@@ -1,10 +1,7 @@
 #include "fleet/host_list.h"
 
-#include <QFileInfo>
 #include <QHostAddress>
-#include <QSaveFile>
 #include <algorithm>
-#include <set>
 #include <sstream>
 
 #include "link/core/hex.h"
@@ -18,11 +15,9 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-QString qpath(const std::string& path) { return QString::fromStdString(path); }
-
 }  // namespace
 
-void read_host_lines(const std::string& text, std::vector<std::string>& hosts) {
+void read_host_lines(const std::string& text, std::vector<UnitTarget>& targets) {
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
@@ -30,10 +25,25 @@ void read_host_lines(const std::string& text, std::vector<std::string>& hosts) {
     // A line may carry several hosts split by blanks or commas.
     for (char& c : line)
       if (c == ',' || c == '\t') c = ' ';
-    std::istringstream words(line);
-    std::string host;
-    while (words >> host) hosts.push_back(trimmed(host));
+    std::istringstream in_line(line);
+    std::vector<std::string> words;
+    for (std::string word; in_line >> word;) words.push_back(trimmed(word));
+    // A MAC belongs to the host before it on its own line only.
+    for (UnitTarget& t : targets_from_words(words)) targets.push_back(std::move(t));
   }
+}
+
+Result<std::vector<UnitTarget>> host_list_targets(const std::string& text, const std::string& name) {
+  std::vector<UnitTarget> targets;
+  read_host_lines(text, targets);
+  if (auto checked = check_hosts(targets); !checked) return fail(name + ": " + checked.error());
+  return targets;
+}
+
+Result<std::vector<UnitTarget>> read_host_list(const InputPath& file) {
+  const auto text = read_input_file(file, kHostList);
+  if (!text) return fail(text.error());
+  return host_list_targets(*text, file.name);
 }
 
 Result<void> check_host(const std::string& host) {
@@ -48,29 +58,16 @@ Result<void> check_host(const std::string& host) {
   return {};
 }
 
-std::vector<std::string> unique_hosts(const std::vector<std::string>& hosts) {
-  std::vector<std::string> unique;
-  std::set<std::string> seen;
-  for (const auto& h : hosts)
-    if (seen.insert(h).second) unique.push_back(h);
-  return unique;
-}
-
-Result<void> check_host_list_writable(const std::string& path) {
-  if (QFileInfo(qpath(path)).isDir()) return fail("cannot write the host list " + path + ": it is a folder");
-  // Opening makes a scratch file beside the path, which cancelling removes:
-  // the folder takes new files, and what stands at the path is left alone.
-  QSaveFile file(qpath(path));
-  if (!file.open(QIODevice::WriteOnly))
-    return fail("cannot write the host list " + path + ": " + file.errorString().toStdString());
-  file.cancelWriting();
-  file.commit();
+Result<void> check_hosts(const std::vector<UnitTarget>& targets) {
+  for (const UnitTarget& t : targets)
+    if (!t.host.empty())
+      if (auto checked = check_host(t.host); !checked) return checked;
   return {};
 }
 
-std::string host_list_text(const std::string& comment, const std::vector<std::string>& hosts) {
+std::string host_list_text(const std::string& comment, const std::vector<UnitTarget>& targets) {
   std::string text = "# " + comment + "\n";
-  for (const auto& h : hosts) text += h + "\n";
+  for (const auto& t : targets) text += target_text(t) + "\n";
   return text;
 }
 

@@ -66,7 +66,7 @@ std::vector<InventoryUnit> take_inventory(const std::vector<net::Responder>& fou
                                           const std::function<bool()>& external_stop) {
   std::vector<std::string> hosts;
   for (const auto& r : found) hosts.push_back(r.address.toString().toStdString());
-  const auto readings = read_units(hosts, options, attempts, events, external_stop);
+  const auto readings = read_units(plain_targets(hosts), options, attempts, events, external_stop);
   const QDateTime seen = QDateTime::currentDateTimeUtc();
   std::vector<InventoryUnit> units;
   for (std::size_t i = 0; i < found.size(); ++i)
@@ -84,6 +84,7 @@ QJsonObject unit_json(const InventoryUnit& u) {
   o.insert("settings", u.read ? QJsonValue(without_secrets(u.settings)) : QJsonValue());
   o.insert("missing", QJsonArray::fromStringList(u.missing));
   o.insert("online", u.online);
+  if (!u.given.isEmpty()) o.insert("given", without_secrets(u.given));
   o.insert("lastSeen", u.last_seen.toString(Qt::ISODate));
   return o;
 }
@@ -99,6 +100,7 @@ std::optional<InventoryUnit> unit_from_json(const QJsonObject& o) {
   u.settings = without_secrets(o.value("settings").toObject());
   for (const QJsonValue v : o.value("missing").toArray()) u.missing << v.toString();
   u.online = o.value("online").toBool(true);
+  u.given = without_secrets(o.value("given").toObject());
   u.last_seen = QDateTime::fromString(o.value("lastSeen").toString(), Qt::ISODate);
   if (!u.last_seen.isValid()) return std::nullopt;
   return u;

@@ -16,7 +16,8 @@ std::vector<ValueChange> differences(const InventoryUnit& was, const InventoryUn
   auto compare = [&](const QString& name, const QJsonValue& a, const QJsonValue& b) {
     if (a != b) out.push_back({name, a, b});
   };
-  compare(QStringLiteral("mac"), was.mac, is.mac);
+  // A value a read did not bring is no change.
+  if (!was.mac.isEmpty() && !is.mac.isEmpty()) compare(QStringLiteral("mac"), was.mac, is.mac);
   compare(QStringLiteral("address"), was.address, is.address);
   compare(QStringLiteral("interface"), was.interface_name, is.interface_name);
   compare(QStringLiteral("answer"), was.answer, is.answer);
@@ -24,6 +25,7 @@ std::vector<ValueChange> differences(const InventoryUnit& was, const InventoryUn
   for (const auto& info : link::settings_in_load_order()) {
     const QString key = QString::fromLatin1(info.key.data(), static_cast<qsizetype>(info.key.size()));
     if (!was.settings.contains(key) || !is.settings.contains(key)) continue;
+    if (was.missing.contains(key) || is.missing.contains(key)) continue;
     compare(key, was.settings.value(key), is.settings.value(key));
   }
   return out;
@@ -51,6 +53,22 @@ std::vector<const InventoryUnit*> matches(const Inventory& last, const std::vect
     }
   }
   return out;
+}
+
+// What this run did not bring of a unit is what was last known of it, marked
+// as not confirmed: a lossy read forgets nothing.
+void keep_last_known(InventoryUnit& now, const InventoryUnit& was) {
+  if (now.mac.isEmpty() && !was.mac.isEmpty()) {
+    now.mac = was.mac;
+    now.key = was.key;
+    if (!now.missing.contains(QStringLiteral("MAC"))) now.missing << QStringLiteral("MAC");
+  }
+  for (auto it = was.settings.begin(); it != was.settings.end(); ++it) {
+    if (now.settings.contains(it.key())) continue;
+    now.settings.insert(it.key(), it.value());
+    if (!now.missing.contains(it.key())) now.missing << it.key();
+  }
+  now.read = now.read || was.read;
 }
 
 }  // namespace
@@ -92,11 +110,17 @@ Inventory merged_inventory(const Inventory& last, const std::vector<InventoryUni
   out.time = time;
   out.units = now;
   const auto before = matches(last, now);
+  for (std::size_t i = 0; i < now.size(); ++i)
+    if (before[i]) keep_last_known(out.units[i], *before[i]);
   const std::set<const InventoryUnit*> seen(before.begin(), before.end());
   for (const InventoryUnit& remembered : last.units) {
     if (seen.count(&remembered)) continue;
     InventoryUnit u = remembered;
-    if (looked_at(u, looked)) u.online = false;
+    if (looked_at(u, looked)) {
+      u.online = false;
+    } else {
+      u.asked = false;
+    }
     out.units.push_back(std::move(u));
   }
   return out;

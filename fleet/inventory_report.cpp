@@ -81,10 +81,15 @@ std::vector<ReportRow> report_rows(const Inventory& merged, const std::vector<Un
   return rows;
 }
 
+const char* unit_status_name(const InventoryUnit& u) {
+  if (!u.asked) return "not asked";
+  return u.online ? "online" : "offline";
+}
+
 void sort_report_rows(std::vector<ReportRow>& rows) {
-  // Online first, then by MAC, then by address as a number (.2 before .10).
-  std::stable_sort(rows.begin(), rows.end(), [](const ReportRow& a, const ReportRow& b) {
-    if (a.unit.online != b.unit.online) return a.unit.online;
+  const auto rank = [](const InventoryUnit& u) { return !u.asked ? 1 : u.online ? 0 : 2; };
+  std::stable_sort(rows.begin(), rows.end(), [&](const ReportRow& a, const ReportRow& b) {
+    if (rank(a.unit) != rank(b.unit)) return rank(a.unit) < rank(b.unit);
     return std::make_pair(a.unit.mac, QHostAddress(a.unit.address).toIPv4Address()) <
            std::make_pair(b.unit.mac, QHostAddress(b.unit.address).toIPv4Address());
   });
@@ -93,7 +98,7 @@ void sort_report_rows(std::vector<ReportRow>& rows) {
 QJsonObject row_json(const ReportRow& row) {
   const InventoryUnit& u = row.unit;
   QJsonObject o = unit_json(u);
-  o.insert("status", u.online ? "online" : "offline");
+  o.insert("status", unit_status_name(u));
   o.insert("change", row.change ? QJsonValue(change_name(row.change->kind)) : QJsonValue());
   if (row.change && !row.change->changes.empty()) o.insert("changes", changes_json(*row.change));
   if (row.change && row.change->last_seen.isValid()) o.insert("lastSeenBefore", report_time(row.change->last_seen).c_str());
@@ -106,7 +111,7 @@ std::string csv_report(const std::vector<ReportRow>& rows) {
   for (const ReportRow& r : rows) {
     const InventoryUnit& u = r.unit;
     CsvRow row = {u.mac.toStdString(), u.address.toStdString(), u.interface_name.toStdString(),
-                  u.answer.toUtf8().toStdString(), u.online ? "online" : "offline", report_time(u.last_seen),
+                  u.answer.toUtf8().toStdString(), unit_status_name(u), report_time(u.last_seen),
                   r.change ? change_name(r.change->kind) : ""};
     for (const auto& info : link::settings_in_load_order()) {
       if (info.secret) continue;

@@ -28,9 +28,12 @@ struct ReportRow {
 std::vector<ReportRow> report_rows(const Inventory& merged, const std::vector<UnitChange>& changes,
                                    const std::vector<Finding>& findings);
 
-// Online units first, then the offline ones; each by MAC, then by address
-// as a number (.2 before .10).
+// Units that answered first, then those this run did not ask, then the
+// offline ones; each by MAC, then by address as a number (.2 before .10).
 void sort_report_rows(std::vector<ReportRow>& rows);
+
+// "online", "offline", or "not asked" (remembered, where this run did not look).
+const char* unit_status_name(const InventoryUnit& unit);
 
 // A CSV report: a header, then one line per row. Columns: mac, address,
 // interface, answer, status, last_seen, change, every setting but the

@@ -137,10 +137,11 @@ class Sweeper {
     QElapsedTimer clock;
     clock.start();
     std::uint64_t n = 0;
-    for (const AddressRange& range : plan_.ranges) {
+    for (std::size_t k = 0; k < plan_.ranges.size(); ++k) {
+      const AddressRange& range = plan_.ranges[k];
       std::uint32_t a = 0;
       for (bool more = next_asked(range, a, false); more && going(); more = next_asked(range, a, true)) {
-        if (!silent(a)) continue;
+        if (!silent(a) || asked_before(plan_.ranges, k, a)) continue;
         for (;;) {
           const auto due_ns = static_cast<qint64>(static_cast<double>(n) * 1e9 / rate);
           const qint64 early_ns = due_ns - clock.nsecsElapsed();
@@ -162,7 +163,19 @@ class Sweeper {
 
   static std::uint64_t asked_total(const SweepPlan& plan, const std::unordered_set<std::uint32_t>& named) {
     std::uint64_t total = 0;
-    for (const AddressRange& r : plan.ranges) total += r.asked_count();
+    for (std::size_t k = 0; k < plan.ranges.size(); ++k) {
+      const AddressRange& r = plan.ranges[k];
+      const bool overlaps = std::any_of(plan.ranges.begin(), plan.ranges.begin() + static_cast<std::ptrdiff_t>(k),
+                                        [&](const AddressRange& e) { return e.first <= r.last && r.first <= e.last; });
+      if (!overlaps) {
+        total += r.asked_count();
+        continue;
+      }
+      // Each address once, however the ranges overlap.
+      std::uint32_t a = 0;
+      for (bool more = next_asked(r, a, false); more; more = next_asked(r, a, true))
+        if (!asked_before(plan.ranges, k, a)) ++total;
+    }
     // A named unit inside a range is one address, asked twice at most.
     for (std::uint32_t a : named)
       if (std::none_of(plan.ranges.begin(), plan.ranges.end(), [a](const AddressRange& r) { return r.asks(a); }))

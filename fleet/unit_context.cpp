@@ -1,15 +1,24 @@
 #include "fleet/unit_context.h"
 
+#include <algorithm>
+
 namespace veltra::fleet {
 
-UnitContext::UnitContext(std::size_t index, std::string host, QString address, net::UdpClient& client,
-                         RunGate& gate, Report report)
+UnitContext::UnitContext(std::size_t index, UnitTarget target, QString address, net::UdpClient& client,
+                         RunGate& gate, Report report, std::optional<link::Mac>& seen)
     : index_(index),
-      host_(std::move(host)),
+      target_(std::move(target)),
       address_(std::move(address)),
       client_(client),
       gate_(gate),
-      report_(std::move(report)) {}
+      report_(std::move(report)),
+      seen_(seen) {}
+
+Result<void> UnitContext::confirm(const net::SettingsRead& read) {
+  if (!read.silent && std::find(read.missing.begin(), read.missing.end(), link::Code::MAC) == read.missing.end())
+    saw_mac(read.settings.mac);
+  return confirm_unit(target_.mac, address_.toStdString(), read);
+}
 
 bool UnitContext::keep_going() const { return !gate_.stop_requested(); }
 
@@ -20,7 +29,7 @@ std::function<bool()> UnitContext::keep_going_function() const {
 void UnitContext::report(UnitProgress progress) {
   if (!report_) return;
   progress.index = index_;
-  progress.host = host_;
+  progress.host = target_.host;
   report_(progress);
 }
 

@@ -3,9 +3,11 @@
 // window can show every unit's state while the run goes on.
 #include <QMetaType>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "fleet/unit_verdict.h"
+#include "link/core/bytes.h"
 
 namespace veltra::fleet {
 
@@ -25,6 +27,9 @@ struct UnitProgress {
   int total = 0;  // Writing: commands in all
   int percent = 0;  // Uploading
   UnitVerdict verdict = {};  // Finished
+  // Finished: the MAC the unit answered with in this run, else the one it
+  // was expected to have; nothing when neither is known.
+  std::optional<link::Mac> mac = {};
 };
 
 }  // namespace veltra::fleet

@@ -114,7 +114,8 @@ class UploadEngine::Loop {
     u.id = a.id;
     u.address = a.address;
     u.session = std::make_unique<net::UploadSession>(engine_.kind_, engine_.file_, engine_.options_.upload,
-                                                     engine_.options_.receive_timeout);
+                                                     engine_.options_.receive_timeout, net::UploadSession::OtherReply{},
+                                                     net::IdentityCheck{a.expected_mac});
     ++running_;
     if (u.session->done()) return finish(slot, false);  // a file outside the limit: nothing sent
     report(u.id, 0);
@@ -163,6 +164,7 @@ class UploadEngine::Loop {
       case Phase::SendBlock:
         if (run_.stop_requested && run_.stop_requested()) return finish(slot, true);
         [[fallthrough]];
+      case Phase::SendIdentity:
       case Phase::SendAnnouncement:
         deadlines_.erase(slot);
         if (!u.send_queued) {
@@ -171,6 +173,7 @@ class UploadEngine::Loop {
         }
         return;
       case Phase::Pause:
+      case Phase::AwaitIdentity:
       case Phase::AwaitAnnouncement:
       case Phase::AwaitBlock:
       case Phase::Grace: deadlines_.set(slot, s.deadline()); return;
@@ -187,7 +190,7 @@ class UploadEngine::Loop {
       const auto it = std::find_if(on_socket.begin(), on_socket.end(), [&](const auto& e) { return e.second == slot; });
       if (it != on_socket.end()) on_socket.erase(it);
     }
-    UnitEnd end{u.session->outcome(), stopped};
+    UnitEnd end{u.session->outcome(), stopped, u.address};
     const std::size_t id = u.id;
     const bool reached_an_end = end.outcome.result != net::UploadResult::SocketError &&
                                 end.outcome.result != net::UploadResult::BadFile;
@@ -219,8 +222,7 @@ class UploadEngine::Loop {
     for (const std::size_t slot : sockets_[p].due) {
       Unit& u = units_[slot];
       if (!u.send_queued || !u.session) continue;
-      const Phase phase = u.session->phase();
-      if (phase != Phase::SendAnnouncement && phase != Phase::SendBlock) {
+      if (!u.session->datagram_due()) {
         u.send_queued = false;
         continue;
       }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "link/core/upload_kind.h"
@@ -41,15 +42,22 @@ struct Admission {
   Kind kind = Kind::NoMore;
   std::size_t id = 0;        // the runner's name for the unit in the callbacks
   std::uint32_t address = 0; // its IPv4 address, host order
+  // The unit that must answer there: every upload first asks the unit's MAC
+  // (so its end says which unit it reached), and another MAC ends it with
+  // nothing of the file sent.
+  std::optional<link::Mac> expected_mac = {};
 
-  static Admission start(std::size_t id, std::uint32_t address) { return {Kind::Start, id, address}; }
-  static Admission later() { return {Kind::Later, 0, 0}; }
+  static Admission start(std::size_t id, std::uint32_t address, std::optional<link::Mac> mac = std::nullopt) {
+    return {Kind::Start, id, address, mac};
+  }
+  static Admission later() { return {Kind::Later, 0, 0, {}}; }
   static Admission no_more() { return {}; }
 };
 
 struct UnitEnd {
-  net::UploadOutcome outcome;  // counters as far as the upload got
+  net::UploadOutcome outcome;  // counters as far as the upload got; the MAC the unit answered with
   bool stopped = false;        // the stop request ended it before its next block packet
+  std::uint32_t address = 0;   // where it went, host order
 };
 
 // Every callback runs on the thread inside run().

@@ -1,13 +1,17 @@
 #include "fleet/upload_verdict.h"
 
+#include <QHostAddress>
 #include <string>
+
+#include "fleet/unit_target.h"
 
 #include "link/core/block_transfer.h"
 
 namespace veltra::fleet {
 
-UnitVerdict upload_verdict(const net::UploadOutcome& outcome, bool stopped, std::size_t fileSize) {
-  if (stopped) {
+UnitVerdict upload_verdict(const UnitEnd& end, std::size_t fileSize) {
+  const net::UploadOutcome& outcome = end.outcome;
+  if (end.stopped) {
     const std::size_t packets = outcome.packets_sent;
     return {UnitStatus::Interrupted, "stopped after " + std::to_string(packets) +
                                          (packets == 1 ? " block packet" : " block packets") +
@@ -22,6 +26,12 @@ UnitVerdict upload_verdict(const net::UploadOutcome& outcome, bool stopped, std:
                                         " of " + std::to_string(link::block_count(fileSize)) +
                                         "; the unit has an incomplete file"};
       return {UnitStatus::Silent, outcome.message()};
+    case net::UploadResult::OtherUnit:
+      if (outcome.mac && outcome.expected_mac)
+        return {UnitStatus::Failed, other_unit_text(QHostAddress(end.address).toString().toStdString(), *outcome.mac,
+                                                    *outcome.expected_mac) +
+                                        "; nothing uploaded"};
+      return {UnitStatus::Failed, outcome.message()};
     case net::UploadResult::ChecksumError:
     case net::UploadResult::BadFile:
     case net::UploadResult::SocketError: return {UnitStatus::Failed, outcome.message()};

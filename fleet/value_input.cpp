@@ -171,4 +171,15 @@ Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object, std::
   return out;
 }
 
+Result<void> check_no_shared_identity(const Changes& changes, std::size_t units) {
+  if (units < 2) return {};
+  for (const Change& c : changes)
+    if (c.info.identity_rank != 0)
+      return fail(std::string(c.info.key) +
+                  " would give several units one identity: set MAC, STATIC_IP and HOSTNAME one unit at a time, "
+                  "or give each unit its own in a CSV plan (import --csv)" +
+                  (c.info.code == link::Code::STATIC_IP ? " or successive addresses with STATIC_IP=A.B.C.D+" : ""));
+  return {};
+}
+
 }  // namespace veltra::fleet

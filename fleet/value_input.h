@@ -42,6 +42,11 @@ Result<Change, ValueRefusal> typed_change(const link::Setting& info, const QStri
 // The same for text read from the command line or a CSV file, which is UTF-8.
 Result<Change, ValueRefusal> typed_change(const link::Setting& info, std::string_view utf8);
 
+// MAC, STATIC_IP and HOSTNAME tell units apart: one value of them for
+// several units would give them one identity. Refused (the first such
+// change) when the changes go to more than one unit.
+Result<void> check_no_shared_identity(const Changes& changes, std::size_t units);
+
 // "KEY=VALUE" from the command line into a checked change.
 Result<Change, ValueRefusal> parse_assignment(std::string_view text);
 

@@ -84,6 +84,7 @@ fleet::UnitVerdict writeVerdict(const fleet::ApplyOutcome& o, const fleet::Ident
   switch (o.end) {
     case End::Silent: return {UnitStatus::Silent, "no response; nothing written"};
     case End::StoppedReading: return {UnitStatus::Interrupted, "before writing; nothing written"};
+    case End::OtherUnit: return {UnitStatus::Failed, o.refusal + "; nothing written"};
     case End::UnfitIdentity: return {UnitStatus::Failed, identity.unfit_reason + "; nothing written"};
     case End::UnknownValues:
       return {UnitStatus::Failed, "no reply for " + namesText(o.unknown).toStdString() + "; nothing written"};

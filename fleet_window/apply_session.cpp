@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "fleet/address_plan.h"
+#include "fleet/address_series.h"
 #include "fleet/audit_log.h"
 #include "fleet/inventory_store.h"
 #include "fleet/read_units.h"
@@ -24,12 +25,6 @@ QString qtext(const std::string& text) { return QString::fromStdString(text); }
 QString unitAddress(const std::string& host) {
   const auto a = net::resolve_ipv4(QString::fromStdString(host));
   return a ? QString::fromStdString(link::format_ipv4(*a)) : QString::fromStdString(host);
-}
-
-// Units the remembered inventory knows, whose addresses a series must not take.
-std::vector<fleet::InventoryUnit> rememberedUnits() {
-  const auto last = fleet::load_inventory(fleet::default_inventory_path(), false);
-  return last.inventory ? last.inventory->units : std::vector<fleet::InventoryUnit>{};
 }
 
 }  // namespace
@@ -76,20 +71,17 @@ QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow>
         };
         if (series) {
           // Every unit read and every address checked before anything is written.
-          const auto readings = fleet::read_units(hosts, runOptions(settings), kReadAttempts, events,
-                                                  [this] { return stopping(); });
-          std::vector<fleet::PlannedUnit> planned;
-          for (std::size_t i = 0; i < hosts.size(); ++i)
-            planned.push_back(fleet::planned_unit(hosts[i], readings[i], (*writes)[i].changes));
-          for (const auto& refusal : fleet::address_refusals(planned, *series, rememberedUnits()))
-            preview->refusals << qtext(refusal);
+          std::vector<fleet::Changes> changes;
+          for (const auto& w : *writes) changes.push_back(w.changes);
+          const fleet::SeriesCheck check = fleet::check_address_series(
+              fleet::plain_targets(hosts), changes, *series, runOptions(settings), kReadAttempts, events,
+              [this] { return stopping(); });
+          for (const auto& refusal : check.refusals) preview->refusals << qtext(refusal);
           for (std::size_t i = 0; i < writes->size(); ++i)
-            if (const auto a = fleet::address_at(*series, i))
-              (*writes)[i].changes.push_back(
-                  {*link::find_setting(link::Code::STATIC_IP), QHostAddress(*a).toString().toStdString()});
+            if (fleet::address_at(*series, i)) (*writes)[i].changes.push_back(fleet::series_change(*series, i));
         }
         std::vector<fleet::ApplyOutcome> outcomes(writes->size());
-        fleet::FleetRun run(hosts, runOptions(settings), events, [this] { return stopping(); });
+        fleet::FleetRun run(fleet::plain_targets(hosts), runOptions(settings), events, [this] { return stopping(); });
         const fleet::RunTally tally = run.run([&](fleet::UnitContext& unit) {
           fleet::ApplyRequest request;
           request.changes = (*writes)[unit.index()].changes;
@@ -154,7 +146,8 @@ QString FleetSession::write(const RunSettings& settings, std::vector<UnitRow> ta
     };
     // Each unit as read back, by its place in the run; each worker fills its own.
     std::vector<std::optional<fleet::InventoryUnit>> readBack(writes.size());
-    fleet::FleetRun run(hosts, runOptions(settings), events, [this] { return stopping(); });
+    fleet::FleetRun run(fleet::plain_targets(hosts), runOptions(settings), events, [this] { return stopping(); });
+    fleet::InventoryNotes notes;
     const fleet::RunTally tally = run.run([&](fleet::UnitContext& unit) {
       const PlannedWrite& w = writes[unit.index()];
       fleet::ApplyRequest request;
@@ -163,6 +156,7 @@ QString FleetSession::write(const RunSettings& settings, std::vector<UnitRow> ta
       request.verify = true;
       request.attempts = kReadAttempts;
       request.audit = audit.get();
+      request.notes = &notes;
       const auto recorded = fleet::apply_settings_recorded(unit, request);
       if (!recorded) return fleet::UnitVerdict{fleet::UnitStatus::Failed, recorded.error()};
       const fleet::ApplyOutcome& outcome = *recorded;
@@ -185,8 +179,10 @@ QString FleetSession::write(const RunSettings& settings, std::vector<UnitRow> ta
       inbox_.post(refreshedTable(table, updated, now));
       *found = std::move(now);
     }
-    return tallyText(tally, QStringLiteral("written and confirmed")) +
-           QStringLiteral("; every write command is in the audit log.");
+    QString summary = tallyText(tally, QStringLiteral("written and confirmed")) +
+                      QStringLiteral("; every write command is in the audit log.");
+    if (auto kept = notes.remember(fleet::default_inventory_path()); !kept) summary += QStringLiteral(" ") + qtext(kept.error());
+    return summary;
   },
   [this, found] {
     if (*found) findings_ = **found;

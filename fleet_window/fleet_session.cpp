@@ -31,34 +31,25 @@ constexpr int kSweepWaitMs = 1000;
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
-// The ranges field: CIDR or from-to ranges split by commas or blanks.
+// The ranges field: CIDR or from-to ranges split by commas or blanks, read
+// as veltra reads --range; the window cannot force a large one.
 Result<std::vector<fleet::AddressRange>> parsedRanges(const QString& text) {
-  std::vector<fleet::AddressRange> ranges;
-  static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-  for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
-    auto range = fleet::parse_range(part.toStdString());
-    if (!range) return fail("Ranges: " + range.error());
-    if (range->asked_count() > fleet::kLargestUnforcedRange)
-      return fail("Ranges: " + part.toStdString() + " holds " + std::to_string(range->asked_count()) +
-                  " addresses, more than a /16; split it into ranges of a /16 or less");
-    ranges.push_back(*range);
+  auto ranges = fleet::parse_ranges(text.toStdString(), false);
+  if (!ranges) {
+    const bool too_large = ranges.error().find("more than a /16") != std::string::npos;
+    return fail("Ranges: " + ranges.error() + (too_large ? "; split it into ranges of a /16 or less" : ""));
   }
   return ranges;
 }
 
-// The host list file, each host checked as veltra checks --hosts.
+// The host list file, read and checked as veltra reads --hosts.
 Result<std::vector<std::string>> listedHosts(const QString& path) {
   if (path.trimmed().isEmpty()) return std::vector<std::string>{};
   const fleet::InputPath file = inputPath(path.trimmed());
-  const std::string& name = file.name;
-  const auto text = fleet::read_input_file(file, fleet::kHostList);
-  if (!text) return fail("Host list: " + text.error());
-  std::vector<std::string> hosts;
-  fleet::read_host_lines(*text, hosts);
-  for (const auto& h : hosts)
-    if (auto checked = fleet::check_host(h); !checked) return fail("Host list " + name + ": " + checked.error());
-  if (hosts.empty()) return fail("Host list " + name + ": names no host");
-  return fleet::unique_hosts(hosts);
+  auto targets = fleet::read_host_list(file);
+  if (!targets) return fail("Host list: " + targets.error());
+  if (targets->empty()) return fail("Host list " + file.name + ": names no host");
+  return fleet::target_hosts(fleet::unique_targets(*targets));
 }
 
 QString countText(std::size_t n, const char* one, const char* many) {
@@ -211,7 +202,8 @@ QString FleetSession::read(std::vector<UnitRow> targets, std::vector<UnitRow> ta
           inbox_.post(RowUpdate{targets[p.index].key(), std::nullopt, rowState(p)});
         };
         const auto readings =
-            fleet::read_units(hosts, runOptions(settings), kReadAttempts, events, [this] { return stopping(); });
+            fleet::read_units(fleet::plain_targets(hosts), runOptions(settings), kReadAttempts, events,
+                              [this] { return stopping(); });
         fleet::RunTally tally;
         tally.units = targets.size();
         const QDateTime seen = QDateTime::currentDateTimeUtc();

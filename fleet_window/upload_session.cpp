@@ -48,12 +48,10 @@ QString FleetSession::upload(std::vector<UnitRow> targets, const RunSettings& se
       inbox_.post(RowUpdate{targets[p.index].key(), std::nullopt, rowState(p)});
     };
     // One thread (this one) serves every unit's upload through the library's engine.
-    fleet::FleetRun run(hosts, options, events, [this] { return stopping(); });
+    fleet::FleetRun run(fleet::plain_targets(hosts), options, events, [this] { return stopping(); });
     const fleet::RunTally tally =
         run.upload({*file->kind, file->bytes, upload, audit.get(), file->name.toStdString()},
-                   [&](std::size_t, const fleet::UnitEnd& end) {
-                     return fleet::upload_verdict(end.outcome, end.stopped, file->bytes.size());
-                   });
+                   [&](std::size_t, const fleet::UnitEnd& end) { return fleet::upload_verdict(end, file->bytes.size()); });
     return QStringLiteral("Upload of %1: %2; each unit's upload is in the audit log.")
         .arg(file->name, tallyText(tally, QStringLiteral("took it")));
   });

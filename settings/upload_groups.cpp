@@ -109,6 +109,7 @@ void UnitSettingsDialog::showOutcome(const UploadGroup& group, const net::Upload
   switch (outcome.result) {
     case net::UploadResult::BadFile:
     case net::UploadResult::SocketError:
+    case net::UploadResult::OtherUnit:  // never: the dialog's upload expects no unit in particular
       ui::showError(this, text);
       return;
     case net::UploadResult::Succeeded:

@@ -48,10 +48,12 @@ class BlockingUpload {
  private:
   void step() {
     switch (session_.phase()) {
+      case UploadSession::Phase::SendIdentity:
       case UploadSession::Phase::SendAnnouncement:
       case UploadSession::Phase::SendBlock: return send();
       case UploadSession::Phase::Pause: return pause();
       case UploadSession::Phase::AwaitBlock: return wait_for_answer();
+      case UploadSession::Phase::AwaitIdentity:
       case UploadSession::Phase::AwaitAnnouncement:
       case UploadSession::Phase::Grace: return wait_until_deadline();
       case UploadSession::Phase::Done: return;

@@ -3,6 +3,9 @@
 // rules.
 #include <chrono>
 #include <cstdint>
+#include <optional>
+
+#include "link/core/bytes.h"
 
 namespace veltra::net {
 
@@ -26,6 +29,13 @@ struct UploadOptions {
   // own, and an answer that is no acknowledgement leaves the number as it
   // was; the window keeps the number from one upload to the next.
   std::uint16_t acked_before = 0;
+};
+
+// Which unit an upload goes to. Asked before the announcement: the unit's
+// MAC, read as any setting is read. With an expected MAC, another unit at the
+// address ends the upload before anything of the file goes out.
+struct IdentityCheck {
+  std::optional<link::Mac> expected;  // nothing: any unit, its MAC only noted
 };
 
 }  // namespace veltra::net

@@ -13,7 +13,8 @@ std::string UploadOutcome::message() const {
     case UploadResult::NoResponse: return "Abort! No response from Client.";
     case UploadResult::ChecksumError: return "Abort! Retried 3 times, but Checksum Error.";
     case UploadResult::BadFile:
-    case UploadResult::SocketError: return detail;
+    case UploadResult::SocketError:
+    case UploadResult::OtherUnit: return detail;
   }
   return detail;
 }

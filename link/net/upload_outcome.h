@@ -4,7 +4,10 @@
 // engine both end with one.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "link/core/bytes.h"
 
 namespace veltra::net {
 
@@ -14,6 +17,7 @@ enum class UploadResult {
   ChecksumError,  // the fourth block reply that named another block
   BadFile,        // missing, unreadable or outside the size limit: nothing sent
   SocketError,    // the socket layer failed while sending or waiting
+  OtherUnit,      // another unit than the one expected answered its MAC: nothing of the file sent
 };
 
 struct UploadOutcome {
@@ -28,6 +32,10 @@ struct UploadOutcome {
   // The number of the latest acknowledgement the upload read, or the one it
   // started from (UploadOptions::acked_before) when none came.
   std::uint16_t acked_block = 0;
+  // The MAC the unit answered with, when the upload asked it first; and the
+  // one it had to be (OtherUnit: they differ).
+  std::optional<link::Mac> mac;
+  std::optional<link::Mac> expected_mac;
 
   // What the operator is told: one of the three fixed texts, or the detail.
   std::string message() const;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <variant>
 
+#include "link/core/hex.h"
 #include "link/core/reply.h"
+#include "link/core/requests.h"
 
 namespace veltra::net {
 namespace {
@@ -17,12 +19,14 @@ microseconds elapsed(UploadSession::Time from, UploadSession::Time to) {
 }  // namespace
 
 UploadSession::UploadSession(const link::UploadKind& kind, std::span<const std::uint8_t> file,
-                             const UploadOptions& options, microseconds receive_timeout, OtherReply other_reply)
+                             const UploadOptions& options, microseconds receive_timeout, OtherReply other_reply,
+                             std::optional<IdentityCheck> identity)
     : kind_(kind),
       file_(file),
       max_resends_(std::max(0, options.resends)),
       receive_timeout_(std::max(microseconds(0), receive_timeout)),
       other_reply_(std::move(other_reply)),
+      expected_mac_(identity ? identity->expected : std::nullopt),
       timer_(options.min_resend_wait, receive_timeout_) {
   outcome_.acked_block = options.acked_before;
   if (file.size() > kind.max_size || file.size() > link::kMaxAnnouncedSize) {
@@ -31,10 +35,34 @@ UploadSession::UploadSession(const link::UploadKind& kind, std::span<const std::
                       " bytes; it must have " + std::string(kind.limit_text) + ".";
     return;
   }
+  outcome_.expected_mac = expected_mac_;
+  if (!identity) {
+    begin_announcement();
+    return;
+  }
+  const link::Bytes request = link::build_read_request(link::Code::MAC);
+  std::copy(request.begin(), request.end(), packet_.begin());
+  length_ = request.size();
+  phase_ = Phase::SendIdentity;
+}
+
+void UploadSession::begin_announcement() {
   const link::Bytes announcement = link::build_announcement(file_.size());
   std::copy(announcement.begin(), announcement.end(), packet_.begin());
   length_ = announcement.size();
+  copy_ = 0;
   phase_ = Phase::SendAnnouncement;
+}
+
+void UploadSession::identified(const link::Mac& mac, Time now) {
+  if (copy_ == 0) timer_.learn(elapsed(sent_at_, now));
+  outcome_.mac = mac;
+  if (expected_mac_ && mac != *expected_mac_) {
+    outcome_.detail = "another unit answers: its MAC is " + link::format_mac(mac) + ", not " +
+                      link::format_mac(*expected_mac_);
+    return finish(UploadResult::OtherUnit);
+  }
+  begin_announcement();
 }
 
 std::span<const std::uint8_t> UploadSession::datagram() const { return {packet_.data(), length_}; }
@@ -46,12 +74,16 @@ microseconds UploadSession::answer_wait() const {
 }
 
 void UploadSession::sent(Time now) {
-  if (phase_ != Phase::SendAnnouncement && phase_ != Phase::SendBlock) return;
+  if (!datagram_due()) return;
   if (copy_ > 0) ++outcome_.resends;
   if (phase_ == Phase::SendBlock) ++outcome_.packets_sent;
   sent_at_ = now;
   deadline_ = now + answer_wait();
-  phase_ = phase_ == Phase::SendBlock ? Phase::AwaitBlock : Phase::AwaitAnnouncement;
+  switch (phase_) {
+    case Phase::SendIdentity: phase_ = Phase::AwaitIdentity; return;
+    case Phase::SendAnnouncement: phase_ = Phase::AwaitAnnouncement; return;
+    default: phase_ = Phase::AwaitBlock; return;
+  }
 }
 
 // The number of an acknowledgement is kept until the next one comes: any
@@ -68,6 +100,13 @@ void UploadSession::decode(std::span<const std::uint8_t> reply) {
 
 void UploadSession::received(std::span<const std::uint8_t> bytes, Time now) {
   switch (phase_) {
+    case Phase::AwaitIdentity: {
+      if (bytes.empty()) return no_answer(now);
+      // Anything but the MAC (a late answer to an earlier exchange) is passed over.
+      const link::DecodedReply decoded = link::decode_reply(bytes);
+      if (const auto* mac = std::get_if<link::MacReply>(&decoded)) return identified(mac->mac, now);
+      return;
+    }
     case Phase::AwaitAnnouncement:
       // The announcement's answer is not read; none at all is no failure.
       if (bytes.empty()) return no_answer(now);
@@ -106,6 +145,7 @@ void UploadSession::received(std::span<const std::uint8_t> bytes, Time now) {
       decode(bytes);
       if (names_block()) acknowledged(now, copy_ == 0);
       return;
+    case Phase::SendIdentity:
     case Phase::SendAnnouncement:
     case Phase::Done:
       return;
@@ -115,10 +155,12 @@ void UploadSession::received(std::span<const std::uint8_t> bytes, Time now) {
 void UploadSession::deadline_reached(Time now) {
   if (now < deadline_) return;
   switch (phase_) {
+    case Phase::AwaitIdentity:
     case Phase::AwaitAnnouncement:
     case Phase::AwaitBlock: return no_answer(now);
     case Phase::Pause: phase_ = Phase::SendBlock; return;
     case Phase::Grace: return refused(now);
+    case Phase::SendIdentity:
     case Phase::SendAnnouncement:
     case Phase::SendBlock:
     case Phase::Done: return;
@@ -135,6 +177,14 @@ void UploadSession::fail(std::string text) {
 }
 
 void UploadSession::no_answer(Time now) {
+  if (phase_ == Phase::AwaitIdentity) {
+    // A unit that does not say who it is gets nothing: the file might go to
+    // another unit than the one meant.
+    if (final_copy()) return finish(UploadResult::NoResponse);
+    ++copy_;
+    phase_ = Phase::SendIdentity;
+    return;
+  }
   if (phase_ == Phase::AwaitAnnouncement) {
     if (final_copy()) return begin_blocks(now);
     ++copy_;

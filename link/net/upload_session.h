@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -31,6 +32,8 @@ class UploadSession {
   using Time = Clock::time_point;
 
   enum class Phase {
+    SendIdentity,      // the request for the unit's MAC is due now: datagram(), then sent()
+    AwaitIdentity,     // its answer, until deadline()
     SendAnnouncement,  // datagram() is due now; say sent() once it is out
     AwaitAnnouncement, // its answer is awaited until deadline(); it is not read
     Pause,             // the pause before a block packet, until deadline()
@@ -44,18 +47,24 @@ class UploadSession {
   // acknowledgement; may be empty.
   using OtherReply = std::function<void(const link::DecodedReply& reply)>;
 
-  // The announcement is due at once. A file larger than the kind's limit or
-  // the announcement's 24 bits is done at once with BadFile instead. The
-  // file's bytes must outlive the session.
+  // The announcement is due at once, or first the request for the unit's
+  // MAC when identity is given. A file larger than the kind's limit or the
+  // announcement's 24 bits is done at once with BadFile instead. The file's
+  // bytes must outlive the session.
   UploadSession(const link::UploadKind& kind, std::span<const std::uint8_t> file, const UploadOptions& options,
-                std::chrono::microseconds receive_timeout, OtherReply other_reply = {});
+                std::chrono::microseconds receive_timeout, OtherReply other_reply = {},
+                std::optional<IdentityCheck> identity = std::nullopt);
   UploadSession(const UploadSession&) = delete;
   UploadSession& operator=(const UploadSession&) = delete;
 
   Phase phase() const { return phase_; }
   bool done() const { return phase_ == Phase::Done; }
+  // A datagram is due now (SendIdentity, SendAnnouncement, SendBlock).
+  bool datagram_due() const {
+    return phase_ == Phase::SendIdentity || phase_ == Phase::SendAnnouncement || phase_ == Phase::SendBlock;
+  }
   Time deadline() const { return deadline_; }
-  // The datagram due in SendAnnouncement and SendBlock.
+  // The datagram due when datagram_due().
   std::span<const std::uint8_t> datagram() const;
 
   // The due datagram left at `now`.
@@ -85,6 +94,8 @@ class UploadSession {
   void no_answer(Time now);
   void acknowledged(Time now, bool round_trip_known);
   void refused(Time now);
+  void identified(const link::Mac& mac, Time now);
+  void begin_announcement();
   void begin_blocks(Time now);
   void begin_block(Time now);
   void begin_pause(Time now);
@@ -95,6 +106,7 @@ class UploadSession {
   int max_resends_;
   std::chrono::microseconds receive_timeout_;
   OtherReply other_reply_;
+  std::optional<link::Mac> expected_mac_;
   ResendTimer timer_;
 
   Phase phase_ = Phase::Done;

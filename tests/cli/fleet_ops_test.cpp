@@ -245,6 +245,28 @@ TEST_F(FleetOps, BadRangesAndRatesAreRefusedBeforeAnyQuery) {
   EXPECT_FALSE(QFile::exists(data() + "/inventory.json"));
 }
 
+// Ranges a person lists, overlapping or in one --range split by commas:
+// every address is asked once, so the wait ends as soon as all have answered.
+TEST_F(FleetOps, RangesSplitByCommasAndOverlappingRangesAskEachAddressOnce) {
+  auto unit = start_unit(address(91));
+  const struct {
+    std::vector<std::string> ranges;
+    const char* sent;
+  } cases[] = {
+      {{"--range", "127.0.163.0/24", "--range", "127.0.163.0/25"}, "(254 sent)"},
+      {{"--range", "127.0.163.64/26,127.0.163.0/25"}, "(126 sent)"},
+      {{"--range", "127.0.163.91-127.0.163.91;127.0.163.80/28"}, "(14 sent)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"discover", "--rate", "5000", "--timeout", "200"};
+    args.insert(args.end(), c.ranges.begin(), c.ranges.end());
+    const ToolRun r = veltra(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.sent), std::string::npos) << c.sent << " " << r.err;
+    EXPECT_EQ(count_lines(r.out, address(91)), 1u) << r.out;
+  }
+}
+
 TEST_F(FleetOps, AnUnreadableInventoryIsKeptAsideAndTheRunCountsAsTheFirst) {
   auto unit = start_unit(address(61));
   ASSERT_TRUE(QDir().mkpath(data()));
@@ -270,7 +292,7 @@ TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
   auto c = start_unit(address(73));
   const std::string hosts = write("hosts.txt", address(71) + "\n" + address(72) + "\n" + address(73) + "\n");
   const ToolRun refused = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+"});
-  EXPECT_EQ(refused.code, kExitFailed);
+  EXPECT_EQ(refused.code, kExitRefused);
   EXPECT_NE(refused.err.find(address(72) + ": STATIC_IP 192.168.1.101 is outside its subnet 10.9.0.0/24"),
             std::string::npos)
       << refused.err;

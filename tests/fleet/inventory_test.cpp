@@ -124,6 +124,34 @@ TEST(InventoryDiff, NewGoneChangedAndBackAgainstTheLastRun) {
   EXPECT_EQ(online.size(), 6u);
   EXPECT_FALSE(online["02-00-00-00-00-02"]);  // gone: kept, offline, with when it was last seen
   EXPECT_TRUE(online["02-00-00-00-00-04"]);   // not looked at: as remembered
+  for (const auto& u : merged.units) EXPECT_EQ(u.asked, u.mac != "02-00-00-00-00-04") << u.mac.toStdString();
+}
+
+// What a lossy read did not bring, the MAC among it, is no change: the last
+// known value stays, marked as not confirmed by this run.
+TEST(InventoryDiff, AValueALossyReadDidNotBringIsNoChangeAndIsKept) {
+  const Inventory last{kMonday, keyed({unit("02-00-00-00-00-01", "10.0.1.1"), unit("02-00-00-00-00-02", "10.0.1.2")})};
+  auto lossy = unit("02-00-00-00-00-01", "10.0.1.1");
+  lossy.settings.remove("HOSTNAME");
+  lossy.missing << "HOSTNAME";
+  auto no_mac = unit("", "10.0.1.2");
+  no_mac.settings.remove("MAC");
+  no_mac.missing << "MAC";
+  const auto now = keyed({lossy, no_mac});
+  const auto everywhere = [](std::uint32_t) { return true; };
+  EXPECT_TRUE(compare_inventories(last, now, everywhere).empty());
+  const Inventory merged = merged_inventory(last, now, everywhere, kMonday.addDays(1));
+  ASSERT_EQ(merged.units.size(), 2u);
+  EXPECT_EQ(merged.units[0].settings.value("HOSTNAME"), "hall");
+  EXPECT_TRUE(merged.units[0].missing.contains("HOSTNAME"));
+  EXPECT_EQ(merged.units[1].mac, "02-00-00-00-00-02");
+  EXPECT_EQ(merged.units[1].key, last.units[1].key);
+  EXPECT_TRUE(merged.units[1].missing.contains("MAC"));
+  // The next run that reads it all compares with what was known.
+  EXPECT_TRUE(compare_inventories(merged, keyed({unit("02-00-00-00-00-01", "10.0.1.1"),
+                                                 unit("02-00-00-00-00-02", "10.0.1.2")}),
+                                  everywhere)
+                  .empty());
 }
 
 // Units are keyed by MAC: the unit whose MAC another unit took is still the

@@ -35,7 +35,7 @@ TEST(RunRelay, ReportsReachTheRelaysThreadAsQueuedSignals) {
   const RunEvents events = relay.events();
   std::atomic<bool> done{false};
   std::thread worker([&] {
-    FleetRun run(hosts(3), RunOptions{}, events);
+    FleetRun run(plain_targets(hosts(3)), RunOptions{}, events);
     run.run([](UnitContext& unit) -> UnitVerdict {
       unit.writing(1, 13);
       unit.uploading(50);

@@ -38,7 +38,7 @@ RunTally run_with(int units, RunOptions options, const std::set<std::size_t>& fa
     rec.verdicts[p.index] = p.verdict;
     ++rec.finished;
   };
-  FleetRun run(hosts(units), options, events);
+  FleetRun run(plain_targets(hosts(units)), options, events);
   self = &run;
   return run.run([&](UnitContext& unit) -> UnitVerdict {
     {

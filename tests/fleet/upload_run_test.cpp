@@ -48,7 +48,7 @@ TEST(UploadRun, AFailureLimitHoldsBackTheUnitsNotStartedAndReportsComeFromTheRun
   options.jobs = 1;
   options.timeout_ms = 100;
   options.rules.max_failures = 1;
-  FleetRun run(hosts, options, events);
+  FleetRun run(plain_targets(hosts), options, events);
   const link::Bytes file(5 * 256, 0x5A);
   const RunTally tally =
       run.upload({link::kWebUpload, file, {}}, [](std::size_t, const UnitEnd& end) { return judged(end); });

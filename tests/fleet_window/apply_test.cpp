@@ -214,8 +214,8 @@ TEST_F(ApplyTest, StopEndsEveryWriteBetweenTwoCommandsAndRetrySelectsThoseUnits)
 }
 
 TEST_F(ApplyTest, AUnitThatFallsSilentInMidWriteSaysSoAndTheOthersGoOn) {
-  startUnits(165, 3);
-  findOn(QStringLiteral("127.0.165.1-127.0.165.3"));
+  startUnits(172, 3);
+  findOn(QStringLiteral("127.0.172.1-127.0.172.3"));
   window->table().selectAll();
   PreviewDialog* preview = previewWith([](ApplyDialog& form) {
     veltra_test::control<QCheckBox>(form, "dhcpChange")->click();

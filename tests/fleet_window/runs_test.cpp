@@ -148,13 +148,13 @@ std::vector<veltra::fleet::CsvRow> csvFile(const QString& path) {
 }
 
 TEST_F(UnitsTest, ExportWritesTheSelectedRowsOrAllInTheColumnsOfVeltraInventory) {
-  startUnits(168, 3);
-  findOn(QStringLiteral("127.0.168.1-127.0.168.3"));
+  startUnits(173, 3);
+  findOn(QStringLiteral("127.0.173.1-127.0.173.3"));
   ASSERT_EQ(window->model().rowCount(), 3);
   // The same units as veltra inventory writes them.
   const QString fromTool = dataFile("tool.csv");
   const auto tool = veltra::cli::harness::veltra(
-      {"inventory", "--range", "127.0.168.1-127.0.168.3", "-o", fromTool.toStdString()});
+      {"inventory", "--range", "127.0.173.1-127.0.173.3", "-o", fromTool.toStdString()});
   ASSERT_EQ(tool.code, 0) << tool.err;
   const auto expected = csvFile(fromTool);
   ASSERT_EQ(expected.size(), 4u);

@@ -108,7 +108,7 @@ TEST(ResendOnCommandLine, LossesAreSentAgainOnlyWhenAsked) {
       {"block lost, --resend 0", Direction::ToUnit, {"--resend", "0"}, cli::kExitNoResponse},
       {"block lost, no --resend", Direction::ToUnit, {}, cli::kExitNoResponse},
   };
-  constexpr int kLost = 4;  // block 3, or its acknowledgement
+  constexpr int kLost = 4;  // the fourth datagram one way: after the MAC request and the announcement, block 1, or its answer
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("site.wsf"));
   const link::Bytes file = upload_test::filePattern(kFileSize, 4);
@@ -134,7 +134,8 @@ TEST(ResendOnCommandLine, LossesAreSentAgainOnlyWhenAsked) {
       EXPECT_TRUE(files[0].bytes == file);
     } else {
       EXPECT_NE((r.out + r.err).find("Abort! No response from Client."), std::string::npos) << r.out << r.err;
-      EXPECT_EQ(jsonCount(r.out + r.err, "packets"), static_cast<std::size_t>(kLost));
+      // The unit's MAC is asked before the announcement: one datagram fewer is a block.
+      EXPECT_EQ(jsonCount(r.out + r.err, "packets"), static_cast<std::size_t>(kLost - 1));
       EXPECT_EQ(jsonCount(r.out + r.err, "resends"), 0u);
       EXPECT_TRUE(files.empty());
     }
