@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHostAddress>
 #include <QPalette>
 #include <algorithm>
@@ -144,6 +145,7 @@ QVariant FleetModel::display(const UnitRow& row, const Column& column) const {
 
 QString FleetModel::shownState(const UnitRow& row) const {
   if (!row.unit.online && row.state.kind == RowState::Kind::Idle) return QStringLiteral("offline");
+  if (!row.unit.asked && row.state.kind == RowState::Kind::Idle) return QStringLiteral("not asked");
   const QString text = stateText(row.state);
   if (const qint64 stalled = stalledMs(row.state); stalled >= kStalledMs)
     return text + QStringLiteral(": no acknowledgement for %1 s, sending again").arg(stalled / 1000);
@@ -158,6 +160,13 @@ void FleetModel::showStalledUploads() {
   for (int row = 0; row < rowCount(); ++row)
     if (stalledMs(rows_[static_cast<std::size_t>(row)].state) >= kStalledMs)
       emit dataChanged(index(row, StateColumn), index(row, StateColumn), {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+bool FleetModel::unconfirmed(const UnitRow& row, const Column& column) {
+  if (column.kind == Column::Kind::Mac) return !row.unit.mac.isEmpty() && row.unit.missing.contains(QStringLiteral("MAC"));
+  if (column.kind != Column::Kind::Setting) return false;
+  const QString key = keyText(column.setting->key);
+  return row.unit.missing.contains(key) && row.unit.settings.contains(key);
 }
 
 bool FleetModel::describesUnit(int column) const {
@@ -192,6 +201,11 @@ QVariant FleetModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       if (column.kind == Column::Kind::State && !row.unit.online && row.state.kind == RowState::Kind::Idle)
         return QStringLiteral("offline, last seen %1").arg(localTime(row.unit.last_seen));
+      if (column.kind == Column::Kind::State && !row.unit.asked && row.state.kind == RowState::Kind::Idle)
+        return QStringLiteral("the last find did not look where it was; last seen %1").arg(localTime(row.unit.last_seen));
+      if (unconfirmed(row, column))
+        return wrappedTip({QStringLiteral("%1, as last read: the latest read did not confirm it")
+                               .arg(display(row, column).toString())});
       if (column.kind == Column::Kind::Findings) return wrappedTip(row.findings);
       return wrappedTip({display(row, column).toString()});
     case SortRole: return sortKey(row, column);
@@ -201,6 +215,14 @@ QVariant FleetModel::data(const QModelIndex& index, int role) const {
       if (row.state.kind == RowState::Kind::Writing && row.state.total > 0)
         return row.state.done * 1000 / row.state.total;
       return 0;
+    case Qt::FontRole:
+      // A value kept from an earlier read that the latest did not bring stands apart.
+      if (unconfirmed(row, column)) {
+        QFont font = QApplication::font();
+        font.setItalic(true);
+        return font;
+      }
+      return {};
     case Qt::ForegroundRole:
       // Units that did not answer the last find stand back from the others.
       if (!row.unit.online) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);

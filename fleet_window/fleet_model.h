@@ -68,6 +68,8 @@ class FleetModel : public QAbstractTableModel {
     QString title;
   };
   QVariant display(const UnitRow& row, const Column& column) const;
+  // A value the table shows from an earlier read, which the latest one did not bring.
+  static bool unconfirmed(const UnitRow& row, const Column& column);
   QVariant sortKey(const UnitRow& row, const Column& column) const;
 
   // What a batch adds and changes, announced in one go.

@@ -107,6 +107,13 @@ class FleetSession : public QObject {
   void previewReady(const veltra::fleet_window::Preview& preview);
 
  private:
+  // A row that did not answer the last find is not asked anything: the
+  // offline rows leave targets, and refuse marks them so (from the worker,
+  // after the window has set the run's states) and counts them as failed.
+  static std::vector<UnitRow> withoutOffline(std::vector<UnitRow>& targets);
+  static QString offlineOnly(const std::vector<UnitRow>& offline);
+  fleet::RunTally refuse(const std::vector<UnitRow>& offline);
+
   // Runs work on the worker thread; its text is the run's summary. ended
   // runs on the window's thread before runEnded, to take over its results.
   void start(std::function<QString()> work, std::function<void()> ended = {});

@@ -8,6 +8,7 @@
 #include "fleet/inventory_findings.h"
 #include "fleet/read_units.h"
 #include "fleet/unit_progress.h"
+#include "fleet/unit_target.h"
 #include "fleet_window/unit_row.h"
 
 namespace veltra::fleet_window {
@@ -16,10 +17,28 @@ namespace veltra::fleet_window {
 // state and its reason.
 RowState rowState(const fleet::UnitProgress& progress);
 
-// The row after a read: its settings as read, online and seen now. A unit
-// that did not answer keeps what the row knew.
+// The row after a read of its own unit: its settings as read, online, seen
+// at its last reply. What the read did not bring keeps the value last known,
+// marked as not confirmed; a unit that did not answer keeps what the row knew.
 fleet::InventoryUnit afterRead(const fleet::InventoryUnit& before, const net::SettingsRead& read,
                                const QDateTime& seen);
+
+// The unit a row stands for, as a run's target: where it answered last and
+// the MAC the table knows it by, so that another unit answering there now is
+// refused and nothing reaches it.
+fleet::UnitTarget targetOf(const UnitRow& row);
+
+// Why a row that did not answer the last find is not served; nothing is
+// sent to it until a find sees it again.
+QString offlineRefusal(const UnitRow& row);
+
+// Another unit answered at a row's address with what read holds: the row's
+// own unit is not there (offline, its facts as they were), and the unit that
+// answered gets the row its MAC has in the table, or a new one keyed by it.
+// Nothing of it is put into the row that did not ask for it. A read without
+// the MAC tells nothing of who answered: no update at all.
+std::vector<RowUpdate> otherUnitAnswered(const UnitRow& row, const net::SettingsRead& read,
+                                         const std::vector<UnitRow>& table, const QDateTime& seen);
 
 // A run's tally as its summary says it, what was achieved first: with
 // achieved "read", "10 of 12 units read; 1 failed, 1 silent". Only what came
@@ -37,6 +56,10 @@ QString ageText(const QDateTime& then, const QDateTime& now);
 std::vector<RowUpdate> refreshedTable(const std::vector<UnitRow>& table,
                                       const QHash<QString, fleet::InventoryUnit>& updated,
                                       std::vector<fleet::Finding>& found);
+
+// Updates by row key, the last one for a key standing for all of them (what
+// a run posted about a row it also refreshed whole).
+QHash<QString, fleet::InventoryUnit> unitsOf(const std::vector<RowUpdate>& updates);
 
 // Rows by the address they answer from, for runs that find units by address.
 QHash<QString, QString> keysByAddress(const std::vector<UnitRow>& rows);

@@ -11,26 +11,10 @@
 namespace fleet_window_test {
 namespace {
 
-using veltra::fleet_window::ApplyDialog;
-using veltra::fleet_window::PreviewDialog;
 using veltra::link::Code;
 
 class ApplyTest : public UnitsTest {
  protected:
-  // Opens the form; arrange fills it; then asks for the preview and waits for it.
-  PreviewDialog* previewWith(const std::function<void(ApplyDialog&)>& arrange) {
-    control<QPushButton>("applyButton")->click();
-    auto* form = window->findChild<ApplyDialog*>();
-    EXPECT_NE(form, nullptr);
-    if (!form) return nullptr;
-    arrange(*form);
-    veltra_test::control<QPushButton>(*form, "previewButton")->click();
-    waitForRun();
-    PreviewDialog* preview = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (preview = window->findChild<PreviewDialog*>()) != nullptr; }, 5000))
-        << status().toStdString();
-    return preview;
-  }
   QTreeWidgetItem* previewOf(PreviewDialog& preview, const QString& host) {
     auto* tree = veltra_test::control<QTreeWidget>(preview, "previewTree");
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -133,8 +117,8 @@ TEST_F(ApplyTest, SuccessiveAddressesAreCheckedBeforeAnythingIsWritten) {
 }
 
 TEST_F(ApplyTest, ACancelledPreviewLeavesNoStateBehindAndTheFormKeepsItsValues) {
-  startUnits(174, 2);
-  findOn(QStringLiteral("127.0.174.1-127.0.174.2"));
+  startUnits(182, 2);
+  findOn(QStringLiteral("127.0.182.1-127.0.182.2"));
   window->table().selectAll();
   PreviewDialog* preview = previewWith([](ApplyDialog& form) {
     veltra_test::control<QCheckBox>(form, "mailSmtpChange")->click();
@@ -164,20 +148,20 @@ TEST_F(ApplyTest, ACancelledPreviewLeavesNoStateBehindAndTheFormKeepsItsValues) 
 }
 
 TEST_F(ApplyTest, TheFindingsLookAgainAfterAWrite) {
-  startUnits(175, 2);
-  findOn(QStringLiteral("127.0.175.1-127.0.175.2"));
+  startUnits(183, 2);
+  findOn(QStringLiteral("127.0.183.1-127.0.183.2"));
   ASSERT_TRUE(cell(macOf(0), window->model().findingsColumn()).isEmpty());
   // The second unit is given the first one's STATIC_IP: both rows say so at once, without a Read.
   window->selectKeys({macOf(1)});
   PreviewDialog* preview = previewWith([](ApplyDialog& form) {
     veltra_test::control<QCheckBox>(form, "staticIpChange")->setChecked(true);
-    veltra_test::control<veltra::ui::Ipv4Edit>(form, "staticIpField")->setText(QStringLiteral("127.0.175.1"));
+    veltra_test::control<veltra::ui::Ipv4Edit>(form, "staticIpField")->setText(QStringLiteral("127.0.183.1"));
   });
   ASSERT_NE(preview, nullptr);
   write(*preview);
   EXPECT_EQ(cell(macOf(1), FleetModel::StateColumn), QStringLiteral("done: read back: all settings match"));
   for (std::size_t i = 0; i < 2; ++i)
-    EXPECT_TRUE(cell(macOf(i), window->model().findingsColumn()).contains(QStringLiteral("127.0.175.1")))
+    EXPECT_TRUE(cell(macOf(i), window->model().findingsColumn()).contains(QStringLiteral("127.0.183.1")))
         << i << ": " << cell(macOf(i), window->model().findingsColumn()).toStdString();
 }
 

@@ -99,8 +99,8 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
 }
 
 TEST_F(UploadTest, ASilentCanarySaysItIsSendingAgainAndNothingIsCalledUploaded) {
-  startUnits(173, 2);
-  findOn(QStringLiteral("127.0.173.1-127.0.173.2"));
+  startUnits(181, 2);
+  findOn(QStringLiteral("127.0.181.1-127.0.181.2"));
   ASSERT_EQ(window->model().rowCount(), 2);
   window->table().sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
   window->table().selectAll();
