@@ -54,16 +54,14 @@ int run_address_series(const UnitCommand& cmd, const Changes& changes, std::uint
   const std::vector<Changes> each(cmd.targets.size(), changes);
   const fleet::SeriesCheck check = fleet::check_address_series(cmd.targets, each, first, options, cmd.fleet.attempts,
                                                                events, [] { return stop_requested(); });
-  if (check.stopped) {
-    console.err("stopped while reading the units; nothing written");
-    return stop_exit_code();
-  }
+  if (check.stopped) return stopped_before_run(cmd, "stopped while reading the units; nothing written", console);
   for (const auto& note : check.notes) console.err(note);
   if (!check.refusals.empty()) {
     for (const auto& r : check.refusals) console.err(r);
-    console.err(std::to_string(check.refusals.size()) + (check.refusals.size() == 1 ? " address" : " addresses") +
-                " refused; nothing written");
-    return kExitRefused;
+    return refuse_run(cmd, kExitRefused,
+                      std::to_string(check.refusals.size()) + (check.refusals.size() == 1 ? " address" : " addresses") +
+                          " refused; nothing written",
+                      console);
   }
   return run_fleet(
       cmd.targets, cmd.fleet,

@@ -31,14 +31,11 @@ ApplyOptions apply_options(const UnitCommand& cmd) {
 
 // Every write command is recorded before it goes out, so a run whose record
 // cannot be written writes nothing; a dry run writes nothing anyway.
-std::optional<int> open_audit_log(const ApplyOptions& apply, std::unique_ptr<fleet::AuditLog>& log,
-                                  Console& console) {
+std::optional<int> open_audit_log(const UnitCommand& cmd, const ApplyOptions& apply,
+                                  std::unique_ptr<fleet::AuditLog>& log, Console& console) {
   if (apply.dry_run) return std::nullopt;
   auto opened = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra");
-  if (!opened) {
-    console.err(opened.error() + "; no unit was written");
-    return kExitBadFile;
-  }
+  if (!opened) return refuse_run(cmd, kExitBadFile, opened.error() + "; no unit was written", console);
   log = std::move(*opened);
   return std::nullopt;
 }
@@ -91,11 +88,11 @@ int run_set(const Args& args, Console& console) {
   if (auto code = prepare_unit_command("set", args, console, cmd, take))
     return *code;
   if (auto distinct = fleet::check_no_shared_identity(changes, cmd.targets.size()); !distinct)
-    return usage_error(console, distinct.error(), "set");
+    return refuse_run(cmd, kExitRefused, distinct.error(), console);
   note_command_writes();
   ApplyOptions apply = apply_options(cmd);
   std::unique_ptr<fleet::AuditLog> audit;
-  if (auto code = open_audit_log(apply, audit, console)) return *code;
+  if (auto code = open_audit_log(cmd, apply, audit, console)) return *code;
   apply.audit = audit.get();
   fleet::InventoryNotes notes;
   if (!apply.dry_run) apply.notes = &notes;
@@ -111,10 +108,10 @@ int run_set(const Args& args, Console& console) {
 namespace {
 
 // Whatever a file holds that cannot be written makes it a bad file, a
-// character no unit's text can hold as much as a malformed line.
-int refused(Console& console, const ValueRefusal& refusal) {
-  console.err(refusal.text);
-  return kExitBadFile;
+// character no unit's text can hold as much as a malformed line; a plan that
+// would serve one unit twice or give two one identity is a refused run.
+int refused(const UnitCommand& cmd, Console& console, const ValueRefusal& refusal) {
+  return refuse_run(cmd, refusal.harms_units ? kExitRefused : kExitBadFile, refusal.text, console);
 }
 
 std::string kept_note(const std::vector<Code>& kept) { return "kept the unit's own " + names_text(kept); }
@@ -128,21 +125,30 @@ bool asks_for_csv(const Args& args) {
 // document; an exit code when it cannot go on.
 std::optional<int> read_import_source(bool csv, const std::string& file, UnitCommand& cmd, Console& console,
                                       fleet::SettingsDocument& document, std::map<std::string, Changes>& plan) {
+  const std::string source = csv ? cmd.parsed.value("--csv") : file;
+  const auto hosts = cmd.parsed.all("--hosts");
+  if (source == "-" && std::find(hosts.begin(), hosts.end(), "-") != hosts.end())
+    return refuse_run(cmd, kExitUsage,
+                      "standard input holds either the hosts (--hosts -) or the " +
+                          std::string(csv ? "plan" : "document") + ", not both",
+                      console);
+  if (csv && !cmd.targets.empty()) return refuse_run(cmd, kExitUsage, "with --csv the hosts come from the file", console);
+  const auto text = read_named_input(source, csv ? kCsvPlan : kSettingsDocument, console.in());
+  if (stopped_by_signal())
+    return stopped_before_run(cmd, std::string("stopped while reading the ") + (csv ? "plan" : "document") + "; nothing sent",
+                              console);
+  if (!text) return refused(cmd, console, ValueRefusal{text.error()});
   if (!csv) {
-    auto read = fleet::document_from_file(input_path(file));
-    if (!read) return refused(console, read.error());
+    auto read = fleet::document_from_text(*text, input_name(source));
+    if (!read) return refused(cmd, console, read.error());
     document = std::move(*read);
     return std::nullopt;
   }
-  auto read = fleet::plan_from_csv(input_path(cmd.parsed.value("--csv")));
-  if (!read) return refused(console, read.error());
-  if (!cmd.targets.empty()) return usage_error(console, "with --csv the hosts come from the file", "import");
+  auto read = fleet::plan_from_text(*text, input_name(source));
+  if (!read) return refused(cmd, console, read.error());
   plan = std::move(read->changes);
   cmd.targets = read->targets;
-  if (cmd.targets.empty()) {
-    console.err("the plan names no unit");
-    return kExitBadFile;
-  }
+  if (cmd.targets.empty()) return refuse_run(cmd, kExitBadFile, "the plan names no unit", console);
   return std::nullopt;
 }
 
@@ -164,20 +170,21 @@ int run_import(const Args& args, Console& console) {
   note_command_writes();
   const bool write_identity = cmd.parsed.has("--identity");
   if (write_identity && csv)
-    return usage_error(console, "--identity is for a JSON document; a CSV plan writes its columns as given", "import");
+    return refuse_run(cmd, kExitUsage, "--identity is for a JSON document; a CSV plan writes its columns as given",
+                      console);
   if (write_identity && cmd.targets.size() > 1)
-    return usage_error(console, "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host",
-                       "import");
+    return refuse_run(cmd, kExitRefused,
+                      "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host", console);
   fleet::SettingsDocument document;
   std::map<std::string, Changes> plan;  // host as written -> changes
   if (auto code = read_import_source(csv, file, cmd, console, document, plan)) return *code;
   // A plan is made per unit; a document belongs to the unit it came from.
   ApplyOptions apply = apply_options(cmd);
   if (write_identity && !document.unfit_identity.empty())
-    return refused(console, document.unfit_identity.front().refusal);
+    return refused(cmd, console, document.unfit_identity.front().refusal);
   if (!csv && !write_identity) apply.identity = fleet::identity_rule(document);
   std::unique_ptr<fleet::AuditLog> audit;
-  if (auto code = open_audit_log(apply, audit, console)) return *code;
+  if (auto code = open_audit_log(cmd, apply, audit, console)) return *code;
   apply.audit = audit.get();
   fleet::InventoryNotes notes;
   if (!apply.dry_run) apply.notes = &notes;

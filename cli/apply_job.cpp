@@ -45,6 +45,16 @@ UnitResult verified(UnitResult r, const Outcome& o, bool show_secrets) {
   const QJsonArray differences = read_back_differences(o, show_secrets, lines);
   r.json.insert("verified", differences.isEmpty());
   r.json.insert("differences", differences);
+  // Changed is what the read-back showed: a new value the unit now holds.
+  std::vector<Code> confirmed;
+  for (Code code : o.changed)
+    if (!holds(o.differing, code)) confirmed.push_back(code);
+  r.json.insert("confirmed", names_json(confirmed));
+  if (o.changed.empty()) {
+    r.lines.push_back("no value changed");
+  } else if (!confirmed.empty()) {
+    r.lines.push_back("changed " + names_text(confirmed));
+  }
   if (differences.isEmpty()) {
     r.lines.push_back("read back: all settings match");
     return r;
@@ -111,12 +121,18 @@ UnitResult reported(const Outcome& o, const ApplyOptions& apply) {
     }
     case Outcome::End::Written: break;
   }
+  // A unit does not answer a write: without a read-back, what went out is
+  // all that is known, and a lost datagram leaves the old value in place.
   UnitResult r;
   r.json.insert("written", static_cast<int>(o.sent));
+  r.json.insert("sent", names_json(o.changed));
+  // The same list under the name scripts have read; "confirmed" says what a read-back showed.
   r.json.insert("changed", names_json(o.changed));
   if (!o.kept.empty()) r.json.insert("kept", names_json(o.kept));
   r.lines.push_back(std::to_string(o.sent) + " write commands sent");
-  r.lines.push_back(o.changed.empty() ? "no value changed" : "changed " + names_text(o.changed));
+  if (o.read_back == Outcome::ReadBack::NotAsked)
+    r.lines.push_back(o.changed.empty() ? "no value differed from the unit's"
+                                        : "sent new " + names_text(o.changed) + "; not read back");
   return verified(std::move(r), o, apply.show_secrets);
 }
 

@@ -99,6 +99,10 @@ std::vector<CommandEntry> make_commands() {
                      "the next, ...). Every unit is read first; an address that the remembered\n"
                      "inventory or a read shows held by another unit, or outside the unit's subnet\n"
                      "(its GATEWAY under its NETMASK), is refused before anything is written.\n"
+                     "A unit does not answer a write: without --verify the output says what was sent\n"
+                     "(\"sent new NTP_SERVER; not read back\"), and \"changed\" only what a read-back\n"
+                     "found. In JSON \"sent\" lists the new values sent, \"changed\" the same (kept for\n"
+                     "scripts), \"confirmed\" those the read-back found.\n"
                      "Every write command is recorded in the audit log first (see veltra audit).",
       .options = {kVerify, kDryRun, kShowSecretsInDifferences},
       .unit_command = true,
@@ -128,7 +132,8 @@ std::vector<CommandEntry> make_commands() {
   out.push_back({
       .name = "import",
       .summary = "apply a JSON document, or a CSV roll-out plan, to units",
-      .usage = {"import HOST... FILE [--verify] [--dry-run] [--identity]", "import --csv FLEET.csv [--verify] [--dry-run]"},
+      .usage = {"import HOST... FILE|- [--verify] [--dry-run] [--identity]",
+                "import --csv FLEET.csv|- [--verify] [--dry-run]"},
       .description = "Applies settings from a JSON document (as written by export, or a bare\n"
                      "object of KEY: value) to every host, like set: keys left out keep the unit's\n"
                      "values; DYNAMIC_IP is read-only and skipped. A document's texts may hold what\n"
@@ -139,7 +144,11 @@ std::vector<CommandEntry> make_commands() {
                      "the output says so. --identity writes them to the one host given.\n"
                      "A CSV file holds one unit a row: a 'host' column and a column per setting\n"
                      "(named as in set); an empty cell keeps the unit's value. Its columns are\n"
-                     "written as given, MAC, STATIC_IP and HOSTNAME too. The whole file is checked\n"
+                     "written as given, MAC, STATIC_IP and HOSTNAME too; a cell that starts with\n"
+                     "quotes before =, +, -, @, a tab or a carriage return loses one quote (the\n"
+                     "inventory's CSV writes such cells so). A FILE or FLEET.csv of - is read from\n"
+                     "standard input. A plan naming one unit twice, or giving two rows one MAC,\n"
+                     "STATIC_IP or HOSTNAME, is refused (exit 6). The whole file is checked\n"
                      "before anything is sent: a key or column given twice (in any case), a\n"
                      "read-only column, a flag that is not true or false in JSON, or a \"format\"\n"
                      "or \"version\" not this tool's is refused (exit 5).",
@@ -179,7 +188,7 @@ std::vector<CommandEntry> make_commands() {
       .name = "inventory",
       .summary = "find every unit, read its settings, list findings and what changed since the last run",
       .usage = {"inventory [--range CIDR]... [--rate N] [--rounds K] [--interface NAME|all] [--hosts FILE] "
-                "[-o FILE.csv|FILE.json] [--no-remember] [--json]"},
+                "[-o FILE.csv|FILE.json|- --format csv|json] [--no-remember] [--json]"},
       .description =
           "Finds units as discover does (the same options), reads the fourteen settings\n"
           "of every unit that answers (--jobs at once, as get) and prints one row per\n"
@@ -198,11 +207,17 @@ std::vector<CommandEntry> make_commands() {
           "read is kept aside under a new name and the run counts as the first.",
       .options = discovery_options("how long to gather answers after the last query (default 1000)"),
       .notes = "Exit code 0 when at least one unit answered and every one was read, 1 when\n"
-               "a unit's settings could not be read, 3 when no unit answered.",
+               "a unit's settings could not be read, 3 when no unit answered.\n"
+               "In the CSV a cell a spreadsheet would run as a formula (=, +, -, @, a tab or a\n"
+               "carriage return first) starts with a single quote.",
   });
   out.back().options.insert(
       out.back().options.end(),
-      {{"--output", "-o", "FILE", "also write the inventory to FILE.csv or FILE.json (by its ending)", C::File},
+      {{"--output", "-o", "FILE",
+        "also write the inventory to FILE.csv or FILE.json (by its ending, or --format); -: standard output, "
+        "which then holds the report alone",
+        C::File},
+       {"--format", "", "csv|json", "the format of -o whatever its name (needed for -o - and -o /dev/stdout)"},
        {"--no-remember", "", "", "compare with the remembered inventory but leave it unchanged"},
        {"--jobs", "-j", "N", "units read at once (default 32)"},
        {"--read-timeout", "", "MS", "wait for each reply while reading settings (default 300)"},
@@ -291,6 +306,8 @@ const ToolEntry& tool() {
                     {3, "no response"},
                     {4, "checksum error"},
                     {5, "bad file"},
+                    {6, "the run was refused before anything was sent to change a unit (one identity for "
+                        "several units, successive addresses refused, a plan naming a unit twice)"},
                     {74, "an output could not be written (a full disk, an I/O error)"},
                     {130, "stopped by Ctrl-C"},
                     {141, "stopped because the reader of an output went away"},
@@ -313,7 +330,8 @@ const std::vector<OptionEntry>& unit_options() {
       {"--retries", "", "N", "ask again after a read without reply (default 1)"},
       {"--json", "", "", "one JSON object per unit"},
       {"--failed-hosts", "", "FILE",
-       "list the hosts that did not succeed there, for a re-run with --hosts FILE",
+       "list the hosts that did not succeed there, for a re-run with --hosts FILE; a run that ends before "
+       "anything was sent lists all its hosts after a comment saying why",
        C::File},
       {"--max-failures", "", "K", "after K units failed or were silent, start no new unit"},
   };

@@ -37,16 +37,13 @@ int run_export(const Args& args, Console& console) {
   // that a host list of one line works as one of many.
   const bool several = cmd.targets.size() > 1 || (!output.empty() && output_kind(output) == OutputKind::Directory);
   if (several && (output.empty() || output_kind(output) == OutputKind::StandardOutput))
-    return usage_error(console, "several hosts need -o DIR", "export");
+    return refuse_run(cmd, kExitUsage, "several hosts need -o DIR", console);
   if (several) {
     for (const auto& h : fleet::target_hosts(cmd.targets))
       // A host names its file inside the directory. ':' stays: an IPv6
       // address names a file, joined by hand below.
-      if (!check_plain_name(h, "/\\")) return usage_error(console, h + ": cannot name a file after this host", "export");
-    if (!QDir().mkpath(qtext(output))) {
-      console.err("cannot create the directory " + output);
-      return kExitFailed;
-    }
+      if (!check_plain_name(h, "/\\")) return refuse_run(cmd, kExitUsage, h + ": cannot name a file after this host", console);
+    if (!QDir().mkpath(qtext(output))) return refuse_run(cmd, kExitFailed, "cannot create the directory " + output, console);
   }
   return run_fleet(
       cmd.targets, cmd.fleet,

@@ -8,10 +8,9 @@ Result<std::vector<fleet::UnitTarget>> collect_hosts(const std::vector<fleet::Un
                                                      const ParsedOptions& parsed, Console& console) {
   std::vector<fleet::UnitTarget> hosts = named;
   for (const std::string& file : parsed.all("--hosts")) {
-    const bool stream = file == "-";
-    const auto text = stream ? read_input(console.in(), "standard input", kHostList) : read_input_file(file, kHostList);
+    const auto text = read_named_input(file, kHostList, console.in());
     if (!text) return fail(text.error());
-    auto listed = fleet::host_list_targets(*text, stream ? "standard input" : file);
+    auto listed = fleet::host_list_targets(*text, input_name(file));
     if (!listed) return fail(listed.error());
     hosts.insert(hosts.end(), listed->begin(), listed->end());
   }

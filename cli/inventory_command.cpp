@@ -60,9 +60,11 @@ std::string change_text(const UnitChange& c) {
   return changes.empty() ? text : text + ": " + changes;
 }
 
-// -o: CSV or JSON by the name's ending; a usage error text when it is neither.
-std::optional<std::string> report_format(const std::string& path) {
-  const QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+// -o: CSV or JSON as --format says, or else by the name's ending; nothing
+// when neither tells (standard output, a device).
+std::optional<std::string> report_format(const std::string& path, const std::string& format) {
+  const QString suffix = format.empty() ? QFileInfo(QString::fromStdString(path)).suffix().toLower()
+                                        : QString::fromStdString(format).toLower();
   if (suffix == QLatin1String("csv") || suffix == QLatin1String("json")) return suffix.toStdString();
   return std::nullopt;
 }
@@ -108,6 +110,9 @@ struct InventoryOptions {
   bool json = false;
   bool remember = true;
   std::string output;
+  std::string format;  // "csv" or "json"
+  // -o is standard output: the report is all it holds, without the listing.
+  bool report_only = false;
 };
 
 std::optional<int> inventory_options(const ParsedOptions& parsed, Console& console, InventoryOptions& out) {
@@ -130,8 +135,16 @@ std::optional<int> inventory_options(const ParsedOptions& parsed, Console& conso
   out.json = parsed.has("--json");
   out.remember = !parsed.has("--no-remember");
   out.output = parsed.value("--output");
-  if (parsed.has("--output") && !report_format(out.output))
-    return bad("--output: the file's name must end in .csv or .json");
+  if (parsed.has("--format")) {
+    if (!report_format({}, parsed.value("--format"))) return bad("--format: expected csv or json");
+    if (!parsed.has("--output")) return bad("--format is the format of -o FILE, which is not given");
+  }
+  if (!parsed.has("--output")) return std::nullopt;
+  const auto format = report_format(out.output, parsed.value("--format"));
+  if (!format) return bad("--output: the file's name must end in .csv or .json, or --format csv|json must say which");
+  out.format = *format;
+  out.report_only = output_kind(out.output) == OutputKind::StandardOutput;
+  if (out.report_only && out.json) return bad("--json and -o " + out.output + " would both write standard output");
   return std::nullopt;
 }
 
@@ -189,7 +202,7 @@ int run_inventory(const Args& args, Console& console) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   const fleet::Inventory merged = fleet::merged_inventory(before, units, looked, now);
   const Report report = make_report(merged, changes, fleet::find_problems(units));
-  print_report(report, chosen.json, console);
+  if (!chosen.report_only) print_report(report, chosen.json, console);
 
   std::size_t read = 0;
   for (const auto& u : units)
@@ -206,7 +219,7 @@ int run_inventory(const Args& args, Console& console) {
   }
   int code = units.empty() ? kExitNoResponse : (read == units.size() ? kExitOk : kExitFailed);
   if (!chosen.output.empty()) {
-    const QByteArray bytes = *report_format(chosen.output) == "csv"
+    const QByteArray bytes = chosen.format == "csv"
                                  ? QByteArray::fromStdString(fleet::csv_report(report.rows))
                                  : fleet::json_report(report.rows, report.findings, now);
     if (auto written = write_output(chosen.output, bytes, console); !written) {

@@ -57,6 +57,12 @@ fleet::RunEvents RunPrinter::events(std::function<void(const fleet::UnitProgress
     const UnitResult r = results_[p.index] ? *results_[p.index] : from_verdict(p.verdict);
     statuses_[p.index] = static_cast<int>(r.status);
     single_code_ = r.exit_code;
+    // A stop holds back every unit not yet started, a thousand of them after
+    // `| head -1`: one line says so for all at the end.
+    if (!results_[p.index] && r.status == UnitStatus::Interrupted && !options_.json) {
+      if (never_started_++ == 0) first_never_started_ = p.host;
+      return;
+    }
     report(p, r);
   };
   return events;
@@ -69,6 +75,11 @@ fleet::UnitVerdict RunPrinter::keep(std::size_t index, UnitResult result) {
 }
 
 int RunPrinter::finish(const fleet::RunTally& tally) {
+  if (const std::size_t held = never_started_.load(); held == 1) {
+    console_.err(first_never_started_ + ": stopped before it started");
+  } else if (held > 1) {
+    console_.err(std::to_string(held) + " units stopped before they started");
+  }
   if (targets_.size() > 1) summary(tally);
   if (!options_.failed_hosts.empty())
     if (auto code = write_failed_hosts(options_.failed_hosts, options_.command, targets_, tally, statuses_, console_))

@@ -40,6 +40,9 @@ class RunPrinter {
   std::vector<std::unique_ptr<UnitResult>> results_;
   std::vector<int> statuses_;
   std::atomic<int> single_code_{kExitOk};
+  // Units a stop kept from starting, told in one line; the first by name.
+  std::atomic<std::size_t> never_started_{0};
+  std::string first_never_started_;
 };
 
 }  // namespace veltra::cli

@@ -14,8 +14,9 @@ std::atomic<int> g_signals{0};
 std::atomic<int> g_exchanges{0};
 std::atomic<bool> g_writing{false};
 std::atomic<unsigned long> g_writes{0};
+std::atomic<const char*> g_stop_note{nullptr};  // none set: kStopNote
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-              std::atomic<unsigned long>::is_always_lock_free);
+              std::atomic<unsigned long>::is_always_lock_free && std::atomic<const char*>::is_always_lock_free);
 
 void first_cause(Cause cause) {
   int none = None;
@@ -40,6 +41,7 @@ void clear_stop() {
   g_signals.store(0);
   g_writing.store(false);
   g_writes.store(0);
+  g_stop_note.store(nullptr);
 }
 
 bool stopped_by_signal() {
@@ -75,6 +77,14 @@ void note_command_writes() { g_writing.store(true); }
 void count_write_command() { g_writes.fetch_add(1); }
 
 const char kStopNote[] = "\nveltra: stopping: no new exchange starts; press Ctrl-C again to quit at once\n";
+const char kUploadStopNote[] = "\nveltra: stopping: the uploads under way are cut off now and no new one starts\n";
+
+const char* stop_note() {
+  const char* note = g_stop_note.load();
+  return note ? note : kStopNote;
+}
+
+void set_stop_note(const char* note) { g_stop_note.store(note); }
 
 std::size_t quit_note(char* out, std::size_t room, bool after_ctrl_c) {
   std::size_t at = append(out, 0, room, after_ctrl_c ? "\nveltra: quit at once" : "veltra: quit at once");

@@ -53,8 +53,14 @@ void note_command_writes();
 // Counts a write command that has gone out.
 void count_write_command();
 
-// What the first Ctrl-C prints on standard error.
+// What the first Ctrl-C prints on standard error: what a stop does to the
+// command under way. Exchanges stop between two steps; an upload's transfers
+// are cut off at once.
 extern const char kStopNote[];
+extern const char kUploadStopNote[];
+const char* stop_note();
+// The note the first Ctrl-C prints from now on; clear_stop() sets kStopNote again.
+void set_stop_note(const char* note);
 // Writes what quitting at once prints (for a command that writes, how many
 // write commands had gone out) into out and returns its length. after_ctrl_c
 // starts it on a new line, after the ^C the terminal shows.

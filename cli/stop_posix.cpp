@@ -20,7 +20,8 @@ void write_stderr(const char* text, std::size_t length) {
 
 extern "C" void on_interrupt(int) {
   if (request_stop_again()) quit_now(true);
-  write_stderr(kStopNote, std::strlen(kStopNote));
+  const char* note = stop_note();
+  write_stderr(note, std::strlen(note));
 }
 
 // The running exchanges finish the datagram in flight and report; a wait

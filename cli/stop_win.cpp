@@ -26,7 +26,7 @@ BOOL WINAPI on_console_control(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       if (request_stop_again()) quit_now(true);
-      write_stderr(kStopNote, std::strlen(kStopNote));
+      write_stderr(stop_note(), std::strlen(stop_note()));
       return TRUE;
     default:
       // Closing the console window, logging off, shutting down: Windows ends

@@ -5,6 +5,7 @@
 #include "cli/host_arguments.h"
 #include "cli/output_file.h"
 #include "cli/stop.h"
+#include "fleet/host_list.h"
 #include "fleet/inventory_store.h"
 #include "fleet/mac_names.h"
 #include "fleet/unit_addresses.h"
@@ -34,6 +35,24 @@ std::vector<fleet::UnitTarget> one_host_per_unit(std::vector<fleet::UnitTarget> 
   return out;
 }
 
+// --failed-hosts of a run that sent nothing: all its hosts, since none was
+// served, so a script that runs the file again never acts on an earlier
+// run's units. The comment says why.
+int failed_hosts_of_unsent_run(const UnitCommand& cmd, int code, const std::string& why, Console& console) {
+  if (!cmd.parsed.has("--failed-hosts") || cmd.parsed.value("--failed-hosts").empty()) return code;
+  const std::size_t n = cmd.targets.size();
+  const std::string served = n == 0   ? "no host is listed"
+                             : n == 1 ? "its unit was not served"
+                                      : "none of its " + std::to_string(n) + " units was served";
+  const std::string comment = "veltra " + cmd.name + ": " + why + "; " + served;
+  if (auto written = write_output(cmd.parsed.value("--failed-hosts"), fleet::host_list_text(comment, cmd.targets), console);
+      !written) {
+    console.err(written.error());
+    return kExitBadFile;
+  }
+  return code;
+}
+
 }  // namespace
 
 std::optional<int> place_named_by_mac(std::vector<fleet::UnitTarget>& targets, Console& console) {
@@ -60,6 +79,20 @@ int usage_error(Console& console, const std::string& text, const std::string& co
   return kExitUsage;
 }
 
+int refuse_run(const UnitCommand& cmd, int code, const std::string& text, Console& console) {
+  if (code == kExitUsage) {
+    usage_error(console, text, cmd.name);
+  } else {
+    console.err(text);
+  }
+  return failed_hosts_of_unsent_run(cmd, code, "refused: " + text, console);
+}
+
+int stopped_before_run(const UnitCommand& cmd, const std::string& text, Console& console) {
+  console.err(text);
+  return failed_hosts_of_unsent_run(cmd, stop_exit_code(), text, console);
+}
+
 std::optional<int> prepare_plain_command(const std::string& command, const Args& args, Console& console,
                                          ParsedOptions& out) {
   const CommandEntry& entry = command_entry(command);
@@ -78,6 +111,7 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
                                         UnitCommand& out, const TakePositional& take_positional,
                                         bool hosts_required) {
   const CommandEntry& entry = command_entry(command);
+  out.name = command;
   auto parsed = parse_options(args, option_specs(entry));
   if (!parsed) return usage_error(console, parsed.error(), command);
   out.parsed = std::move(*parsed);
@@ -85,24 +119,29 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
     console.out(command_help(entry));
     return kExitOk;
   }
+  // From here on the command line names its --failed-hosts file, which
+  // every way out describes.
   auto fleet = fleet_options(out.parsed);
-  if (!fleet) return usage_error(console, fleet.error(), command);
+  if (!fleet) return refuse_run(out, kExitUsage, fleet.error(), console);
   out.fleet = *fleet;
   out.fleet.command = command;
   std::vector<std::string> positional = out.parsed.positional;
   if (take_positional)
-    if (auto taken = take_positional(positional); !taken) return usage_error(console, taken.error(), command);
+    if (auto taken = take_positional(positional); !taken) return refuse_run(out, kExitUsage, taken.error(), console);
   if (!hosts_required && positional.empty() && !out.parsed.has("--hosts")) return std::nullopt;
   const std::vector<fleet::UnitTarget> named = fleet::targets_from_words(positional);
-  if (auto checked = fleet::check_hosts(named); !checked) return usage_error(console, checked.error(), command);
+  if (auto checked = fleet::check_hosts(named); !checked) return refuse_run(out, kExitUsage, checked.error(), console);
   auto hosts = collect_hosts(named, out.parsed, console);
+  // Ctrl-C while a host list came from standard input ended its read: what
+  // was read by then is no list of the operator's.
+  if (stopped_by_signal()) return stopped_before_run(out, "stopped while reading the hosts; nothing sent", console);
   if (!hosts) {
     const bool usage = positional.empty() && !out.parsed.has("--hosts");
-    if (usage) return usage_error(console, hosts.error(), command);
-    console.err(hosts.error());
-    return kExitBadFile;
+    return refuse_run(out, usage ? kExitUsage : kExitBadFile, hosts.error(), console);
   }
-  if (auto refused = place_named_by_mac(*hosts, console)) return refused;
+  out.targets = *hosts;  // what --failed-hosts lists should the run end here
+  if (auto refused = place_named_by_mac(*hosts, console))
+    return failed_hosts_of_unsent_run(out, *refused, "refused: a unit named by its MAC alone was not found", console);
   out.targets = one_host_per_unit(std::move(*hosts), out.fleet.jobs, console);
   // Before any unit is touched: a run must not end unable to say which units to run again.
   // A stream, a FIFO or a device is written in place (see output_file.h); a

@@ -15,6 +15,7 @@
 namespace veltra::cli {
 
 struct UnitCommand {
+  std::string name;  // "set"
   ParsedOptions parsed;
   FleetOptions fleet;
   // Each unit once, in order; one named by its MAC alone has the address
@@ -34,6 +35,18 @@ std::optional<int> prepare_unit_command(const std::string& command, const Args& 
                                         bool hosts_required = true);
 
 int usage_error(Console& console, const std::string& text, const std::string& command);
+
+// Ends a unit command before anything that changes a unit was sent: says
+// why (a usage error with its pointer to --help), and has --failed-hosts,
+// when given, describe this run rather than keep an earlier one's: every
+// host of the run (none was served; none when the hosts could not be told),
+// after a comment saying why. Returns code, or 5 when that file cannot be
+// written. kExitRefused is for a run understood but refused for what it
+// would do to units.
+int refuse_run(const UnitCommand& cmd, int code, const std::string& text, Console& console);
+// The same for a stop (Ctrl-C, SIGTERM) that came before anything was
+// written: says text, and returns the stop's exit code.
+int stopped_before_run(const UnitCommand& cmd, const std::string& text, Console& console);
 
 // Units named by their MAC alone, placed where the remembered inventory last
 // saw them; the exit code when one cannot be placed (said on the console,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/stop.h"
 #include "cli/unit_command.h"
 #include "fleet/audit_log.h"
 #include "fleet/upload_verdict.h"
@@ -73,11 +74,11 @@ int run_upload(const Args& args, Console& console) {
   if (auto code = prepare_unit_command("upload", args, console, cmd))
     return *code;
   if (cmd.parsed.has("--system") == cmd.parsed.has("--wsf"))
-    return usage_error(console, "give one of --system FILE and --wsf FILE", "upload");
+    return refuse_run(cmd, kExitUsage, "give one of --system FILE and --wsf FILE", console);
   net::UploadOptions options;
   if (cmd.parsed.has("--resend")) {
     const auto resends = parse_int(cmd.parsed.value("--resend"), 0, kMaxResend);
-    if (!resends) return usage_error(console, "--resend: expected 0 to " + std::to_string(kMaxResend), "upload");
+    if (!resends) return refuse_run(cmd, kExitUsage, "--resend: expected 0 to " + std::to_string(kMaxResend), console);
     options.resends = *resends;
   }
   const bool system = cmd.parsed.has("--system");
@@ -86,18 +87,14 @@ int run_upload(const Args& args, Console& console) {
 
   // Read once, before any unit is asked anything: a bad file sends nothing.
   auto file = net::read_upload_file(QString::fromStdString(path), kind);
-  if (!file) {
-    console.err(file.error().text);
-    return kExitBadFile;
-  }
+  if (!file) return refuse_run(cmd, kExitBadFile, file.error().text, console);
   const link::Bytes bytes = *std::move(file);
   // Each unit's upload is recorded when it ends, so a run whose record
   // cannot be written sends nothing.
   auto audit = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra");
-  if (!audit) {
-    console.err(audit.error() + "; nothing was sent");
-    return kExitBadFile;
-  }
+  if (!audit) return refuse_run(cmd, kExitBadFile, audit.error() + "; nothing was sent", console);
+  // Ctrl-C cuts the transfers under way (see run_fleet_upload), and the note says so.
+  set_stop_note(kUploadStopNote);
   const std::vector<std::string> hosts = fleet::target_hosts(cmd.targets);
   const bool single = hosts.size() == 1;
   const bool bar_shown = single && console.terminal() && !cmd.fleet.json;

@@ -27,7 +27,8 @@ SeriesCheck check_address_series(const std::vector<UnitTarget>& targets, const s
   if (!last.problem.isEmpty())
     out.notes.push_back("the remembered inventory cannot be read (" + last.problem.toStdString() +
                         "); the addresses it knows are not checked");
-  const auto audit = read_audit(AuditLog::default_path(), {});
+  // Only what the address check needs is kept, however long the log has grown.
+  const auto audit = read_audit(AuditLog::default_path(), AuditFilter{{}, {}, QStringLiteral("STATIC_IP")});
   if (!audit)
     out.notes.push_back(audit.error() + "; the addresses it gave are not checked");
   const auto held = held_addresses(units, last.inventory ? last.inventory->units : std::vector<InventoryUnit>{},

@@ -56,8 +56,8 @@ UploadedFile uploaded_file(const link::UploadKind& kind, const std::string& name
 
 QString AuditLog::default_path() { return data_file(QStringLiteral("audit.jsonl")); }
 
-AuditLog::AuditLog(QString path, std::string program)
-    : path_(std::move(path)), program_(std::move(program)), user_(user_name()), file_(path_) {}
+AuditLog::AuditLog(QString path, std::string program, std::unique_ptr<AppendFile> file)
+    : path_(std::move(path)), program_(std::move(program)), user_(user_name()), file_(std::move(file)) {}
 
 Result<std::unique_ptr<AuditLog>> AuditLog::open(const QString& path, std::string program) {
   const std::string shown = QDir::toNativeSeparators(path).toStdString();
@@ -65,20 +65,26 @@ Result<std::unique_ptr<AuditLog>> AuditLog::open(const QString& path, std::strin
   if (!QDir().mkpath(info.absolutePath()))
     return fail("cannot write the audit log " + shown + ": cannot make its folder");
   if (info.exists() && !info.isFile()) return fail("cannot write the audit log " + shown + ": it is not a file");
-  std::unique_ptr<AuditLog> log(new AuditLog(path, std::move(program)));
-  // Unbuffered: each line is handed to the system by the write that makes it.
-  if (!log->file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-    return fail("cannot write the audit log " + shown + ": " + log->file_.errorString().toStdString());
-  return log;
+  auto file = AppendFile::open(path);
+  if (!file) return fail("cannot write the audit log " + shown + ": " + file.error());
+  return std::unique_ptr<AuditLog>(new AuditLog(path, std::move(program), std::move(*file)));
+}
+
+void AuditLog::refuse(const std::string& reason) const {
+  throw AuditError("cannot write the audit log " + QDir::toNativeSeparators(path_).toStdString() + ": " + reason);
 }
 
 void AuditLog::append(const QByteArray& line) {
-  const QByteArray whole = line + '\n';
   std::lock_guard lock(mutex_);
-  // One write per line, so that lines from several programs never mix.
-  if (file_.write(whole) != whole.size())
-    throw AuditError("cannot write the audit log " + QDir::toNativeSeparators(path_).toStdString() + ": " +
-                     file_.errorString().toStdString());
+  // Looked at before every line, not once: another program (or this one,
+  // before the disk filled) may have left a line cut short since. The line
+  // end that finishes it goes out in the same write as the new line.
+  const auto whole = file_->ends_a_line();
+  if (!whole) refuse(whole.error());
+  const QByteArray text = (*whole ? QByteArray() : QByteArray("\n")) + line + '\n';
+  if (auto written = file_->append(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+      !written)
+    refuse(written.error());
 }
 
 void AuditLog::record_write(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,

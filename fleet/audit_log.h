@@ -6,8 +6,8 @@
 // setting saying whether the unit confirmed it. The mail password is never
 // written: its lines say only whether it changed. Each fleet upload adds one
 // line per unit when that unit's upload ends: which file (name, size,
-// digest) and how it ended.
-#include <QFile>
+// digest) and how it ended. A line that a full disk or a killed writer cut
+// short is ended before the next one, so no later line is lost to it.
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fleet/append_file.h"
 #include "fleet/unit_verdict.h"
 #include "link/core/codes.h"
 #include "link/core/result.h"
@@ -61,7 +62,8 @@ class AuditLog {
 
   // The line for one write command about to go out: the setting's value
   // before (null when unknown) and the one written. Safe from many threads;
-  // throws AuditError when the line does not reach the file.
+  // throws AuditError when the line does not reach the file, with the
+  // system's reason.
   void record_write(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
                    const link::UnitSettings& written);
   // The line for one setting read back after writing: whether the unit holds
@@ -74,14 +76,15 @@ class AuditLog {
   const QString& path() const { return path_; }
 
  private:
-  AuditLog(QString path, std::string program);
+  AuditLog(QString path, std::string program, std::unique_ptr<AppendFile> file);
   void append(const QByteArray& line);
+  [[noreturn]] void refuse(const std::string& reason) const;
 
   QString path_;
   std::string program_;
   std::string user_;
   std::mutex mutex_;
-  QFile file_;
+  std::unique_ptr<AppendFile> file_;
 };
 
 }  // namespace veltra::fleet

@@ -27,6 +27,7 @@ WriteKey key_of(const QJsonObject& o) {
 
 bool wanted(const QJsonObject& o, const AuditFilter& filter) {
   if (filter.host && o.value("host").toString() != *filter.host) return false;
+  if (filter.setting && o.value("setting").toString() != *filter.setting) return false;
   if (filter.since) {
     const QDateTime at = QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs);
     if (!at.isValid() || at < *filter.since) return false;

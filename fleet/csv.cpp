@@ -54,6 +54,27 @@ Result<std::vector<CsvRow>> parse_csv(std::string_view text) {
   return rows;
 }
 
+namespace {
+
+// Quotes, then a character a spreadsheet starts a formula with.
+bool quoted_formula_start(const std::string& cell, std::size_t quotes_at_least) {
+  const std::size_t first = cell.find_first_not_of('\'');
+  if (first == std::string::npos || first < quotes_at_least) return false;
+  return std::string_view("=+-@\t\r").find(cell[first]) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string spreadsheet_cell(std::string cell) {
+  if (quoted_formula_start(cell, 0)) cell.insert(0, 1, '\'');
+  return cell;
+}
+
+std::string plain_cell(std::string cell) {
+  if (quoted_formula_start(cell, 1)) cell.erase(0, 1);
+  return cell;
+}
+
 std::string csv_line(const CsvRow& row) {
   std::string out;
   for (std::size_t i = 0; i < row.size(); ++i) {

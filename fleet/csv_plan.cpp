@@ -53,7 +53,8 @@ Result<Changes, ValueRefusal> row_changes(const CsvRow& row, const std::vector<c
   Changes changes;
   for (std::size_t c = 0; c < row.size(); ++c) {
     if (!columns[c] || row[c].empty()) continue;
-    auto change = typed_change(*columns[c], row[c]);
+    // A plan made of an inventory report holds its cells as the report wrote them.
+    auto change = typed_change(*columns[c], plain_cell(row[c]));
     if (!change) {
       ValueRefusal refusal = change.error();
       refusal.text = where + refusal.text;
@@ -74,8 +75,9 @@ Result<void, ValueRefusal> one_row_per_unit(const std::string& path, const std::
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     if (!earlier[i]) continue;
     return fail(ValueRefusal{path + ": row " + std::to_string(rows[i]) + ": host " + hosts[i] + " names the unit of row " +
-                        std::to_string(rows[*earlier[i]]) + " (" + link::format_ipv4(*addresses[i]) +
-                        "): the unit is planned twice"});
+                                 std::to_string(rows[*earlier[i]]) + " (" + link::format_ipv4(*addresses[i]) +
+                                 "): the unit is planned twice",
+                             true});
   }
   return {};
 }
@@ -101,8 +103,9 @@ Result<void, ValueRefusal> own_identities(const std::string& path, const CsvPlan
       const auto [it, added] = first.emplace(std::make_pair(c.info.code, identity_key(c)), rows[i]);
       if (!added)
         return fail(ValueRefusal{path + ": row " + std::to_string(rows[i]) + ": " + std::string(c.info.key) + " " +
-                            net::shown_unit_text(c.value).toStdString() + " is planned for row " +
-                            std::to_string(it->second) + " too; MAC, STATIC_IP and HOSTNAME tell units apart"});
+                                     net::shown_unit_text(c.value).toStdString() + " is planned for row " +
+                                     std::to_string(it->second) + " too; MAC, STATIC_IP and HOSTNAME tell units apart",
+                                 true});
     }
   }
   return {};
@@ -111,10 +114,13 @@ Result<void, ValueRefusal> own_identities(const std::string& path, const CsvPlan
 }  // namespace
 
 Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file) {
-  const std::string& path = file.name;
   const auto text = read_input_file(file, kCsvPlan);
   if (!text) return fail(ValueRefusal{text.error()});
-  const auto parsed = parse_csv(*text);
+  return plan_from_text(*text, file.name);
+}
+
+Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& path) {
+  const auto parsed = parse_csv(text);
   if (!parsed) return fail(ValueRefusal{path + ": " + parsed.error()});
   const std::vector<CsvRow>& rows = *parsed;
   if (rows.empty()) return fail(ValueRefusal{path + ": empty"});
@@ -131,7 +137,7 @@ Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file) {
     const std::string host = static_cast<std::size_t>(host_column) < row.size() ? row[static_cast<std::size_t>(host_column)] : "";
     if (host.empty()) return fail(ValueRefusal{where + "no host"});
     if (auto checked = check_host(host); !checked) return fail(ValueRefusal{where + checked.error()});
-    if (plan.changes.count(host)) return fail(ValueRefusal{where + "host " + host + " is planned twice"});
+    if (plan.changes.count(host)) return fail(ValueRefusal{where + "host " + host + " is planned twice", true});
     auto changes = row_changes(row, columns, where);
     if (!changes) return fail(changes.error());
     row_numbers.push_back(r + 1);

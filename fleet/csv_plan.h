@@ -24,5 +24,7 @@ struct CsvPlan {
 // host and values, no unit planned twice (by the address its host reaches),
 // no MAC, STATIC_IP or HOSTNAME planned for two rows.
 Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file);
+// The same for a plan already read (standard input), named so in the refusals.
+Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& name);
 
 }  // namespace veltra::fleet

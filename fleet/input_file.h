@@ -15,16 +15,19 @@ namespace veltra::fleet {
 struct InputKind {
   const char* name;   // "a settings document", for the refusal
   std::size_t limit;  // bytes, inclusive
+  // Text that editors and spreadsheets write: a UTF-8 byte-order mark at its
+  // start is theirs, not the file's first character, and is taken off.
+  bool text;
 };
 
 // An export takes about 700 bytes.
-inline constexpr InputKind kSettingsDocument{"a settings document", std::size_t{1} << 20};
+inline constexpr InputKind kSettingsDocument{"a settings document", std::size_t{1} << 20, true};
 // A row per unit of at most about 300 bytes, for more than 50000 units; a
 // host list holds a few dozen bytes per unit.
-inline constexpr InputKind kCsvPlan{"a CSV plan", std::size_t{16} << 20};
-inline constexpr InputKind kHostList{"a host list", std::size_t{16} << 20};
+inline constexpr InputKind kCsvPlan{"a CSV plan", std::size_t{16} << 20, true};
+inline constexpr InputKind kHostList{"a host list", std::size_t{16} << 20, true};
 // A container addresses at most 16 MiB with its 24-bit numbers.
-inline constexpr InputKind kWebServerFile{"a web server file", std::size_t{32} << 20};
+inline constexpr InputKind kWebServerFile{"a web server file", std::size_t{32} << 20, false};
 
 // A file as the system opens it, and as the operator named it (in UTF-8, or
 // the bytes given on a POSIX command line): the reasons name it so.
@@ -33,7 +36,8 @@ struct InputPath {
   std::string name;
 };
 
-// The file's bytes, or why not: "PATH: is a directory", "cannot read PATH",
+// The file's bytes (a text without its byte-order mark), or why not:
+// "PATH: is a directory", "cannot read PATH: No such file or directory",
 // "PATH: larger than 1 MiB, more than a settings document holds".
 Result<std::string> read_input_file(const InputPath& path, const InputKind& kind);
 // The same for a stream that is already open (standard input), called name.

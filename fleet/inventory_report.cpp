@@ -120,6 +120,9 @@ std::string csv_report(const std::vector<ReportRow>& rows) {
     }
     row.push_back(r.findings.join(QStringLiteral("; ")).toUtf8().toStdString());
     row.push_back(r.change ? changes_text(*r.change) : "");
+    // Unit texts come from whoever set the unit up: none may run in the
+    // spreadsheet of whoever opens the report.
+    for (std::string& cell : row) cell = spreadsheet_cell(std::move(cell));
     out += csv_line(row);
   }
   return out;

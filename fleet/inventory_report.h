@@ -37,7 +37,9 @@ const char* unit_status_name(const InventoryUnit& unit);
 
 // A CSV report: a header, then one line per row. Columns: mac, address,
 // interface, answer, status, last_seen, change, every setting but the
-// password, findings, changes.
+// password, findings, changes. A cell a spreadsheet would run as a formula
+// starts with a single quote (spreadsheet_cell in csv.h), which a CSV plan
+// made of the report takes off again.
 std::string csv_report(const std::vector<ReportRow>& rows);
 
 // A JSON report: format, version, time, the rows as "units" and the findings

@@ -16,16 +16,13 @@ ValueRefusal about(const std::string& path, ValueRefusal refusal) {
   return refusal;
 }
 
-Result<QJsonObject, ValueRefusal> parse_document(const InputPath& file) {
-  const std::string& path = file.name;
-  const auto text = read_input_file(file, kSettingsDocument);
-  if (!text) return fail(ValueRefusal{text.error()});
+Result<QJsonObject, ValueRefusal> parse_document(const std::string& text, const std::string& path) {
   QJsonParseError parse{};
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*text), &parse);
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parse);
   if (parse.error != QJsonParseError::NoError)
     return fail(ValueRefusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
                         std::to_string(parse.offset) + ")"});
-  if (const auto fault = strict_json_fault(*text)) {
+  if (const auto fault = strict_json_fault(text)) {
     if (fault->kind == JsonFault::Kind::RawControl)
       return fail(ValueRefusal{path + ": not JSON: the control character " + fault->text +
                           " stands unescaped in a string (JSON writes it as \\u00NN)"});
@@ -72,8 +69,13 @@ Result<void, ValueRefusal> document_source(const std::string& path, const QJsonO
 }  // namespace
 
 Result<SettingsDocument, ValueRefusal> document_from_file(const InputPath& file) {
-  const std::string& path = file.name;
-  const auto top = parse_document(file);
+  const auto text = read_input_file(file, kSettingsDocument);
+  if (!text) return fail(ValueRefusal{text.error()});
+  return document_from_text(*text, file.name);
+}
+
+Result<SettingsDocument, ValueRefusal> document_from_text(const std::string& text, const std::string& path) {
+  const auto top = parse_document(text, path);
   if (!top) return fail(top.error());
   if (auto format = check_format(path, *top); !format) return fail(format.error());
   QJsonObject settings = *top;

@@ -4,6 +4,7 @@
 // identity settings. Read by import and by the fleet window's Apply, with the
 // same messages.
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fleet/apply_settings.h"
@@ -23,6 +24,8 @@ struct SettingsDocument {
 // names the file and what is wrong in it (not JSON, a key given twice, a raw
 // control character, another format or version, a value that does not fit).
 Result<SettingsDocument, ValueRefusal> document_from_file(const InputPath& file);
+// The same for a document already read (standard input), named so in the refusals.
+Result<SettingsDocument, ValueRefusal> document_from_text(const std::string& text, const std::string& name);
 
 // Where a document's MAC, STATIC_IP and HOSTNAME may go: only to the unit it
 // came from; values of them that no unit holds refuse that unit.

@@ -16,9 +16,12 @@
 namespace veltra::fleet {
 
 // Why a value is refused; the text names the setting. On the command line it
-// is a usage error, in a file a bad file.
+// is a usage error, in a file a bad file. A plan whose every value fits may
+// still be refused whole, for what it would do to units (one unit planned
+// twice, one identity for two): the command line tells that apart.
 struct ValueRefusal {
   std::string text;
+  bool harms_units = false;
 };
 
 // A setting by its name, in any case ("hostname", "MAIL_PASS").

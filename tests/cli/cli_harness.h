@@ -33,6 +33,14 @@ inline ToolRun veltra(const std::vector<std::string>& args, const std::string& i
   return r;
 }
 
+// The bytes of a file, or nothing when it cannot be read.
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // Writes bytes as the file `name` in dir; its path.
 inline std::string write_file(const QTemporaryDir& dir, const char* name, const std::string& bytes) {
   const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();

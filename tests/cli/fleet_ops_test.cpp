@@ -301,7 +301,7 @@ TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
 
   b->set_settings(sim::default_settings());
   // Successive addresses give each unit its own; one HOSTNAME beside them would not.
-  EXPECT_EQ(veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "HOSTNAME=row"}).code, kExitUsage);
+  EXPECT_EQ(veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "HOSTNAME=row"}).code, kExitRefused);
   const ToolRun done = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "MAIL_NAME=row"});
   EXPECT_EQ(done.code, 0) << done.err;
   EXPECT_EQ(a->settings().static_ip, (link::Ipv4{192, 168, 1, 100}));

@@ -61,7 +61,7 @@ tail -n 3 "$work/stop.err"
 grep -q "stopping: no new exchange starts" "$work/stop.err" || fail "stop: the signal was not handled by the tool"
 expect_count stop stop.out 'write commands sent' 0
 grep -qE "stopped after [0-9]+ of 13 write commands" "$work/stop.err" || fail "stop: no part-written unit reported"
-grep -q "stopped before it started" "$work/stop.err" || fail "stop: no unit reported as never started"
+grep -qE "^veltra: [0-9]+ units stopped before they started$" "$work/stop.err" || fail "stop: the units never started are not told in one line"
 
 # An orderly stop of the units, so that their reports at exit are seen too.
 for p in "${pids[@]}"; do

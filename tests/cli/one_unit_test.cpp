@@ -27,7 +27,7 @@ TEST(OneUnit, TwoSpellingsOfOneAddressAreServedOnce) {
   const std::string plan =
       write_file(dir, "plan.csv", "host,MAIL_SMTP\n127.0.121.40,one.example\n::ffff:127.0.121.40,two.example\n");
   const ToolRun planned = veltra({"import", "--csv", plan});
-  EXPECT_EQ(planned.code, kExitBadFile) << planned.err;
+  EXPECT_EQ(planned.code, kExitRefused) << planned.err;
   EXPECT_NE(planned.err.find("planned twice"), std::string::npos) << planned.err;
   EXPECT_TRUE(unit->received().empty());
 }
@@ -37,7 +37,7 @@ TEST(OneIdentity, IdentitySettingsAreNeverGivenToSeveralUnits) {
   auto b = start_unit("127.0.121.42");
   for (const char* identity : {"STATIC_IP=10.0.0.99", "MAC=02-00-00-00-00-99", "HOSTNAME=twin"}) {
     const ToolRun r = veltra({"set", "127.0.121.41", "127.0.121.42", identity, "NTP=on"});
-    EXPECT_EQ(r.code, kExitUsage) << identity << "\n" << r.err;
+    EXPECT_EQ(r.code, kExitRefused) << identity << "\n" << r.err;
     EXPECT_NE(r.err.find(std::string(identity).substr(0, std::string(identity).find('='))), std::string::npos)
         << r.err;
   }
@@ -60,7 +60,7 @@ TEST(OneIdentity, IdentitySettingsAreNeverGivenToSeveralUnits) {
   b->clear_received();
   for (const auto& c : shared) {
     const ToolRun r = veltra({"import", "--csv", write_file(dir, "plan.csv", c.plan)});
-    EXPECT_EQ(r.code, kExitBadFile) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.code, kExitRefused) << c.what << "\n" << r.err;
     EXPECT_NE(r.err.find("row 3"), std::string::npos) << c.what << "\n" << r.err;
   }
   EXPECT_TRUE(a->received().empty());

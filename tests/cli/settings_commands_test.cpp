@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <atomic>
 #include <fstream>
@@ -55,14 +57,35 @@ TEST(SetCommand, VerifyReportsASettingTheUnitDidNotKeep) {
     s.hostname = kept;
     unit->set_settings(s);
   });
-  const ToolRun r = veltra({"set", "127.0.50.2", "HOSTNAME=renamed", "--verify"});
+  const ToolRun r = veltra({"set", "127.0.50.2", "HOSTNAME=renamed", "MAIL_SMTP=kept.example", "--verify"});
   done = true;
   reverter.join();
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("127.0.50.2: "), std::string::npos) << r.err;
+  // Changed is what the read-back found: the host name it did not find is no change.
+  EXPECT_NE(r.err.find("; changed MAIL_SMTP; read back"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("HOSTNAME: wrote renamed, unit has " + kept), std::string::npos) << r.err;
   EXPECT_EQ(count_lines(r.err, "wrote"), 1u) << r.err;  // the other twelve match
   EXPECT_NE(r.err.find("read back: 1 setting differs;"), std::string::npos) << r.err;
+}
+
+// A unit does not answer a write: without --verify only what was sent is
+// known, in text and JSON; "changed" is for what a read-back showed.
+TEST(SetCommand, WithoutAReadBackItSaysWhatWasSentNotWhatChanged) {
+  auto unit = start_unit("127.0.183.50");
+  const ToolRun r = veltra({"set", "127.0.183.50", "MAIL_SMTP=sent.example", "NTP=on"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "13 write commands sent\nsent new MAIL_SMTP; not read back\n");
+  const ToolRun same = veltra({"set", "127.0.183.50", "MAIL_SMTP=sent.example"});
+  EXPECT_EQ(same.out, "13 write commands sent\nno value differed from the unit's\n");
+  const ToolRun json = veltra({"set", "127.0.183.50", "MAIL_SMTP=json.example", "--json"});
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_EQ(o.value("sent"), QJsonArray{"MAIL_SMTP"}) << json.out;
+  EXPECT_EQ(o.value("changed"), QJsonArray{"MAIL_SMTP"}) << json.out;  // kept for scripts that read it
+  EXPECT_FALSE(o.contains("confirmed")) << json.out;
+  const ToolRun verified = veltra({"set", "127.0.183.50", "MAIL_SMTP=read.example", "--verify", "--json"});
+  const QJsonObject v = QJsonDocument::fromJson(QByteArray::fromStdString(verified.out)).object();
+  EXPECT_EQ(v.value("confirmed"), QJsonArray{"MAIL_SMTP"}) << verified.out;
 }
 
 TEST(SetCommand, UnitThatCannotBeReadWholeIsLeftAlone) {
@@ -203,7 +226,7 @@ TEST(ImportCommand, AFleetImportKeepsEveryOtherUnitsIdentityUnlessOneUnitIsNamed
 
   // --identity names one unit; with several it is refused before anything is sent.
   units[1]->clear_received();
-  EXPECT_EQ(veltra({"import", "127.0.81.2", "127.0.81.3", file, "--identity"}).code, kExitUsage);
+  EXPECT_EQ(veltra({"import", "127.0.81.2", "127.0.81.3", file, "--identity"}).code, kExitRefused);
   EXPECT_TRUE(units[1]->received().empty());
   ASSERT_EQ(veltra({"import", "127.0.81.2", file, "--identity"}).code, 0);
   EXPECT_EQ(units[1]->settings().mac, source.mac);

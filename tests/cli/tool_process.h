@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,9 @@ class ToolProcess {
     Stream out = Stream::Captured;
     Stream err = Stream::Captured;
     std::string shellPrefix;  // shell commands run before the tool, e.g. "ulimit -n 100"
+    // Standard input: /dev/null, or a pipe the test holds open and writes
+    // nothing to (a list that has not come yet).
+    bool inputHeldOpen = false;
   };
 
   ToolProcess(const std::string& scratchDir, const std::vector<std::string>& args, const Options& options)
@@ -81,7 +85,16 @@ class ToolProcess {
     };
     route(options.out, STDOUT_FILENO, outPath_);
     route(options.err, STDERR_FILENO, errPath_);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (options.inputHeldOpen) {
+      int fds[2];
+      if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+      posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+      toClose.push_back(fds[0]);
+      inputWriter_ = fds[1];
+      ::fcntl(inputWriter_, F_SETFD, FD_CLOEXEC);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
     const int rc = posix_spawn(&pid_, raw.front(), &actions, nullptr, raw.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     for (int fd : toClose) ::close(fd);
@@ -104,11 +117,21 @@ class ToolProcess {
       ::waitpid(pid_, nullptr, 0);
     }
     for (auto& d : drains_) d.join();
+    if (inputWriter_ >= 0) ::close(inputWriter_);
   }
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;
 
   void signal(int number) { ::kill(pid_, number); }
+
+  // Whether the tool's main thread waits in a read of its standard input
+  // (Linux: /proc/PID/syscall names the call and its first argument).
+  bool readingInput() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string call, fd;
+    in >> call >> fd;
+    return call == std::to_string(SYS_read) && fd == "0x0";
+  }
 
   // Waits at most limitMs; a child still running then is killed.
   Finished wait(int limitMs) {
@@ -145,6 +168,7 @@ class ToolProcess {
   }
 
   pid_t pid_ = 0;
+  int inputWriter_ = -1;
   std::vector<std::pair<int, std::string>> readers_;
   std::vector<std::thread> drains_;
   std::string outPath_;

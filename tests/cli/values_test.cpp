@@ -11,6 +11,8 @@ namespace {
 
 using fleet::CsvRow;
 using fleet::parse_csv;
+using fleet::plain_cell;
+using fleet::spreadsheet_cell;
 
 TEST(SettingValues, AssignmentsAreCheckedBeforeAnythingIsSent) {
   const struct {
@@ -91,6 +93,33 @@ TEST(Csv, QuotedFieldsBlankLinesAndLineEnds) {
   EXPECT_EQ(rows[1], (CsvRow{"127.0.0.1", "a, \"b\""}));
   EXPECT_EQ(rows[2], (CsvRow{"127.0.0.2", ""}));
   EXPECT_FALSE(parse_csv("host\n\"open"));
+}
+
+// A report's cell that a spreadsheet would run gets one leading quote, and a
+// plan made of the report reads it back exactly; every other cell, quotes
+// and all, is left as it is both ways.
+TEST(Csv, SpreadsheetFormulasAreMadeTextAndReadBackExactly) {
+  const struct {
+    std::string cell, written;
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")"},
+      {"+1", "'+1"},
+      {"-5", "'-5"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tcmd", "'\tcmd"},
+      {"\rcmd", "'\rcmd"},
+      {"'=x", "''=x"},  // a quote the cell holds before a formula stays the cell's
+      {"''-1", "'''-1"},
+      {"'quoted'", "'quoted'"},
+      {"''", "''"},
+      {"a=b", "a=b"},
+      {"", ""},
+      {"00-1A-2B-3C-4D-5E", "00-1A-2B-3C-4D-5E"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(spreadsheet_cell(c.cell), c.written) << c.cell;
+    EXPECT_EQ(plain_cell(c.written), c.cell) << c.written;
+  }
 }
 
 TEST(Options, ValuesFlagsAliasesAndTheEndOfOptions) {

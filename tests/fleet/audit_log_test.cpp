@@ -147,5 +147,40 @@ TEST(AuditLog, ALineCutShortIsCountedAndTheRestIsRead) {
   EXPECT_EQ(read->records[0].value("program"), "veltra-setup");
 }
 
+// A line cut short (a full disk, a killed writer) is ended before the next
+// one, whether it was there when the log was opened or came meanwhile from
+// another program: no later line is glued to it and lost.
+TEST(AuditLog, ALineCutShortIsEndedBeforeTheNextLine) {
+  const link::UnitSettings s = sim::default_settings();
+  const QByteArray fragment = "{\"event\":\"write\",\"host\":\"127.0.162.9\",\"sett";
+  for (const bool while_open : {false, true}) {
+    SCOPED_TRACE(while_open ? "cut short while the log is open" : "cut short before it was opened");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audit.jsonl"));
+    auto cut_short = [&] {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::Append));
+      f.write(fragment);
+    };
+    if (!while_open) cut_short();
+    auto log = AuditLog::open(path, "veltra");
+    ASSERT_TRUE(log) << log.error();
+    if (while_open) {
+      (*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::NTP), &s, s);
+      cut_short();
+    }
+    (*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::DHCP), &s, s);
+    (*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::HOSTNAME), &s, s);
+    const auto lines = lines_of(path);
+    ASSERT_EQ(lines.size(), while_open ? 4 : 3);
+    EXPECT_EQ(lines[while_open ? 1 : 0], fragment);
+    const auto read = read_audit(path, {});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->unreadable, 1u);
+    ASSERT_EQ(read->records.size(), while_open ? 3u : 2u);
+    EXPECT_EQ(read->records[read->records.size() - 2].value("setting"), "DHCP");
+  }
+}
+
 }  // namespace
 }  // namespace veltra::fleet
