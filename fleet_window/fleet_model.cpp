@@ -181,7 +181,12 @@ QVariant FleetModel::sortKey(const UnitRow& row, const Column& column) const {
     case K::State:
       // Same states together, the furthest on first within them.
       return static_cast<int>(row.state.kind) * 1000 + 999 - std::max(row.state.done, row.state.percent);
-    case K::Address: return addressKey(row.unit.address);
+    case K::Address: {
+      // At one address, the unit that answers there now comes before the one that did.
+      const QVariant address = addressKey(row.unit.address);
+      if (address.typeId() != QMetaType::ULongLong) return address;
+      return address.toULongLong() * 2 + (row.unit.online ? 0 : 1);
+    }
     case K::LastSeen: return row.unit.last_seen.isValid() ? row.unit.last_seen.toMSecsSinceEpoch() : 0;
     case K::Setting:
       if (column.setting->kind == link::ValueKind::Address)
