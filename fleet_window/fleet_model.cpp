@@ -289,6 +289,8 @@ void FleetModel::retire(const QString& old, const QString& successor, Pending& p
     emit keyRenamed(old, successor);
     return;
   }
+  // Merged into the row its MAC has: a selection on it goes there.
+  emit keyRenamed(old, successor);
   commit(pending);
   beginRemoveRows({}, row, row);
   rows_.erase(rows_.begin() + row);

@@ -56,7 +56,8 @@ class FleetModel : public QAbstractTableModel {
   int lastSeenColumn() const;
 
  signals:
-  // A row listed by its address got its MAC's key (in place: its selection stays).
+  // A row listed by its address got its MAC's key: renamed in place, or
+  // merged into the row the MAC has already.
   void keyRenamed(const QString& old, const QString& key);
 
  private:

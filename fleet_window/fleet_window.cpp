@@ -279,19 +279,25 @@ void FleetWindow::onPreviewReady(const Preview& preview) {
 
 QString FleetWindow::uploadRules(const std::vector<UnitRow>& targets) const {
   const RunSettings s = runSettings();
+  // Offline rows get nothing; the canary is the first of the others, in the table's order, as the run takes them.
+  std::vector<const UnitRow*> sent;
+  for (const UnitRow& row : targets)
+    if (row.unit.online) sent.push_back(&row);
   QStringList rules;
   rules << QStringLiteral("a lost datagram sent again up to %1 times").arg(s.resend);
-  if (s.canary > 0 && s.canary < targets.size()) {
-    // The canary is the first units in the table's order, as the run takes them.
+  if (s.canary > 0 && s.canary < sent.size()) {
     constexpr std::size_t kNamed = 3;
     QStringList names;
-    for (std::size_t i = 0; i < s.canary && i < kNamed; ++i) names << unitName(targets[i]);
+    for (std::size_t i = 0; i < s.canary && i < kNamed; ++i) names << unitName(*sent[i]);
     if (s.canary > kNamed) names << QStringLiteral("%1 more").arg(s.canary - kNamed);
     rules << QStringLiteral("the canary first: %1; the others only if none of them fails").arg(names.join(QStringLiteral(", ")));
   } else if (s.canary > 0) {
     rules << QStringLiteral("no canary: the canary of %1 is not fewer than the units selected").arg(s.canary);
   }
   if (s.maxFailures > 0) rules << QStringLiteral("no new unit after %1 failed or silent").arg(s.maxFailures);
+  if (const std::size_t offline = targets.size() - sent.size(); offline > 0)
+    rules << QStringLiteral("%1 offline, sent nothing until a find sees %2 again")
+                 .arg(unitsText(static_cast<qsizetype>(offline)), offline == 1 ? QStringLiteral("it") : QStringLiteral("them"));
   return rules.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 

@@ -21,6 +21,7 @@ KeptSelection::KeptSelection(QTableView& view, FleetModel& model, UnitFilter& fi
   connect(&filter_, &QAbstractItemModel::layoutAboutToBeChanged, this, rearranging);
   connect(&filter_, &QAbstractItemModel::modelAboutToBeReset, this, rearranging);
   connect(&filter_, &QAbstractItemModel::rowsInserted, this, &KeptSelection::showKept);
+  connect(&filter_, &QAbstractItemModel::rowsRemoved, this, &KeptSelection::showKept);
   connect(&filter_, &QAbstractItemModel::layoutChanged, this, &KeptSelection::showKept);
   connect(&filter_, &QAbstractItemModel::modelReset, this, &KeptSelection::showKept);
   connect(&model_, &FleetModel::keyRenamed, this, [this](const QString& old, const QString& key) {

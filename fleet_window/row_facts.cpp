@@ -154,13 +154,6 @@ std::vector<RowUpdate> refreshedTable(const std::vector<UnitRow>& table,
   return out;
 }
 
-QHash<QString, fleet::InventoryUnit> unitsOf(const std::vector<RowUpdate>& updates) {
-  QHash<QString, fleet::InventoryUnit> units;
-  for (const RowUpdate& u : updates)
-    if (u.unit) units.insert(u.key, u.unit->unit);
-  return units;
-}
-
 QHash<QString, QString> keysByAddress(const std::vector<UnitRow>& rows) {
   QHash<QString, QString> keys;
   // Where an offline row and an online one name one address, the online one answers there.

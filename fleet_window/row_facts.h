@@ -57,10 +57,6 @@ std::vector<RowUpdate> refreshedTable(const std::vector<UnitRow>& table,
                                       const QHash<QString, fleet::InventoryUnit>& updated,
                                       std::vector<fleet::Finding>& found);
 
-// Updates by row key, the last one for a key standing for all of them (what
-// a run posted about a row it also refreshed whole).
-QHash<QString, fleet::InventoryUnit> unitsOf(const std::vector<RowUpdate>& updates);
-
 // Rows by the address they answer from, for runs that find units by address.
 QHash<QString, QString> keysByAddress(const std::vector<UnitRow>& rows);
 

@@ -50,20 +50,20 @@ TEST_F(FleetWindowTest, AUnitListedByItsAddressMovesToItsMacRow) {
   byAddress.unit.mac.clear();
   UnitRow known = unitRow(QStringLiteral("02-00-00-00-00-02"), QStringLiteral("10.0.0.2"));
   model.apply({found(byAddress), found(known), found(unitRow(QStringLiteral("@10.0.0.2"), QStringLiteral("10.0.0.2")))});
-  window->selectKeys({QStringLiteral("@10.0.0.1")});
+  window->selectKeys({QStringLiteral("@10.0.0.1"), QStringLiteral("@10.0.0.2")});
   ASSERT_EQ(model.rowCount(), 3);
 
-  // Its MAC read: renamed in place (the selection stays with it) ...
+  // Its MAC read: renamed in place ...
   RowUpdate first = found(unitRow(QStringLiteral("02-00-00-00-00-01"), QStringLiteral("10.0.0.1")));
   first.replaces = QStringLiteral("@10.0.0.1");
-  // ... or merged into the row its MAC has already.
+  // ... or merged into the row its MAC has already; the selection follows both.
   RowUpdate second = found(known);
   second.replaces = QStringLiteral("@10.0.0.2");
   model.apply({first, second});
   EXPECT_EQ(model.rowCount(), 2);
   EXPECT_EQ(model.rowOf(QStringLiteral("@10.0.0.1")), -1);
   EXPECT_EQ(model.rowOf(QStringLiteral("@10.0.0.2")), -1);
-  EXPECT_EQ(window->selectedKeys(), QStringList{QStringLiteral("02-00-00-00-00-01")});
+  EXPECT_EQ(window->selectedKeys(), (QStringList{QStringLiteral("02-00-00-00-00-01"), QStringLiteral("02-00-00-00-00-02")}));
   for (int row = 0; row < model.rowCount(); ++row) EXPECT_EQ(model.rowOf(model.unit(row).key()), row);
 
   // The same within one batch: a row added and replaced before the table saw it.
