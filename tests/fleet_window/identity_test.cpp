@@ -192,6 +192,20 @@ TEST_F(IdentityTest, TwoUnitsThatSwapAddressesKeepTheirRows) {
   EXPECT_EQ(writesTo(*units[1]), 0u);
 }
 
+TEST_F(IdentityTest, AUnitThatMovedIsFoundInItsOwnRowWithWhatCameOfItsRead) {
+  startUnits(190, 1);
+  findOn(QStringLiteral("127.0.190.1-127.0.190.9"));
+  const QString key = macOf(0);
+  window->selectKeys({key});
+  restart(0, address(190, 7), units[0]->settings());
+  // Found first under its new address, then put into its own row, with its state.
+  findOn(QStringLiteral("127.0.190.1-127.0.190.9"));
+  ASSERT_EQ(window->model().rowCount(), 1);
+  EXPECT_EQ(cell(key, FleetModel::AddressColumn), address(190, 7));
+  EXPECT_EQ(cell(key, FleetModel::StateColumn), QStringLiteral("done"));
+  EXPECT_EQ(window->selectedKeys(), QStringList{key});
+}
+
 TEST_F(IdentityTest, TheSelectionStaysWithItsUnitWhenOthersTakeTheAddresses) {
   startUnits(186, 3);
   findOn(QStringLiteral("127.0.186.1-127.0.186.3"));
