@@ -20,6 +20,11 @@ namespace {
 using veltra::fleet_window::UploadDialog;
 using veltra::link::Code;
 
+// A program of the build, by its path from the test's own folder.
+QString program(const char* fromHere) {
+  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QString::fromUtf8(fromHere));
+}
+
 // A simulated unit as a program of its own, with its own log of every
 // datagram it received.
 class SimProcess {
@@ -31,7 +36,7 @@ class SimProcess {
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QStringLiteral("MAC=%1\nHOSTNAME=%2\n").arg(mac, hostname).toUtf8());
     file.close();
-    process_.start(QStringLiteral(VELTRA_SIM_PROGRAM),
+    process_.start(program(VELTRA_SIM_PROGRAM),
                    {QStringLiteral("--address"), address, QStringLiteral("--settings"), settings, QStringLiteral("--log"), log_});
     EXPECT_TRUE(process_.waitForStarted(30000)) << process_.errorString().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains(QStringLiteral("listening")); }, 30000))
@@ -324,7 +329,7 @@ TEST_F(IdentityTest, BothFacesRefuseTheSameInputsInTheSameWords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QProcess tool;
-    tool.start(QStringLiteral(VELTRA_PROGRAM), c.veltra);
+    tool.start(program(VELTRA_PROGRAM), c.veltra);
     ASSERT_TRUE(tool.waitForFinished(60000));
     const QString said = QString::fromUtf8(tool.readAllStandardError());
     EXPECT_NE(tool.exitCode(), 0) << said.toStdString();
@@ -368,7 +373,7 @@ TEST_F(IdentityTest, SuccessiveAddressesRefuseTheGatewayInBothFaces) {
   // From .253 on, the second unit would get .254, the units' GATEWAY. veltra
   // is given the units as the window's rows name them: each with its MAC.
   QProcess tool;
-  tool.start(QStringLiteral(VELTRA_PROGRAM), {"set", "127.0.189.1", macOf(0), "127.0.189.2", macOf(1),
+  tool.start(program(VELTRA_PROGRAM), {"set", "127.0.189.1", macOf(0), "127.0.189.2", macOf(1),
                                               "STATIC_IP=127.0.189.253+", "--dry-run"});
   ASSERT_TRUE(tool.waitForFinished(60000));
   const QString said = QString::fromUtf8(tool.readAllStandardError());
