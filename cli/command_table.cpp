@@ -188,7 +188,7 @@ std::vector<CommandEntry> make_commands() {
       .name = "inventory",
       .summary = "find every unit, read its settings, list findings and what changed since the last run",
       .usage = {"inventory [--range CIDR]... [--rate N] [--rounds K] [--interface NAME|all] [--hosts FILE] "
-                "[-o FILE.csv|FILE.json|- --format csv|json] [--no-remember] [--json]"},
+                "[-o FILE.csv|FILE.json|- --format csv|json] [--metrics FILE.prom] [--no-remember] [--json]"},
       .description =
           "Finds units as discover does (the same options), reads the fourteen settings\n"
           "of every unit that answers (--jobs at once, as get) and prints one row per\n"
@@ -204,7 +204,14 @@ std::vector<CommandEntry> make_commands() {
           "units are new, which are gone (offline, with when they were last seen) and\n"
           "which changed, with each changed setting's old and new value. A unit counts\n"
           "as gone only where this run looked for it. A remembered file that cannot be\n"
-          "read is kept aside under a new name and the run counts as the first.",
+          "read is kept aside under a new name and the run counts as the first.\n"
+          "--metrics writes the run in the text format of the node exporter's textfile\n"
+          "collector (put it in the collector's folder, named *.prom): units answering,\n"
+          "read in full and offline, findings by kind, when the run ended and how long it\n"
+          "took, and per unit (labels mac and address) veltra_unit_up, its last-seen\n"
+          "time and its findings. The file is written beside its place and renamed into\n"
+          "it, so a reader sees the last run whole, never half of one; a run stopped by\n"
+          "Ctrl-C or SIGTERM leaves it as it was.",
       .options = discovery_options("how long to gather answers after the last query (default 1000)"),
       .notes = "Exit code 0 when at least one unit answered and every one was read, 1 when\n"
                "a unit's settings could not be read, 3 when no unit answered.\n"
@@ -218,6 +225,7 @@ std::vector<CommandEntry> make_commands() {
         "which then holds the report alone",
         C::File},
        {"--format", "", "csv|json", "the format of -o whatever its name (needed for -o - and -o /dev/stdout)"},
+       {"--metrics", "", "FILE", "also write the run as metrics for the node exporter's textfile collector", C::File},
        {"--no-remember", "", "", "compare with the remembered inventory but leave it unchanged"},
        {"--jobs", "-j", "N", "units read at once (default 32)"},
        {"--read-timeout", "", "MS", "wait for each reply while reading settings (default 300)"},

@@ -1,6 +1,7 @@
 // inventory: every unit found, its settings, what is wrong with the fleet and
 // what changed since the last run.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "cli/commands.h"
@@ -12,6 +13,7 @@
 #include "fleet/inventory.h"
 #include "fleet/inventory_diff.h"
 #include "fleet/inventory_findings.h"
+#include "fleet/inventory_metrics.h"
 #include "fleet/inventory_report.h"
 #include "fleet/inventory_store.h"
 #include "fleet/writable_path.h"
@@ -110,6 +112,7 @@ struct InventoryOptions {
   bool json = false;
   bool remember = true;
   std::string output;
+  std::string metrics;
   std::string format;  // "csv" or "json"
   // -o is standard output: the report is all it holds, without the listing.
   bool report_only = false;
@@ -135,6 +138,11 @@ std::optional<int> inventory_options(const ParsedOptions& parsed, Console& conso
   out.json = parsed.has("--json");
   out.remember = !parsed.has("--no-remember");
   out.output = parsed.value("--output");
+  out.metrics = parsed.value("--metrics");
+  if (parsed.has("--metrics") && out.metrics.empty()) return bad("--metrics: expected a file name");
+  // Standard output holds the listing or the report: metrics mixed into it would be neither.
+  if (!out.metrics.empty() && output_kind(out.metrics) == OutputKind::StandardOutput)
+    return bad("--metrics: standard output holds the inventory; name a file for the metrics");
   if (parsed.has("--format")) {
     if (!report_format({}, parsed.value("--format"))) return bad("--format: expected csv or json");
     if (!parsed.has("--output")) return bad("--format is the format of -o FILE, which is not given");
@@ -167,18 +175,25 @@ fleet::RememberedInventory remembered(const QString& path, bool remember, Consol
 int run_inventory(const Args& args, Console& console) {
   ParsedOptions parsed;
   if (auto code = prepare_plain_command("inventory", args, console, parsed)) return *code;
+  QElapsedTimer took;
+  took.start();
   InventoryOptions chosen;
   if (auto code = inventory_options(parsed, console, chosen)) return *code;
   fleet::SweepPlan plan;
   if (auto code = sweep_plan_from(parsed, "inventory", console, plan)) return *code;
 
-  // A report that could not be written at the end would lose the run.
-  if (!chosen.output.empty() && output_kind(chosen.output) != OutputKind::InPlace &&
-      output_kind(chosen.output) != OutputKind::StandardOutput && output_kind(chosen.output) != OutputKind::StandardError)
-    if (auto writable = fleet::check_writable(chosen.output, "the report"); !writable) {
+  // A report or metrics file that could not be written at the end would lose the run.
+  const std::pair<const std::string&, const char*> outputs[] = {{chosen.output, "the report"},
+                                                                {chosen.metrics, "the metrics file"}};
+  for (const auto& [file, what] : outputs) {
+    if (file.empty() || output_kind(file) == OutputKind::InPlace || output_kind(file) == OutputKind::StandardOutput ||
+        output_kind(file) == OutputKind::StandardError)
+      continue;
+    if (auto writable = fleet::check_writable(file, what); !writable) {
       console.err(writable.error() + "; nothing was asked");
       return kExitBadFile;
     }
+  }
   const QString path = fleet::default_inventory_path();
   const fleet::RememberedInventory last = remembered(path, chosen.remember, console);
 
@@ -213,11 +228,22 @@ int run_inventory(const Args& args, Console& console) {
   if (!finished) {
     std::string kept = "stopped before the run was over: ";
     kept += chosen.output.empty() ? "no report written" : "no report written to " + chosen.output;
+    // Its counts would pass for units gone: the metrics keep what the last whole run said.
+    if (!chosen.metrics.empty()) kept += ", " + chosen.metrics + " left as it was";
     kept += chosen.remember ? ", and the remembered inventory is left as it was" : "";
     console.err(kept);
     return stop_exit_code();
   }
   int code = units.empty() ? kExitNoResponse : (read == units.size() ? kExitOk : kExitFailed);
+  if (!chosen.metrics.empty()) {
+    const fleet::InventoryMetrics metrics{units, fleet::offline_where_looked(merged, looked), report.findings, now,
+                                          static_cast<double>(took.elapsed()) / 1000.0};
+    if (auto written = write_output(chosen.metrics, QByteArray::fromStdString(fleet::metrics_text(metrics)), console);
+        !written) {
+      console.err(written.error());
+      code = kExitFailed;
+    }
+  }
   if (!chosen.output.empty()) {
     const QByteArray bytes = chosen.format == "csv"
                                  ? QByteArray::fromStdString(fleet::csv_report(report.rows))

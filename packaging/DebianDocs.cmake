@@ -34,3 +34,9 @@ add_custom_command(OUTPUT ${changelog}.gz
 add_custom_target(veltra_debian_docs ALL DEPENDS ${changelog}.gz)
 
 install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${changelog}.gz DESTINATION ${VELTRA_DOC_DIR})
+
+# Examples the operator copies: the systemd service and timer that refresh
+# the inventory's metrics for the node exporter.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/systemd/veltra-inventory-metrics.service
+              ${CMAKE_CURRENT_LIST_DIR}/systemd/veltra-inventory-metrics.timer
+        DESTINATION ${VELTRA_DOC_DIR}/examples)

@@ -5,7 +5,8 @@
 # throw-away root, the programs answer --help and their version, every
 # program has a manual page that man renders without a warning, the bash
 # completion loads, the stripped programs find their symbols in the debug
-# package by build ID; and removing both packages leaves no file behind.
+# package by build ID, the example systemd units verify; and removing both
+# packages leaves no file behind.
 # usage: packaging/check_package.sh PACKAGE.deb DEBUG-PACKAGE.deb
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 PACKAGE.deb DEBUG-PACKAGE.deb" >&2; exit 2; }
@@ -111,6 +112,20 @@ if command -v zsh >/dev/null; then
   zsh -n "$root/usr/share/zsh/vendor-completions/_veltra" || fail "the zsh completion does not parse"
 fi
 pass "the bash completion loads; the zsh one parses"
+
+# The example service and timer: systemd reads them without a complaint, and
+# the program the service starts is the one the package installs (looked for
+# in the throw-away root, where it is).
+examples=$root/usr/share/doc/veltra-setup/examples
+units=$(mktemp -d)
+for unit in veltra-inventory-metrics.service veltra-inventory-metrics.timer; do
+  [ -f "$examples/$unit" ] || { fail "no example $unit in ${examples#"$root"}"; continue; }
+  sed "s|^ExecStart=/usr/bin/|ExecStart=$root/usr/bin/|" "$examples/$unit" >"$units/$unit"
+done
+problems=$(systemd-analyze verify --man=no "$units"/* 2>&1) || fail "systemd-analyze verify: $problems"
+[ -z "$problems" ] || fail "systemd-analyze verify: $problems"
+rm -rf "$units"
+pass "the example service and timer verify"
 
 # dpkg knows this machine's packages but not their files, and says so for
 # each; only a failure is worth its output.

@@ -24,6 +24,8 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   cp "$($cxx -print-file-name=$dll)" "$stage/"
 done
 cp "$here/qt.conf" "$stage/"
+# Notes for Notepad: Windows line ends.
+sed 's/$/\r/' "$here/metrics-task.txt" >"$stage/metrics-task.txt"
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
 # Everything shipped loads at a random address and keeps data from running.
 find "$stage" -name '*.exe' -o -name '*.dll' | xargs "$here/pe_check.sh"

@@ -11,17 +11,6 @@ sim_bin=$2
 source "$(dirname "$0")/../support/process_test.sh"
 export VELTRA_DATA_DIR=$work/data
 
-start_sim() {  # start_sim NAME ARGS...: started, and up once it says so (bounded wait)
-  local name=$1; shift
-  "$sim_bin" "$@" 2>"$work/$name.err" &
-  pids+=($!)
-  for _ in $(seq 1 200); do
-    grep -q "listening" "$work/$name.err" && return 0
-    sleep 0.05
-  done
-  fail "$name did not start"
-}
-
 # Six units of one process, each with its own MAC, and a seventh on its own.
 start_sim group --units 6 --first 127.0.165.1
 printf 'MAC=02-00-00-00-01-45\nHOSTNAME=lone\n' >"$work/lone.txt"

@@ -284,6 +284,52 @@ TEST_F(FleetOps, AnUnreadableInventoryIsKeptAsideAndTheRunCountsAsTheFirst) {
   EXPECT_NE(read(data().toStdString() + "/inventory.json").find("\"veltra-inventory\""), std::string::npos);
 }
 
+TEST_F(FleetOps, MetricsSayWhatAnsweredAndWhatWentOfflineSinceTheLastRun) {
+  // Addresses of their own, outside the ranges the sweep tests ask.
+  const auto own = [](int last) { return "127.0.235." + std::to_string(last); };
+  auto stays = start_unit(own(81));
+  link::UnitSettings second = sim::default_settings();
+  second.mac = {0x02, 0, 0, 0, 0x01, 0x82};
+  auto goes = start_unit(own(82), second);
+  const std::string metrics = path("veltra.prom");
+  const std::vector<std::string> args = {"inventory", "--address", own(81), "--address", own(82),
+                                         "--timeout", "300", "--metrics", metrics};
+  const ToolRun first = veltra(args);
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(read(metrics).find("\nveltra_inventory_units_answering 2\n"), std::string::npos) << read(metrics);
+
+  goes.reset();
+  const ToolRun again = veltra(args);
+  EXPECT_EQ(again.code, 0) << again.err;
+  const std::string text = read(metrics);
+  for (const std::string& line : std::vector<std::string>{"veltra_inventory_units_answering 1", "veltra_inventory_units_offline 1",
+                                 "veltra_unit_up{mac=\"00-1A-2B-3C-4D-5E\",address=\"" + own(81) + "\"} 1",
+                                 "veltra_unit_up{mac=\"02-00-00-00-01-82\",address=\"" + own(82) + "\"} 0"})
+    EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
+  // The offline unit's last-seen time is the first run's, not this one's.
+  const auto seen_at = [&](const std::string& metric) {
+    const std::string key = metric + "{mac=\"02-00-00-00-01-82\",address=\"" + own(82) + "\"} ";
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? 0.0 : std::stod(text.substr(at + key.size()));
+  };
+  const std::string run_key = "\nveltra_inventory_run_timestamp_seconds ";
+  const double run = std::stod(text.substr(text.find(run_key) + run_key.size()));
+  EXPECT_GT(seen_at("veltra_unit_last_seen_timestamp_seconds"), run - 120);
+  EXPECT_LT(seen_at("veltra_unit_last_seen_timestamp_seconds"), run);
+
+  // A folder where the file goes is said before any unit is asked.
+  stays->clear_received();
+  const ToolRun blocked = veltra({"inventory", "--address", own(81), "--timeout", "300", "--metrics",
+                                  dir_.path().toStdString()});
+  EXPECT_EQ(blocked.code, kExitBadFile);
+  EXPECT_NE(blocked.err.find("cannot write the metrics file"), std::string::npos) << blocked.err;
+  EXPECT_NE(blocked.err.find("nothing was asked"), std::string::npos) << blocked.err;
+  EXPECT_TRUE(stays->received().empty());
+  // Standard output holds the inventory itself.
+  EXPECT_EQ(veltra({"inventory", "--address", own(81), "--metrics", "-"}).code, kExitUsage);
+  EXPECT_TRUE(stays->received().empty());
+}
+
 TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
   link::UnitSettings other_subnet = sim::default_settings();
   other_subnet.gateway = {10, 9, 0, 1};

@@ -40,3 +40,14 @@ fail_on_sanitizer_reports() {
     fi
   done
 }
+
+start_sim() {  # start_sim NAME ARGS...: veltra-sim ($sim_bin) started, and up once it says so (bounded wait)
+  local name=$1; shift
+  "$sim_bin" "$@" 2>"$work/$name.err" &
+  pids+=($!)
+  for _ in $(seq 1 200); do
+    grep -q "listening" "$work/$name.err" && return 0
+    sleep 0.05
+  done
+  fail "$name did not start"
+}
