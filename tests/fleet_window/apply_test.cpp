@@ -37,13 +37,13 @@ class ApplyTest : public UnitsTest {
 };
 
 TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNotComeFrom) {
-  startUnits(162, 3);
-  findOn(QStringLiteral("127.0.162.1-127.0.162.3"));
+  startUnits(132, 3);
+  findOn(QStringLiteral("127.0.132.1-127.0.132.3"));
   ASSERT_EQ(window->model().rowCount(), 3);
   // An export of the first unit, its name and NTP server edited.
   const QString document = writeFile(
-      "hall-1.json", QStringLiteral(R"({"host":"127.0.162.1","mac":"%1","settings":{"HOSTNAME":"hall-1",)"
-                                    R"("NTP_SERVER":"10.0.0.2","MAC":"%1","STATIC_IP":"127.0.162.1"}})")
+      "hall-1.json", QStringLiteral(R"({"host":"127.0.132.1","mac":"%1","settings":{"HOSTNAME":"hall-1",)"
+                                    R"("NTP_SERVER":"10.0.0.2","MAC":"%1","STATIC_IP":"127.0.132.1"}})")
                          .arg(macOf(0))
                          .toUtf8());
   window->table().selectAll();
@@ -52,10 +52,10 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
     veltra_test::control<QLineEdit>(form, "documentEdit")->setText(document);
   });
   ASSERT_NE(preview, nullptr);
-  EXPECT_EQ(changesOf(previewOf(*preview, address(162, 1))),
+  EXPECT_EQ(changesOf(previewOf(*preview, address(132, 1))),
             (QStringList{"HOSTNAME unit-1 -> hall-1", "NTP_SERVER 192.168.1.2 -> 10.0.0.2"}));
   for (int i : {2, 3}) {
-    QTreeWidgetItem* other = previewOf(*preview, address(162, i));
+    QTreeWidgetItem* other = previewOf(*preview, address(132, i));
     EXPECT_EQ(changesOf(other), QStringList{"NTP_SERVER 192.168.1.2 -> 10.0.0.2"}) << i;
     EXPECT_EQ(other->text(1), QStringLiteral("1 change; keeps its own MAC, STATIC_IP, HOSTNAME")) << i;
   }
@@ -85,8 +85,8 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
 }
 
 TEST_F(ApplyTest, SuccessiveAddressesAreCheckedBeforeAnythingIsWritten) {
-  startUnits(163, 3);
-  findOn(QStringLiteral("127.0.163.1-127.0.163.3"));
+  startUnits(133, 3);
+  findOn(QStringLiteral("127.0.133.1-127.0.133.3"));
   window->table().sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
   window->table().selectAll();
   const auto series = [&](const char* first) {
@@ -98,27 +98,27 @@ TEST_F(ApplyTest, SuccessiveAddressesAreCheckedBeforeAnythingIsWritten) {
     };
   };
   // From .2 on, the first unit would take the address the second answers from.
-  PreviewDialog* refused = previewWith(series("127.0.163.2"));
+  PreviewDialog* refused = previewWith(series("127.0.133.2"));
   ASSERT_NE(refused, nullptr);
   EXPECT_FALSE(veltra_test::control<QPushButton>(*refused, "writeButton")->isEnabled());
-  EXPECT_TRUE(veltra_test::control<QLabel>(*refused, "summaryLabel")->text().contains(QStringLiteral("127.0.163.2")));
+  EXPECT_TRUE(veltra_test::control<QLabel>(*refused, "summaryLabel")->text().contains(QStringLiteral("127.0.133.2")));
   veltra_test::control<QPushButton>(*refused, "cancelButton")->click();
   QTRY_VERIFY(window->findChild<PreviewDialog*>() == nullptr);  // closed and gone
   EXPECT_EQ(status(), QStringLiteral("Nothing was written."));
 
-  PreviewDialog* preview = previewWith(series("127.0.163.21"));
+  PreviewDialog* preview = previewWith(series("127.0.133.21"));
   ASSERT_NE(preview, nullptr);
   for (int i = 1; i <= 3; ++i)
-    EXPECT_EQ(changesOf(previewOf(*preview, address(163, i))),
-              QStringList{QStringLiteral("STATIC_IP 127.0.163.%1 -> 127.0.163.%2").arg(i).arg(20 + i)});
+    EXPECT_EQ(changesOf(previewOf(*preview, address(133, i))),
+              QStringList{QStringLiteral("STATIC_IP 127.0.133.%1 -> 127.0.133.%2").arg(i).arg(20 + i)});
   write(*preview);
   for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(units[i]->settings().static_ip, (veltra::link::Ipv4{127, 0, 163, static_cast<std::uint8_t>(21 + i)}));
+    EXPECT_EQ(units[i]->settings().static_ip, (veltra::link::Ipv4{127, 0, 133, static_cast<std::uint8_t>(21 + i)}));
 }
 
 TEST_F(ApplyTest, ACancelledPreviewLeavesNoStateBehindAndTheFormKeepsItsValues) {
-  startUnits(182, 2);
-  findOn(QStringLiteral("127.0.182.1-127.0.182.2"));
+  startUnits(152, 2);
+  findOn(QStringLiteral("127.0.152.1-127.0.152.2"));
   window->table().selectAll();
   PreviewDialog* preview = previewWith([](ApplyDialog& form) {
     veltra_test::control<QCheckBox>(form, "mailSmtpChange")->click();
@@ -148,26 +148,26 @@ TEST_F(ApplyTest, ACancelledPreviewLeavesNoStateBehindAndTheFormKeepsItsValues) 
 }
 
 TEST_F(ApplyTest, TheFindingsLookAgainAfterAWrite) {
-  startUnits(183, 2);
-  findOn(QStringLiteral("127.0.183.1-127.0.183.2"));
+  startUnits(153, 2);
+  findOn(QStringLiteral("127.0.153.1-127.0.153.2"));
   ASSERT_TRUE(cell(macOf(0), window->model().findingsColumn()).isEmpty());
   // The second unit is given the first one's STATIC_IP: both rows say so at once, without a Read.
   window->selectKeys({macOf(1)});
   PreviewDialog* preview = previewWith([](ApplyDialog& form) {
     veltra_test::control<QCheckBox>(form, "staticIpChange")->setChecked(true);
-    veltra_test::control<veltra::ui::Ipv4Edit>(form, "staticIpField")->setText(QStringLiteral("127.0.183.1"));
+    veltra_test::control<veltra::ui::Ipv4Edit>(form, "staticIpField")->setText(QStringLiteral("127.0.153.1"));
   });
   ASSERT_NE(preview, nullptr);
   write(*preview);
   EXPECT_EQ(cell(macOf(1), FleetModel::StateColumn), QStringLiteral("done: read back: all settings match"));
   for (std::size_t i = 0; i < 2; ++i)
-    EXPECT_TRUE(cell(macOf(i), window->model().findingsColumn()).contains(QStringLiteral("127.0.183.1")))
+    EXPECT_TRUE(cell(macOf(i), window->model().findingsColumn()).contains(QStringLiteral("127.0.153.1")))
         << i << ": " << cell(macOf(i), window->model().findingsColumn()).toStdString();
 }
 
 TEST_F(ApplyTest, StopEndsEveryWriteBetweenTwoCommandsAndRetrySelectsThoseUnits) {
-  startUnits(164, 3);
-  findOn(QStringLiteral("127.0.164.1-127.0.164.3"));
+  startUnits(134, 3);
+  findOn(QStringLiteral("127.0.134.1-127.0.134.3"));
   window->table().selectAll();
   PreviewDialog* preview = previewWith([](ApplyDialog& form) {
     veltra_test::control<QCheckBox>(form, "ntpChange")->click();  // NTP off

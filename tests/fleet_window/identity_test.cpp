@@ -87,14 +87,14 @@ class IdentityTest : public UnitsTest {
 };
 
 TEST_F(IdentityTest, AUnitReplacedAtItsAddressIsRefusedForItsRowAndTheUnitThereGetsNothing) {
-  startUnits(184, 2);
-  findOn(QStringLiteral("127.0.184.1-127.0.184.2"));
+  startUnits(154, 2);
+  findOn(QStringLiteral("127.0.154.1-127.0.154.2"));
   ASSERT_EQ(window->model().rowCount(), 2);
   const QString r = macOf(0);
   const QString s = QStringLiteral("02-00-00-01-84-99");
   units[0]->stop();
-  SimProcess other(folder(), address(184, 1), s, QStringLiteral("other"));
-  const QString refusal = QStringLiteral("a different unit answers at 127.0.184.1 (MAC %1, not %2)").arg(s, r);
+  SimProcess other(folder(), address(154, 1), s, QStringLiteral("other"));
+  const QString refusal = QStringLiteral("a different unit answers at 127.0.154.1 (MAC %1, not %2)").arg(s, r);
 
   // Upload on R's row: refused, nothing of the file sent.
   window->selectKeys({r});
@@ -123,7 +123,7 @@ TEST_F(IdentityTest, AUnitReplacedAtItsAddressIsRefusedForItsRowAndTheUnitThereG
   EXPECT_EQ(setting(r, Code::HOSTNAME), QStringLiteral("unit-1"));
   EXPECT_EQ(cell(r, FleetModel::MacColumn), r);
   EXPECT_EQ(setting(s, Code::HOSTNAME), QStringLiteral("other"));
-  EXPECT_EQ(cell(s, FleetModel::AddressColumn), address(184, 1));
+  EXPECT_EQ(cell(s, FleetModel::AddressColumn), address(154, 1));
   EXPECT_EQ(macsInTable().count(r), 1);
   EXPECT_EQ(macsInTable().count(s), 1);
   EXPECT_EQ(window->selectedKeys(), QStringList{r});  // the selection stays with R, not with the unit at its address
@@ -142,32 +142,32 @@ TEST_F(IdentityTest, AUnitReplacedAtItsAddressIsRefusedForItsRowAndTheUnitThereG
 
   // The other unit, unit X beside them, and R's row as a find then sees them.
   EXPECT_TRUE(other.untouched()) << other.log().toStdString();
-  EXPECT_TRUE(other.log().contains(QStringLiteral("127.0.184.1")));  // it was asked, by its address
-  findOn(QStringLiteral("127.0.184.1-127.0.184.2"));
+  EXPECT_TRUE(other.log().contains(QStringLiteral("127.0.154.1")));  // it was asked, by its address
+  findOn(QStringLiteral("127.0.154.1-127.0.154.2"));
   EXPECT_EQ(cell(r, FleetModel::StateColumn), QStringLiteral("offline"));
-  EXPECT_EQ(cell(s, FleetModel::AddressColumn), address(184, 1));
+  EXPECT_EQ(cell(s, FleetModel::AddressColumn), address(154, 1));
   EXPECT_EQ(window->model().rowCount(), 3);
   EXPECT_EQ(window->selectedKeys(), QStringList{r});
   keepScreenshot(*window, "fleet-window-replaced.png");
 }
 
 TEST_F(IdentityTest, TwoUnitsThatSwapAddressesKeepTheirRows) {
-  startUnits(185, 2);
-  findOn(QStringLiteral("127.0.185.1-127.0.185.2"));
+  startUnits(155, 2);
+  findOn(QStringLiteral("127.0.155.1-127.0.155.2"));
   const QString a = macOf(0);
   const QString b = macOf(1);
   window->selectKeys({a});
   const auto settingsA = units[0]->settings();
   const auto settingsB = units[1]->settings();
   units[0]->stop();
-  restart(1, address(185, 1), settingsB);
-  restart(0, address(185, 2), settingsA);
+  restart(1, address(155, 1), settingsB);
+  restart(0, address(155, 2), settingsA);
 
   // Read on both rows where they were: each row is refused, keeps its own
   // unit's facts, and follows its unit to where it answered.
   window->table().selectAll();
   runAndWait("readButton");
-  for (const auto& [mac, now, hostname] : {std::tuple{a, address(185, 2), "unit-1"}, std::tuple{b, address(185, 1), "unit-2"}}) {
+  for (const auto& [mac, now, hostname] : {std::tuple{a, address(155, 2), "unit-1"}, std::tuple{b, address(155, 1), "unit-2"}}) {
     SCOPED_TRACE(mac.toStdString());
     EXPECT_TRUE(cell(mac, FleetModel::StateColumn).startsWith(QStringLiteral("failed: a different unit answers at ")));
     EXPECT_EQ(cell(mac, FleetModel::AddressColumn), now);
@@ -178,10 +178,10 @@ TEST_F(IdentityTest, TwoUnitsThatSwapAddressesKeepTheirRows) {
 
   // A find then sees each where it is, in its own row, and the selection stays with A.
   window->selectKeys({a});
-  findOn(QStringLiteral("127.0.185.1-127.0.185.2"));
+  findOn(QStringLiteral("127.0.155.1-127.0.155.2"));
   EXPECT_EQ(window->model().rowCount(), 2);
-  EXPECT_EQ(cell(a, FleetModel::AddressColumn), address(185, 2));
-  EXPECT_EQ(cell(b, FleetModel::AddressColumn), address(185, 1));
+  EXPECT_EQ(cell(a, FleetModel::AddressColumn), address(155, 2));
+  EXPECT_EQ(cell(b, FleetModel::AddressColumn), address(155, 1));
   EXPECT_EQ(cell(a, FleetModel::StateColumn), QStringLiteral("done"));
   EXPECT_EQ(setting(b, Code::HOSTNAME), QStringLiteral("unit-2"));
   EXPECT_EQ(window->selectedKeys(), QStringList{a});
@@ -198,31 +198,31 @@ TEST_F(IdentityTest, TwoUnitsThatSwapAddressesKeepTheirRows) {
 }
 
 TEST_F(IdentityTest, AUnitThatMovedIsFoundInItsOwnRowWithWhatCameOfItsRead) {
-  startUnits(190, 1);
-  findOn(QStringLiteral("127.0.190.1-127.0.190.9"));
+  startUnits(141, 1);
+  findOn(QStringLiteral("127.0.141.1-127.0.141.9"));
   const QString key = macOf(0);
   window->selectKeys({key});
-  restart(0, address(190, 7), units[0]->settings());
+  restart(0, address(141, 7), units[0]->settings());
   // Found first under its new address, then put into its own row, with its state.
-  findOn(QStringLiteral("127.0.190.1-127.0.190.9"));
+  findOn(QStringLiteral("127.0.141.1-127.0.141.9"));
   ASSERT_EQ(window->model().rowCount(), 1);
-  EXPECT_EQ(cell(key, FleetModel::AddressColumn), address(190, 7));
+  EXPECT_EQ(cell(key, FleetModel::AddressColumn), address(141, 7));
   EXPECT_EQ(cell(key, FleetModel::StateColumn), QStringLiteral("done"));
   EXPECT_EQ(window->selectedKeys(), QStringList{key});
 }
 
 TEST_F(IdentityTest, TheSelectionStaysWithItsUnitWhenOthersTakeTheAddresses) {
-  startUnits(186, 3);
-  findOn(QStringLiteral("127.0.186.1-127.0.186.3"));
+  startUnits(156, 3);
+  findOn(QStringLiteral("127.0.156.1-127.0.156.3"));
   const QString chosen = macOf(1);
   window->selectKeys({chosen});
   // Every unit replaced by another at the same address.
   for (std::size_t i = 0; i < 3; ++i) {
     auto newcomer = units[i]->settings();
     newcomer.mac[3] = 0x77;
-    restart(i, address(186, static_cast<int>(i) + 1), newcomer);
+    restart(i, address(156, static_cast<int>(i) + 1), newcomer);
   }
-  findOn(QStringLiteral("127.0.186.1-127.0.186.3"));
+  findOn(QStringLiteral("127.0.156.1-127.0.156.3"));
   EXPECT_EQ(window->model().rowCount(), 6);
   EXPECT_EQ(window->selectedKeys(), QStringList{chosen});
   EXPECT_EQ(cell(chosen, FleetModel::StateColumn), QStringLiteral("offline"));
@@ -242,8 +242,8 @@ TEST_F(IdentityTest, TheSelectionStaysWithItsUnitWhenOthersTakeTheAddresses) {
 }
 
 TEST_F(IdentityTest, APartialReadKeepsWhatWasKnownAsNotConfirmed) {
-  startUnits(187, 1);
-  findOn(QStringLiteral("127.0.187.1/32"));
+  startUnits(157, 1);
+  findOn(QStringLiteral("127.0.157.1/32"));
   const QString key = macOf(0);
   const QDateTime found = window->model().unit(0).unit.last_seen;
   FleetModel& model = window->model();
@@ -273,7 +273,7 @@ TEST_F(IdentityTest, APartialReadKeepsWhatWasKnownAsNotConfirmed) {
     EXPECT_TRUE(kept.data(Qt::FontRole).value<QFont>().italic()) << column(c);
     EXPECT_TRUE(kept.data(Qt::ToolTipRole).toString().contains(QStringLiteral("did not confirm"))) << column(c);
   }
-  EXPECT_EQ(setting(key, Code::GATEWAY), QStringLiteral("127.0.187.254"));
+  EXPECT_EQ(setting(key, Code::GATEWAY), QStringLiteral("127.0.157.254"));
   // Last seen: its last answer, during this read, not the read's end.
   const QDateTime seen = model.unit(row).unit.last_seen;
   EXPECT_GT(seen, found);
@@ -289,7 +289,7 @@ TEST_F(IdentityTest, APartialReadKeepsWhatWasKnownAsNotConfirmed) {
   units[0]->set_settings(changed);
   runAndWait("readButton");
   EXPECT_EQ(cell(key, FleetModel::StateColumn),
-            QStringLiteral("failed: the unit at 127.0.187.1 did not say its MAC, so it cannot be told to be ") + key);
+            QStringLiteral("failed: the unit at 127.0.157.1 did not say its MAC, so it cannot be told to be ") + key);
   EXPECT_EQ(setting(key, Code::HOSTNAME), QStringLiteral("renamed"));
   EXPECT_TRUE(model.unit(model.rowOf(key)).unit.online);
   EXPECT_EQ(model.rowCount(), 1);
@@ -300,10 +300,10 @@ TEST_F(IdentityTest, APartialReadKeepsWhatWasKnownAsNotConfirmed) {
 // without the name of its own field and its own advice on how to go on,
 // stands in what veltra prints.
 TEST_F(IdentityTest, BothFacesRefuseTheSameInputsInTheSameWords) {
-  startUnits(188, 2);
-  findOn(QStringLiteral("127.0.188.1-127.0.188.2"));
+  startUnits(158, 2);
+  findOn(QStringLiteral("127.0.158.1-127.0.158.2"));
   window->table().selectAll();
-  const QString badHosts = writeFile("bad-hosts.txt", "127.0.188.1\n127.0.188.01\n");
+  const QString badHosts = writeFile("bad-hosts.txt", "127.0.158.1\n127.0.158.01\n");
   const struct {
     const char* what;
     QStringList veltra;
@@ -313,15 +313,15 @@ TEST_F(IdentityTest, BothFacesRefuseTheSameInputsInTheSameWords) {
     QString hostList = {};
     QString windowsOwn = {};  // the window's words before the shared ones ("Ranges: "), and its advice after "; "
   } cases[] = {
-      {"an address out of range", {"set", "127.0.188.1", "GATEWAY=300.1.1.1", "--dry-run"}, "GATEWAY", "300.1.1.1"},
-      {"a host name too long", {"set", "127.0.188.1", "HOSTNAME=verylonghostname123", "--dry-run"}, "HOSTNAME",
+      {"an address out of range", {"set", "127.0.158.1", "GATEWAY=300.1.1.1", "--dry-run"}, "GATEWAY", "300.1.1.1"},
+      {"a host name too long", {"set", "127.0.158.1", "HOSTNAME=verylonghostname123", "--dry-run"}, "HOSTNAME",
        "verylonghostname123"},
-      {"a leading zero", {"set", "127.0.188.1", "STATIC_IP=10.0.0.01", "--dry-run"}, "STATIC_IP", "10.0.0.01"},
-      {"half a MAC", {"set", "127.0.188.1", "MAC=02-aa", "--dry-run"}, "MAC", "02-aa"},
-      {"a character no unit can hold", {"set", "127.0.188.1", "MAIL_NAME=caf\u20ac", "--dry-run"}, "MAIL_NAME",
+      {"a leading zero", {"set", "127.0.158.1", "STATIC_IP=10.0.0.01", "--dry-run"}, "STATIC_IP", "10.0.0.01"},
+      {"half a MAC", {"set", "127.0.158.1", "MAC=02-aa", "--dry-run"}, "MAC", "02-aa"},
+      {"a character no unit can hold", {"set", "127.0.158.1", "MAIL_NAME=caf\u20ac", "--dry-run"}, "MAIL_NAME",
        "caf\u20ac"},
-      {"one name for two units", {"set", "127.0.188.1", "127.0.188.2", "HOSTNAME=hall", "--dry-run"}, "HOSTNAME", "hall"},
-      {"no range", {"inventory", "--range", "127.0.188.300"}, nullptr, {}, "127.0.188.300", {}, "Ranges: "},
+      {"one name for two units", {"set", "127.0.158.1", "127.0.158.2", "HOSTNAME=hall", "--dry-run"}, "HOSTNAME", "hall"},
+      {"no range", {"inventory", "--range", "127.0.158.300"}, nullptr, {}, "127.0.158.300", {}, "Ranges: "},
       {"a range too large", {"inventory", "--range", "10.0.0.0/8"}, nullptr, {}, "10.0.0.0/8", {}, "Ranges: "},
       {"a host with a leading zero", {"inventory", "--hosts", QDir::toNativeSeparators(badHosts)}, nullptr, {}, {},
        badHosts, "Host list: "},
@@ -366,15 +366,15 @@ TEST_F(IdentityTest, BothFacesRefuseTheSameInputsInTheSameWords) {
 }
 
 TEST_F(IdentityTest, SuccessiveAddressesRefuseTheGatewayInBothFaces) {
-  startUnits(189, 2);
-  findOn(QStringLiteral("127.0.189.1-127.0.189.2"));
+  startUnits(159, 2);
+  findOn(QStringLiteral("127.0.159.1-127.0.159.2"));
   window->table().sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
   window->table().selectAll();
   // From .253 on, the second unit would get .254, the units' GATEWAY. veltra
   // is given the units as the window's rows name them: each with its MAC.
   QProcess tool;
-  tool.start(program(VELTRA_PROGRAM), {"set", "127.0.189.1", macOf(0), "127.0.189.2", macOf(1),
-                                              "STATIC_IP=127.0.189.253+", "--dry-run"});
+  tool.start(program(VELTRA_PROGRAM), {"set", "127.0.159.1", macOf(0), "127.0.159.2", macOf(1),
+                                              "STATIC_IP=127.0.159.253+", "--dry-run"});
   ASSERT_TRUE(tool.waitForFinished(60000));
   const QString said = QString::fromUtf8(tool.readAllStandardError());
   EXPECT_NE(tool.exitCode(), 0);
@@ -383,7 +383,7 @@ TEST_F(IdentityTest, SuccessiveAddressesRefuseTheGatewayInBothFaces) {
   auto* form = window->findChild<ApplyDialog*>();
   ASSERT_NE(form, nullptr);
   veltra_test::control<QCheckBox>(*form, "staticIpChange")->setChecked(true);
-  veltra_test::control<veltra::ui::Ipv4Edit>(*form, "staticIpField")->setText(QStringLiteral("127.0.189.253"));
+  veltra_test::control<veltra::ui::Ipv4Edit>(*form, "staticIpField")->setText(QStringLiteral("127.0.159.253"));
   veltra_test::control<QCheckBox>(*form, "successiveCheck")->setChecked(true);
   veltra_test::control<QPushButton>(*form, "previewButton")->click();
   waitForRun();
@@ -393,7 +393,7 @@ TEST_F(IdentityTest, SuccessiveAddressesRefuseTheGatewayInBothFaces) {
   const QString summary = veltra_test::control<QLabel>(*preview, "summaryLabel")->text();
   const QString prefix = QStringLiteral("Nothing can be written: ");
   ASSERT_TRUE(summary.startsWith(prefix)) << summary.toStdString();
-  EXPECT_TRUE(summary.contains(QStringLiteral("127.0.189.254"))) << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QStringLiteral("127.0.159.254"))) << summary.toStdString();
   EXPECT_TRUE(said.contains(summary.mid(prefix.size()))) << "window: " << summary.toStdString() << "\nveltra: " << said.toStdString();
   for (auto& unit : units) EXPECT_EQ(writesTo(*unit), 0u);
 }

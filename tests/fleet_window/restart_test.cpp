@@ -10,17 +10,17 @@ namespace fleet_window_test {
 namespace {
 
 TEST_F(UnitsTest, TheWindowOpensWithTheLastInventoryAndTheFieldsAsTheyWereLeft) {
-  startUnits(180, 3);
-  const QString hosts = writeFile("hosts.txt", "127.0.180.2\n");
+  startUnits(150, 3);
+  const QString hosts = writeFile("hosts.txt", "127.0.150.2\n");
   control<QLineEdit>("hostListEdit")->setText(hosts);
   control<QSpinBox>("canarySpin")->setValue(2);
   control<QSpinBox>("resendSpin")->setValue(7);
   control<QSpinBox>("timeoutSpin")->setValue(450);
   control<QSpinBox>("maxFailuresSpin")->setValue(9);
-  findOn(QStringLiteral("127.0.180.1-127.0.180.3"));
+  findOn(QStringLiteral("127.0.150.1-127.0.150.3"));
   ASSERT_EQ(window->model().rowCount(), 3) << status().toStdString();
   units[2]->stop();
-  findOn(QStringLiteral("127.0.180.1-127.0.180.3"));  // the third is now remembered offline
+  findOn(QStringLiteral("127.0.150.1-127.0.150.3"));  // the third is now remembered offline
   window->close();
 
   window = std::make_unique<FleetWindow>();
@@ -40,7 +40,7 @@ TEST_F(UnitsTest, TheWindowOpensWithTheLastInventoryAndTheFieldsAsTheyWereLeft) 
   for (auto& unit : units) EXPECT_EQ(unit->received().size(), 0u);
 
   // The fields as they were left, "Every adapter" unticked among them.
-  EXPECT_EQ(control<QLineEdit>("rangesEdit")->text(), QStringLiteral("127.0.180.1-127.0.180.3"));
+  EXPECT_EQ(control<QLineEdit>("rangesEdit")->text(), QStringLiteral("127.0.150.1-127.0.150.3"));
   EXPECT_EQ(control<QLineEdit>("hostListEdit")->text(), hosts);
   EXPECT_FALSE(control<QCheckBox>("adaptersCheck")->isChecked());
   EXPECT_EQ(control<QSpinBox>("canarySpin")->value(), 2);

@@ -29,8 +29,8 @@ class UploadTest : public UnitsTest {
 };
 
 TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
-  startUnits(166, 3);
-  findOn(QStringLiteral("127.0.166.1-127.0.166.3"));
+  startUnits(136, 3);
+  findOn(QStringLiteral("127.0.136.1-127.0.136.3"));
   ASSERT_EQ(window->model().rowCount(), 3);
   window->table().sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
   window->table().selectAll();
@@ -67,7 +67,7 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
   EXPECT_EQ(veltra_test::control<QLineEdit>(*form, "fileEdit")->text(), file);
   EXPECT_TRUE(veltra_test::control<QRadioButton>(*form, "systemRadio")->isChecked());
   const QString rules = veltra_test::control<QLabel>(*form, "runLabel")->text();
-  EXPECT_TRUE(rules.contains(QStringLiteral("the canary first: 127.0.166.1 (%1); the others only if none of them fails").arg(macOf(0))))
+  EXPECT_TRUE(rules.contains(QStringLiteral("the canary first: 127.0.136.1 (%1); the others only if none of them fails").arg(macOf(0))))
       << rules.toStdString();
   veltra_test::control<QPushButton>(*form, "uploadButton")->click();
   waitForRun();
@@ -90,7 +90,7 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
   const QString digest = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex().left(12));
   const QTreeWidgetItem* failed = records->topLevelItem(0);
   EXPECT_EQ(failed->text(1), QStringLiteral("veltra-fleet"));
-  EXPECT_EQ(failed->text(3), QStringLiteral("127.0.166.1"));
+  EXPECT_EQ(failed->text(3), QStringLiteral("127.0.136.1"));
   EXPECT_EQ(failed->text(5), QStringLiteral("upload system"));
   EXPECT_EQ(failed->text(6), QStringLiteral("system.bin (3000 bytes, sha256 %1)").arg(digest));
   EXPECT_EQ(failed->text(7), QStringLiteral("failed: Abort! Retried 3 times, but Checksum Error."));
@@ -99,8 +99,8 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
 }
 
 TEST_F(UploadTest, ASilentCanarySaysItIsSendingAgainAndNothingIsCalledUploaded) {
-  startUnits(181, 2);
-  findOn(QStringLiteral("127.0.181.1-127.0.181.2"));
+  startUnits(151, 2);
+  findOn(QStringLiteral("127.0.151.1-127.0.151.2"));
   ASSERT_EQ(window->model().rowCount(), 2);
   window->table().sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
   window->table().selectAll();
@@ -126,8 +126,8 @@ TEST_F(UploadTest, ASilentCanarySaysItIsSendingAgainAndNothingIsCalledUploaded) 
 }
 
 TEST_F(UploadTest, AFileThatCannotBeSentKeepsTheFormOpenAndSendsNothing) {
-  startUnits(167, 1);
-  findOn(QStringLiteral("127.0.167.1/32"));
+  startUnits(137, 1);
+  findOn(QStringLiteral("127.0.137.1/32"));
   ASSERT_EQ(window->model().rowCount(), 1) << status().toStdString();
   window->table().selectAll();
   units[0]->clear_received();
