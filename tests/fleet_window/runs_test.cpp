@@ -190,6 +190,18 @@ TEST_F(UnitsTest, ExportWritesTheSelectedRowsOrAllInTheColumnsOfVeltraInventory)
   QFile json(all);
   ASSERT_TRUE(json.open(QIODevice::ReadOnly));
   EXPECT_EQ(QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("units")).toArray().size(), 3);
+  EXPECT_EQ(status(), QStringLiteral("Exported 3 units (all) to ") + QDir::toNativeSeparators(all));
+
+  // Nothing selected while a filter shows one row: that row, and the status line says so.
+  control<QLineEdit>("filterEdit")->setText(macOf(1));
+  const QString shownOnly = dataFile("shown.csv");
+  veltra::ui::testing::presetNextFileAnswer({shownOnly});
+  control<QPushButton>("exportButton")->click();
+  EXPECT_EQ(status(), QStringLiteral("Exported 1 unit (those shown) to ") + QDir::toNativeSeparators(shownOnly));
+  rows = csvFile(shownOnly);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], macOf(1).toStdString());
+  control<QLineEdit>("filterEdit")->clear();
 
   // A folder where the file would go is refused and left as it is.
   const QString folder = dataFile("taken.csv");
