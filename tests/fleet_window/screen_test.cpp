@@ -1,6 +1,7 @@
 // Every window and dialog opens whole on the screen it opens on: at 100 %
 // and at 200 % scaling (the same tests run at both), with no place
 // remembered and with one remembered from a larger screen.
+#include <QApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTreeWidget>
@@ -37,8 +38,17 @@ TEST_F(FleetWindowTest, EveryWindowAndDialogOpensWholeOnItsScreen) {
   window = std::make_unique<FleetWindow>();
   window->show();
   EXPECT_TRUE(screen.contains(window->frameGeometry()));
-  for (const char* reachable : {"findButton", "filterEdit", "statusLabel"})
-    EXPECT_TRUE(screen.contains(onScreen(*control<QWidget>(reachable)))) << reachable;
+  // Every control comes into view as Tab reaches it (on a screen narrower
+  // than the rows need, they scroll sideways); the status line is always there.
+  EXPECT_TRUE(screen.contains(onScreen(*control<QWidget>("statusLabel"))));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  for (const char* reachable : {"findButton", "auditButton", "filterEdit", "stateTabs"}) {
+    QWidget* w = control<QWidget>(reachable);
+    w->previousInFocusChain()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w) << reachable;
+    EXPECT_TRUE(screen.contains(onScreen(*w))) << reachable;
+  }
 
   ApplyDialog apply(12, {}, window.get());
   UploadDialog upload(12, QStringLiteral("a lost datagram sent again up to 15 times; the canary first: 10.0.0.1 "
