@@ -16,6 +16,11 @@ microseconds elapsed(UploadSession::Time from, UploadSession::Time to) {
   return std::chrono::duration_cast<microseconds>(to - from);
 }
 
+// What a unit sends only when asked for it: never the answer to a block-transfer packet.
+bool answers_a_request(const link::DecodedReply& reply) {
+  return !std::holds_alternative<link::BlockAckReply>(reply) && !std::holds_alternative<link::UnknownReply>(reply);
+}
+
 }  // namespace
 
 UploadSession::UploadSession(const link::UploadKind& kind, std::span<const std::uint8_t> file,
@@ -98,20 +103,42 @@ void UploadSession::decode(std::span<const std::uint8_t> reply) {
   }
 }
 
+// An answer that comes while nothing of this upload awaits one: a setting's
+// value still goes to the caller, and an acknowledgement, which can only be a
+// copy of an earlier one, leaves the number kept as it was.
+void UploadSession::pass_on(const link::DecodedReply& reply) {
+  if (!std::holds_alternative<link::BlockAckReply>(reply) && other_reply_) other_reply_(reply);
+}
+
 void UploadSession::received(std::span<const std::uint8_t> bytes, Time now) {
   switch (phase_) {
     case Phase::AwaitIdentity: {
       if (bytes.empty()) return no_answer(now);
-      // Anything but the MAC (a late answer to an earlier exchange) is passed over.
+      // Anything but the MAC (a late answer to an earlier exchange) is passed on.
       const link::DecodedReply decoded = link::decode_reply(bytes);
       if (const auto* mac = std::get_if<link::MacReply>(&decoded)) return identified(mac->mac, now);
-      return;
+      return pass_on(decoded);
     }
-    case Phase::AwaitAnnouncement:
-      // The announcement's answer is not read; none at all is no failure.
+    case Phase::AwaitAnnouncement: {
+      // The announcement's answer is not read, and none at all is no failure.
+      // But an answer to a request (a setting's value, the MAC, the presence
+      // reply) belongs to an earlier exchange: a late or duplicated answer to
+      // the load or to the request for the MAC. Taken for the announcement's
+      // answer, it would start the blocks while the announcement is still on
+      // its way, and a copy of the announcement that reaches the unit after
+      // the first block makes the unit start over without that block: every
+      // block is acknowledged, and the file the unit ends with is not the one
+      // sent.
       if (bytes.empty()) return no_answer(now);
+      const link::DecodedReply decoded = link::decode_reply(bytes);
+      if (answers_a_request(decoded)) return pass_on(decoded);
       if (copy_ == 0) timer_.learn(elapsed(sent_at_, now));
       return begin_blocks(now);
+    }
+    case Phase::SendIdentity:
+    case Phase::SendAnnouncement:
+      if (!bytes.empty()) pass_on(link::decode_reply(bytes));
+      return;
     case Phase::Pause:
     case Phase::SendBlock:
       // Only one packet is ever outstanding, so whatever comes before a
@@ -120,7 +147,8 @@ void UploadSession::received(std::span<const std::uint8_t> bytes, Time now) {
       // later block by one, or pass for the answer to a last block that never
       // arrived. Before a copy, though, it may be the late answer to an
       // earlier copy of this block, and then the copy need not go.
-      if (copy_ == 0 || bytes.empty()) return;
+      if (bytes.empty()) return;
+      if (copy_ == 0) return pass_on(link::decode_reply(bytes));
       decode(bytes);
       if (last_ || names_block()) acknowledged(now, false);
       return;
@@ -145,8 +173,6 @@ void UploadSession::received(std::span<const std::uint8_t> bytes, Time now) {
       decode(bytes);
       if (names_block()) acknowledged(now, copy_ == 0);
       return;
-    case Phase::SendIdentity:
-    case Phase::SendAnnouncement:
     case Phase::Done:
       return;
   }

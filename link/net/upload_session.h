@@ -35,7 +35,7 @@ class UploadSession {
     SendIdentity,      // the request for the unit's MAC is due now: datagram(), then sent()
     AwaitIdentity,     // its answer, until deadline()
     SendAnnouncement,  // datagram() is due now; say sent() once it is out
-    AwaitAnnouncement, // its answer is awaited until deadline(); it is not read
+    AwaitAnnouncement, // its answer is awaited until deadline(); it is not read, but an answer to a request is none
     Pause,             // the pause before a block packet, until deadline()
     SendBlock,         // a block packet is due now: datagram(), then sent()
     AwaitBlock,        // the unit's answer to it, until deadline()
@@ -91,6 +91,7 @@ class UploadSession {
   std::chrono::microseconds answer_wait() const;
   bool names_block() const { return outcome_.acked_block == number_; }
   void decode(std::span<const std::uint8_t> reply);
+  void pass_on(const link::DecodedReply& reply);
   void no_answer(Time now);
   void acknowledged(Time now, bool round_trip_known);
   void refused(Time now);

@@ -24,7 +24,8 @@ struct UploadHooks {
   std::function<void()> pump;
   // The progress bar's new value, 0 to 100.
   std::function<void(int percent)> progress;
-  // Every answer to a block packet that is no block acknowledgement, decoded.
+  // Every answer from the unit during the upload that is no block
+  // acknowledgement (a late answer to an earlier request among them), decoded.
   std::function<void(const link::DecodedReply& reply)> other_reply;
 };
 

@@ -71,6 +71,19 @@ TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
   ASSERT_TRUE(lossy.start());
   useClient("127.0.79." + octet, 200);
 
+  // Nothing of an upload is still on its way: the relay has sent on every
+  // datagram it took (copies included, losses not), and the unit has taken
+  // every one sent to it and answered each (every datagram of this test
+  // gets one answer).
+  const auto settled = [&] {
+    const relay::RelayStats s = lossy.stats();
+    const auto passed = [](const relay::DirectionStats& d) {
+      return d.sent == d.received - d.dropped + d.duplicated;
+    };
+    return passed(s.to_unit) && passed(s.from_unit) && unit.received().size() == s.to_unit.sent &&
+           s.from_unit.received == s.to_unit.sent;
+  };
+
   int successes = 0, noResponse = 0, checksum = 0;
   constexpr int kRuns = 4;
   for (int run = 0; run < kRuns; ++run) {
@@ -103,7 +116,7 @@ TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
       if (kind.system && shown == kSuccess) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000));
       }
-      QTest::qWait(50);  // late and duplicated datagrams of this upload settle
+      EXPECT_TRUE(QTest::qWaitFor(settled, 2000)) << where << ": datagrams still on their way";
     }
   }
   const auto stats = lossy.stats();

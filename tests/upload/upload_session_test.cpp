@@ -167,3 +167,48 @@ TEST(UploadSession, AnAnswerThatIsNoAcknowledgementKeepsTheLastNumber) {
   EXPECT_EQ(s.session.outcome().acked_block, 514);
   EXPECT_EQ(others.size(), 2u);
 }
+
+// While the announcement waits, an answer to a request (a late or duplicated
+// answer to the load or to the request for the MAC) is not its answer: it
+// goes on to the caller, and the pause before the first block runs from the
+// announcement's own answer. Whatever else comes is that answer, unread.
+TEST(UploadSession, AnAnswerToARequestIsNotTheAnnouncementsAnswer) {
+  struct Case {
+    const char* what;
+    link::Bytes reply;
+    bool earlier;  // answers an earlier exchange
+  };
+  const Case cases[] = {
+      {"a text setting", {0x7B, 0x14, 0x7D, 'u', '@', 'x', 0x00}, true},
+      {"an address setting", {0x7B, 0x0E, 0x7D, 192, 168, 1, 2}, true},
+      {"a flag setting", {0x7B, 0x01, 0x7D, 0x01}, true},
+      {"the MAC", {0x7B, 0x0D, 0x7D, 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, true},
+      {"the presence reply", {0x7B, 0xC8, 0x7D, 'u'}, true},
+      {"an acknowledgement", ack(0x0214), false},
+      {"a code that names nothing", {0x7B, 0x4E, 0x7D}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<link::DecodedReply> others;
+    Script s(2 * 256, 0, 300ms, 0, [&](const link::DecodedReply& r) { others.push_back(r); });
+    s.send(0us);
+    s.answer(c.reply, 60us);
+    if (!c.earlier) {
+      EXPECT_EQ(s.session.phase(), Phase::Pause);
+      EXPECT_EQ(s.deadline(), 1060us);
+      EXPECT_TRUE(others.empty());
+      continue;
+    }
+    EXPECT_EQ(s.session.phase(), Phase::AwaitAnnouncement);
+    EXPECT_EQ(others.size(), 1u);
+    s.answer(ack(0xFFFF), 400us);  // the announcement's own answer
+    ASSERT_EQ(s.session.phase(), Phase::Pause);
+    EXPECT_EQ(s.deadline(), 1400us);
+    s.answer(c.reply, 900us);  // during the pause: on to the caller too, and no acknowledgement
+    EXPECT_EQ(others.size(), 2u);
+    s.tick(1400us);
+    s.send(1400us);
+    s.answer(ack(513), 1500us);
+    EXPECT_EQ(s.session.outcome().blocks_acknowledged, 1u);
+  }
+}
