@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QTabBar>
 #include <QTreeWidget>
 
 #include "fleet_window/apply_dialog.h"
@@ -47,7 +48,13 @@ TEST_F(FleetWindowTest, EveryWindowAndDialogOpensWholeOnItsScreen) {
     w->previousInFocusChain()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), w) << reachable;
-    EXPECT_TRUE(screen.contains(onScreen(*w))) << reachable;
+    // The tabs may be wider than a narrow screen: the one the arrows move from is in view.
+    QRect shown = onScreen(*w);
+    if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+      const QRect current = tabs->tabRect(tabs->currentIndex());
+      shown = QRect(tabs->mapToGlobal(current.topLeft()), current.size());
+    }
+    EXPECT_TRUE(screen.contains(shown)) << reachable;
   }
 
   ApplyDialog apply(12, {}, window.get());
