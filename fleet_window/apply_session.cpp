@@ -5,11 +5,11 @@
 #include <memory>
 #include <mutex>
 
-#include "fleet/address_plan.h"
-#include "fleet/address_series.h"
-#include "fleet/audit_log.h"
-#include "fleet/inventory_store.h"
-#include "fleet/read_units.h"
+#include "fleet/audit/audit_log.h"
+#include "fleet/inventory/inventory_store.h"
+#include "fleet/run/read_units.h"
+#include "fleet/write/address_plan.h"
+#include "fleet/write/address_series.h"
 #include "fleet_window/apply_run.h"
 #include "fleet_window/fleet_session.h"
 #include "fleet_window/row_facts.h"

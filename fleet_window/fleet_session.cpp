@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <set>
 
-#include "fleet/audit_log.h"
-#include "fleet/audit_reading.h"
-#include "fleet/host_list.h"
-#include "fleet/inventory_diff.h"
-#include "fleet/inventory_report.h"
-#include "fleet/inventory_store.h"
-#include "fleet/sweep_targets.h"
-#include "fleet/input_file.h"
+#include "fleet/audit/audit_log.h"
+#include "fleet/audit/audit_reading.h"
+#include "fleet/input/host_list.h"
+#include "fleet/input/input_file.h"
+#include "fleet/inventory/inventory_diff.h"
+#include "fleet/inventory/inventory_report.h"
+#include "fleet/inventory/inventory_store.h"
+#include "fleet/sweep/sweep_targets.h"
 #include "fleet_window/apply_run.h"
 #include "fleet_window/input_path.h"
 #include "fleet_window/row_facts.h"

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "fleet/fleet_run.h"
-#include "fleet/inventory_findings.h"
+#include "fleet/inventory/inventory_findings.h"
+#include "fleet/run/fleet_run.h"
 #include "fleet_window/apply_dialog.h"
 #include "fleet_window/audit_dialog.h"
 #include "fleet_window/preview.h"

@@ -4,7 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
-#include "fleet/inventory_diff.h"
+#include "fleet/inventory/inventory_diff.h"
 #include "link/core/hex.h"
 #include "link/net/latin1.h"
 

@@ -5,10 +5,10 @@
 #include <QHash>
 #include <vector>
 
-#include "fleet/inventory_findings.h"
-#include "fleet/read_units.h"
-#include "fleet/unit_progress.h"
-#include "fleet/unit_target.h"
+#include "fleet/inventory/inventory_findings.h"
+#include "fleet/run/read_units.h"
+#include "fleet/run/unit_progress.h"
+#include "fleet/unit/unit_target.h"
 #include "fleet_window/unit_row.h"
 
 namespace veltra::fleet_window {

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "fleet/audit_log.h"
-#include "fleet/fleet_run.h"
-#include "fleet/upload_verdict.h"
+#include "fleet/audit/audit_log.h"
+#include "fleet/run/fleet_run.h"
+#include "fleet/upload/upload_verdict.h"
 #include "fleet_window/fleet_session.h"
 #include "fleet_window/row_facts.h"
 #include "fleet_window/row_inbox.h"

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 
-#include "fleet/audit_log.h"
+#include "fleet/audit/audit_log.h"
 #include "link/core/requests.h"
 #include "link/net/host_lookup.h"
 #include "link/net/settings_exchange.h"

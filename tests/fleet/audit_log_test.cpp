@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <thread>
 
-#include "fleet/audit_log.h"
-#include "fleet/audit_reading.h"
+#include "fleet/audit/audit_log.h"
+#include "fleet/audit/audit_reading.h"
 #include "sim/sim_config.h"
 
 namespace veltra::fleet {

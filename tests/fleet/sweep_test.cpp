@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 
-#include "fleet/sweep.h"
+#include "fleet/sweep/sweep.h"
 #include "link/core/requests.h"
 #include "sim/sim_unit.h"
 #include "tests/fleet/sim_units.h"
