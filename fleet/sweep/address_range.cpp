@@ -42,16 +42,12 @@ std::uint64_t AddressRange::asked_count() const {
   return n;
 }
 
-bool next_asked(const AddressRange& range, std::uint32_t& a, bool started) {
-  std::uint64_t candidate = started ? std::uint64_t{a} + 1 : range.first;
+std::optional<std::uint32_t> next_asked(const AddressRange& range, std::optional<std::uint32_t> after) {
+  std::uint64_t candidate = after ? std::uint64_t{*after} + 1 : range.first;
   if (candidate < kFirstUsable) candidate = kFirstUsable;
-  for (; candidate <= range.last && candidate < kFirstMulticast; ++candidate) {
-    if (range.asks(static_cast<std::uint32_t>(candidate))) {
-      a = static_cast<std::uint32_t>(candidate);
-      return true;
-    }
-  }
-  return false;
+  for (; candidate <= range.last && candidate < kFirstMulticast; ++candidate)
+    if (range.asks(static_cast<std::uint32_t>(candidate))) return static_cast<std::uint32_t>(candidate);
+  return std::nullopt;
 }
 
 Result<AddressRange> parse_range(const std::string& text) {

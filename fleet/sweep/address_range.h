@@ -6,6 +6,7 @@
 // or "this network" (0.x.x.x) addresses.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,9 @@ Result<std::vector<AddressRange>> parse_ranges(const std::string& text, bool for
 // each address once, however the ranges overlap.
 bool asked_before(const std::vector<AddressRange>& ranges, std::size_t index, std::uint32_t address);
 
-// The next asked address after `after` (or the first when none yet), or
-// false at the end.
-bool next_asked(const AddressRange& range, std::uint32_t& address, bool started);
+// The next asked address after `after` (the first one without it), or
+// nothing at the end:
+//   for (auto a = next_asked(range); a; a = next_asked(range, *a)) ...
+std::optional<std::uint32_t> next_asked(const AddressRange& range, std::optional<std::uint32_t> after = {});
 
 }  // namespace veltra::fleet

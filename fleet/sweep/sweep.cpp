@@ -88,9 +88,8 @@ class Sweeper {
     for (std::uint32_t a : named_)
       if (silent(a)) return true;
     for (const AddressRange& range : plan_.ranges) {
-      std::uint32_t a = 0;
-      for (bool more = next_asked(range, a, false); more; more = next_asked(range, a, true))
-        if (silent(a)) return true;
+      for (auto a = next_asked(range); a; a = next_asked(range, *a))
+        if (silent(*a)) return true;
     }
     return false;
   }
@@ -139,8 +138,8 @@ class Sweeper {
     std::uint64_t n = 0;
     for (std::size_t k = 0; k < plan_.ranges.size(); ++k) {
       const AddressRange& range = plan_.ranges[k];
-      std::uint32_t a = 0;
-      for (bool more = next_asked(range, a, false); more && going(); more = next_asked(range, a, true)) {
+      for (auto next = next_asked(range); next && going(); next = next_asked(range, *next)) {
+        const std::uint32_t a = *next;
         if (!silent(a) || asked_before(plan_.ranges, k, a)) continue;
         for (;;) {
           const auto due_ns = static_cast<qint64>(static_cast<double>(n) * 1e9 / rate);
@@ -172,9 +171,8 @@ class Sweeper {
         continue;
       }
       // Each address once, however the ranges overlap.
-      std::uint32_t a = 0;
-      for (bool more = next_asked(r, a, false); more; more = next_asked(r, a, true))
-        if (!asked_before(plan.ranges, k, a)) ++total;
+      for (auto a = next_asked(r); a; a = next_asked(r, *a))
+        if (!asked_before(plan.ranges, k, *a)) ++total;
     }
     // A named unit inside a range is one address, asked twice at most.
     for (std::uint32_t a : named)
