@@ -65,10 +65,10 @@ class DatagramPorts {
   std::size_t count() const;
 
   // Waits until a socket has something to read or the timeout has passed
-  // (0: only looks), and puts the numbers of the readable sockets into ready.
-  // The wait may end a little late, never early. False with the reason when
-  // the system refused to wait; an interrupted wait is ready with none.
-  bool wait(std::chrono::nanoseconds timeout, std::vector<std::size_t>& ready, std::string& error);
+  // (0: only looks). The numbers of the readable sockets (valid until the
+  // next wait; none after an interrupted wait), or the reason the system
+  // refused to wait. The wait may end a little late, never early.
+  Result<std::span<const std::size_t>> wait(std::chrono::nanoseconds timeout);
 
   // Sends the datagrams from socket `port`, in order.
   SendProgress send(std::size_t port, std::span<const Outgoing> datagrams);

@@ -47,6 +47,7 @@ struct DatagramPorts::Impl {
   bool fine_wait = true;  // epoll_pwait2 exists (Linux 5.11 and later)
   std::vector<int> sockets;
   std::vector<epoll_event> events{1};
+  std::vector<std::size_t> ready;  // what the last wait found
 
   std::array<std::array<std::uint8_t, kLongestDatagram>, kReceiveBatch> buffers{};
   std::array<sockaddr_in, kReceiveBatch> senders{};
@@ -96,12 +97,10 @@ Result<std::size_t> DatagramPorts::open(std::uint32_t local_address) {
   return index;
 }
 
-bool DatagramPorts::wait(std::chrono::nanoseconds timeout, std::vector<std::size_t>& ready, std::string& error) {
+Result<std::span<const std::size_t>> DatagramPorts::wait(std::chrono::nanoseconds timeout) {
+  std::vector<std::size_t>& ready = impl_->ready;
   ready.clear();
-  if (impl_->epoll < 0) {
-    error = impl_->epoll_error;
-    return false;
-  }
+  if (impl_->epoll < 0) return fail(impl_->epoll_error);
   const auto ns = std::max<std::chrono::nanoseconds::rep>(0, timeout.count());
   const int room = static_cast<int>(impl_->events.size());
   int n = -1;
@@ -115,13 +114,12 @@ bool DatagramPorts::wait(std::chrono::nanoseconds timeout, std::vector<std::size
     n = epoll_wait(impl_->epoll, impl_->events.data(), room, static_cast<int>((ns + 999'999) / 1'000'000));
   }
   if (n < 0) {
-    if (errno == EINTR) return true;
-    error = "epoll_wait: " + net::last_system_error_text();
-    return false;
+    if (errno == EINTR) return std::span<const std::size_t>(ready);
+    return fail("epoll_wait: " + net::last_system_error_text());
   }
   // An error pending on a socket is read (and so cleared) like a datagram.
   for (int i = 0; i < n; ++i) ready.push_back(static_cast<std::size_t>(impl_->events[static_cast<std::size_t>(i)].data.u64));
-  return true;
+  return std::span<const std::size_t>(ready);
 }
 
 SendProgress DatagramPorts::send(std::size_t port, std::span<const Outgoing> datagrams) {

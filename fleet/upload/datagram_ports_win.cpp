@@ -37,6 +37,7 @@ struct DatagramPorts::Impl {
   HANDLE timer = nullptr;
   std::vector<SOCKET> sockets;
   std::vector<WSAPOLLFD> polled;
+  std::vector<std::size_t> ready;  // what the last wait found
   std::array<std::array<std::uint8_t, kLongestDatagram>, kReceiveBatch> buffers{};
 };
 
@@ -83,27 +84,25 @@ Result<std::size_t> DatagramPorts::open(std::uint32_t local_address) {
   return impl_->sockets.size() - 1;
 }
 
-bool DatagramPorts::wait(std::chrono::nanoseconds timeout, std::vector<std::size_t>& ready, std::string& error) {
-  ready.clear();
+Result<std::span<const std::size_t>> DatagramPorts::wait(std::chrono::nanoseconds timeout) {
   Impl& m = *impl_;
+  std::vector<std::size_t>& ready = m.ready;
+  ready.clear();
   if (m.polled.empty()) {
     if (timeout.count() > 0) Sleep(static_cast<DWORD>((timeout.count() + 999'999) / 1'000'000));
-    return true;
+    return std::span<const std::size_t>(ready);
   }
-  const auto look = [&]() -> bool {
+  const auto look = [&]() -> Result<std::span<const std::size_t>> {
     for (WSAPOLLFD& fd : m.polled) fd.revents = 0;
     const int n = WSAPoll(m.polled.data(), static_cast<ULONG>(m.polled.size()), 0);
-    if (n == SOCKET_ERROR) {
-      error = "WSAPoll: " + net::last_socket_error_text();
-      return false;
-    }
+    if (n == SOCKET_ERROR) return fail("WSAPoll: " + net::last_socket_error_text());
     // An error waiting on a socket is read (and so cleared) like a datagram.
     for (std::size_t i = 0; i < m.polled.size(); ++i)
       if (m.polled[i].revents != 0) ready.push_back(i);
-    return true;
+    return std::span<const std::size_t>(ready);
   };
-  if (!look()) return false;
-  if (!ready.empty() || timeout.count() <= 0) return true;
+  auto looked = look();
+  if (!looked || !ready.empty() || timeout.count() <= 0) return looked;
 
   LARGE_INTEGER due{};
   due.QuadPart = -std::max<LONGLONG>(1, (timeout.count() + 99) / 100);  // relative, in 100 ns units

@@ -355,14 +355,13 @@ class UploadEngine::Loop {
   }
 
   void look_and_read(std::chrono::nanoseconds timeout) {
-    std::string error;
-    const bool waited = ports_.wait(timeout, ready_, error);
+    const auto ready = ports_.wait(timeout);
     last_wake_ = Clock::now();
-    if (!waited) {
-      fail_all(error);
+    if (!ready) {
+      fail_all(ready.error());
       return;
     }
-    for (const std::size_t p : ready_)
+    for (const std::size_t p : *ready)
       for (int batch = 0; batch < kBatchesPerTurn; ++batch)
         if (!read_socket(p)) break;
   }
@@ -451,7 +450,6 @@ class UploadEngine::Loop {
 
   std::vector<Outgoing> batch_;
   std::vector<std::size_t> batch_slots_;
-  std::vector<std::size_t> ready_;
   std::array<Incoming, DatagramPorts::kReceiveBatch> incoming_{};
 };
 
