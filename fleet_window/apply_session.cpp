@@ -105,7 +105,8 @@ QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow>
           request.identity = (*writes)[unit.index()].identity;
           request.dry_run = true;
           request.attempts = kReadAttempts;
-          outcomes[unit.index()] = fleet::apply_settings(unit, request);
+          // A dry run records nothing, so nothing refuses it.
+          outcomes[unit.index()] = fleet::apply_settings(unit, request).value();
           const fleet::ApplyOutcome& o = outcomes[unit.index()];
           if (o.end == fleet::ApplyOutcome::End::DryRun)
             return fleet::UnitVerdict{fleet::UnitStatus::Ok,
@@ -186,7 +187,7 @@ QString FleetSession::write(const RunSettings& settings, std::vector<UnitRow> ta
       request.attempts = kReadAttempts;
       request.audit = audit.get();
       request.notes = &notes;
-      const auto recorded = fleet::apply_settings_recorded(unit, request);
+      const auto recorded = fleet::apply_settings(unit, request);
       if (!recorded) return fleet::UnitVerdict{fleet::UnitStatus::Failed, recorded.error()};
       const fleet::ApplyOutcome& outcome = *recorded;
       if (outcome.read_back == fleet::ApplyOutcome::ReadBack::Done) {

@@ -70,25 +70,26 @@ Result<std::unique_ptr<AuditLog>> AuditLog::open(const QString& path, std::strin
   return std::unique_ptr<AuditLog>(new AuditLog(path, std::move(program), std::move(*file)));
 }
 
-void AuditLog::refuse(const std::string& reason) const {
-  throw AuditError("cannot write the audit log " + QDir::toNativeSeparators(path_).toStdString() + ": " + reason);
+Failure<std::string> AuditLog::refusal(const std::string& reason) const {
+  return fail("cannot write the audit log " + QDir::toNativeSeparators(path_).toStdString() + ": " + reason);
 }
 
-void AuditLog::append(const QByteArray& line) {
+Result<void> AuditLog::append(const QByteArray& line) {
   std::lock_guard lock(mutex_);
   // Looked at before every line, not once: another program (or this one,
   // before the disk filled) may have left a line cut short since. The line
   // end that finishes it goes out in the same write as the new line.
   const auto whole = file_->ends_a_line();
-  if (!whole) refuse(whole.error());
+  if (!whole) return refusal(whole.error());
   const QByteArray text = (*whole ? QByteArray() : QByteArray("\n")) + line + '\n';
   if (auto written = file_->append(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
       !written)
-    refuse(written.error());
+    return refusal(written.error());
+  return {};
 }
 
-void AuditLog::record_write(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
-                           const link::UnitSettings& written) {
+Result<void> AuditLog::record_write(const AuditedUnit& unit, const link::Setting& setting,
+                                    const link::UnitSettings* before, const link::UnitSettings& written) {
   QJsonObject o = line_for(program_, user_, unit, setting, "write");
   if (setting.secret) {
     const bool same = before && value_text(*before, setting.code) == value_text(written, setting.code);
@@ -99,18 +100,18 @@ void AuditLog::record_write(const AuditedUnit& unit, const link::Setting& settin
     o.insert("new", value_json(written, setting.code));
   }
   o.insert("confirmed", QJsonValue());
-  append(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  return append(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-void AuditLog::record_read_back(const AuditedUnit& unit, const link::Setting& setting,
-                              const link::UnitSettings& written, bool confirmed) {
+Result<void> AuditLog::record_read_back(const AuditedUnit& unit, const link::Setting& setting,
+                                        const link::UnitSettings& written, bool confirmed) {
   QJsonObject o = line_for(program_, user_, unit, setting, "read-back");
   o.insert("new", setting.secret ? QJsonValue() : value_json(written, setting.code));
   o.insert("confirmed", confirmed);
-  append(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  return append(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-void AuditLog::record_upload(const AuditedUnit& unit, const UploadedFile& file, const UnitVerdict& verdict) {
+Result<void> AuditLog::record_upload(const AuditedUnit& unit, const UploadedFile& file, const UnitVerdict& verdict) {
   QJsonObject o = line_for(program_, user_, unit, "upload");
   o.insert("kind", QString::fromUtf8(file.kind->key.data(), static_cast<qsizetype>(file.kind->key.size())));
   o.insert("file", QString::fromStdString(file.name));
@@ -118,7 +119,7 @@ void AuditLog::record_upload(const AuditedUnit& unit, const UploadedFile& file, 
   o.insert("sha256", QString::fromStdString(file.sha256));
   o.insert("outcome", status_name(verdict.status));
   o.insert("reason", verdict.reason.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(verdict.reason)));
-  append(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  return append(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace veltra::fleet

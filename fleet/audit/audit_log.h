@@ -15,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 #include "base/result.h"
@@ -26,12 +25,6 @@
 #include "link/core/upload_kind.h"
 
 namespace veltra::fleet {
-
-// A line that could not be written; what() names the file and the reason.
-class AuditError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The unit a line is about.
 struct AuditedUnit {
@@ -60,25 +53,27 @@ class AuditLog {
   // be written. program names the writer in every line ("veltra").
   static Result<std::unique_ptr<AuditLog>> open(const QString& path, std::string program);
 
+  // Each record_ call appends one line, safe from many threads, or is
+  // refused when the line does not reach the file, with a reason that names
+  // the file and gives the system's words.
+
   // The line for one write command about to go out: the setting's value
-  // before (null when unknown) and the one written. Safe from many threads;
-  // throws AuditError when the line does not reach the file, with the
-  // system's reason.
-  void record_write(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
-                   const link::UnitSettings& written);
+  // before (null when unknown) and the one written.
+  Result<void> record_write(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings* before,
+                            const link::UnitSettings& written);
   // The line for one setting read back after writing: whether the unit holds
   // what was written.
-  void record_read_back(const AuditedUnit& unit, const link::Setting& setting, const link::UnitSettings& written,
-                      bool confirmed);
+  Result<void> record_read_back(const AuditedUnit& unit, const link::Setting& setting,
+                                const link::UnitSettings& written, bool confirmed);
   // The line for one unit's upload that has ended, with how it ended.
-  void record_upload(const AuditedUnit& unit, const UploadedFile& file, const UnitVerdict& verdict);
+  Result<void> record_upload(const AuditedUnit& unit, const UploadedFile& file, const UnitVerdict& verdict);
 
   const QString& path() const { return path_; }
 
  private:
   AuditLog(QString path, std::string program, std::unique_ptr<AppendFile> file);
-  void append(const QByteArray& line);
-  [[noreturn]] void refuse(const std::string& reason) const;
+  Result<void> append(const QByteArray& line);
+  Failure<std::string> refusal(const std::string& reason) const;
 
   QString path_;
   std::string program_;

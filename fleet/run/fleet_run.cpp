@@ -101,12 +101,10 @@ RunTally FleetRun::run(const UnitJob& job) {
 }
 
 void FleetRun::record_upload(AuditLog& audit, std::size_t index, const UploadedFile& file, UnitVerdict& verdict) {
-  try {
-    audit.record_upload({host(index), known_mac(index)}, file, verdict);
-  } catch (const AuditError& e) {
+  if (auto recorded = audit.record_upload({host(index), known_mac(index)}, file, verdict); !recorded) {
     // The unit's outcome stands (its file is what it is); the units after it
     // would go unrecorded, so none starts.
-    verdict.reason += verdict.reason.empty() ? e.what() : std::string("; ") + e.what();
+    verdict.reason += verdict.reason.empty() ? recorded.error() : "; " + recorded.error();
     gate_.request_stop();
   }
 }

@@ -48,35 +48,40 @@ AuditedUnit audited(const UnitContext& unit, const net::SettingsRead& read) {
   return out;
 }
 
-std::size_t write_all(UnitContext& unit, const ApplyRequest& request, const net::SettingsRead& before,
-                      const link::UnitSettings& wanted) {
+// How many of the write commands went out, or why the audit log refused
+// the line of the next one (which then did not go, nor those after it).
+Result<std::size_t> write_all(UnitContext& unit, const ApplyRequest& request, const net::SettingsRead& before,
+                              const link::UnitSettings& wanted) {
   const auto order = link::settings_in_write_order();
   const AuditedUnit who = audited(unit, before);
   std::size_t sent = 0;
   unit.writing(0, static_cast<int>(order.size()));
   return net::send_write_commands(
       unit.client(), unit.address(), order.size(),
-      [&](std::size_t i) {
+      [&](std::size_t i) -> Result<link::Bytes> {
         const link::Setting& setting = order[i];
         // Recorded before it goes out: a run killed now leaves the line.
-        request.audit->record_write(who, setting, holds(before.missing, setting.code) ? nullptr : &before.settings,
-                                   wanted);
+        if (auto recorded = request.audit->record_write(
+                who, setting, holds(before.missing, setting.code) ? nullptr : &before.settings, wanted);
+            !recorded)
+          return fail(recorded.error());
         return link::write_command(wanted, setting.code);
       },
       net::kWritePauseMs, unit.keep_going_function(),
       [&] { unit.writing(static_cast<int>(++sent), static_cast<int>(order.size())); });
 }
 
-void read_back(UnitContext& unit, const ApplyRequest& request, ApplyOutcome& out) {
+// Reads the unit back into out, or says why the audit log refused a line of it.
+Result<void> read_back(UnitContext& unit, const ApplyRequest& request, ApplyOutcome& out) {
   unit.reading();
   out.after = net::read_settings(unit.client(), unit.address(), request.attempts, unit.keep_going_function());
   if (!unit.keep_going() && !out.after.complete()) {
     out.read_back = ApplyOutcome::ReadBack::Stopped;
-    return;
+    return {};
   }
   if (out.after.silent) {
     out.read_back = ApplyOutcome::ReadBack::Silent;
-    return;
+    return {};
   }
   out.read_back = ApplyOutcome::ReadBack::Done;
   const AuditedUnit who = audited(unit, out.before);
@@ -84,13 +89,22 @@ void read_back(UnitContext& unit, const ApplyRequest& request, ApplyOutcome& out
     const bool confirmed = !holds(out.after.missing, info.code) &&
                            value_text(out.after.settings, info.code) == value_text(out.wanted, info.code);
     if (!confirmed) out.differing.push_back(info.code);
-    request.audit->record_read_back(who, info, out.wanted, confirmed);
+    if (auto recorded = request.audit->record_read_back(who, info, out.wanted, confirmed); !recorded)
+      return fail(recorded.error());
   }
+  return {};
+}
+
+// No unit may be written unrecorded: a line the audit log does not take
+// stops the whole run, and the unit ends with the reason.
+Failure<std::string> unrecorded(UnitContext& unit, const std::string& reason) {
+  unit.stop_run();
+  return fail(reason + "; that write command and those after it were not sent");
 }
 
 }  // namespace
 
-ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request) {
+Result<ApplyOutcome> apply_settings(UnitContext& unit, const ApplyRequest& request) {
   ApplyOutcome out;
   unit.reading();
   out.before = net::read_settings(unit.client(), unit.address(), request.attempts, unit.keep_going_function());
@@ -125,24 +139,18 @@ ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request) {
     out.end = ApplyOutcome::End::DryRun;
     return out;
   }
-  out.sent = write_all(unit, request, out.before, out.wanted);
+  const auto sent = write_all(unit, request, out.before, out.wanted);
+  if (!sent) return unrecorded(unit, sent.error());
+  out.sent = *sent;
   if (out.sent < out.total) {
     out.end = ApplyOutcome::End::StoppedWriting;
     return out;
   }
   out.end = ApplyOutcome::End::Written;
-  if (request.verify) read_back(unit, request, out);
+  if (request.verify)
+    if (auto read = read_back(unit, request, out); !read) return unrecorded(unit, read.error());
   if (request.notes) request.notes->written(unit.address(), out.before, out.wanted);
   return out;
-}
-
-Result<ApplyOutcome> apply_settings_recorded(UnitContext& unit, const ApplyRequest& request) {
-  try {
-    return apply_settings(unit, request);
-  } catch (const AuditError& e) {
-    unit.stop_run();
-    return fail(std::string(e.what()) + "; that write command and those after it were not sent");
-  }
 }
 
 }  // namespace veltra::fleet

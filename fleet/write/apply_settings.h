@@ -56,14 +56,10 @@ struct ApplyOutcome {
   std::vector<link::Code> differing;  // read back with another value, or without a reply, in write order
 };
 
-// Throws AuditError when a line cannot be written: the command it was for
-// did not go out.
-ApplyOutcome apply_settings(UnitContext& unit, const ApplyRequest& request);
-
-// The same within a run: no unit may be written unrecorded, so a line the
-// audit log does not take stops the whole run (no new unit starts), and this
-// unit ends with the reason, which says that command and those after it were
-// not sent.
-Result<ApplyOutcome> apply_settings_recorded(UnitContext& unit, const ApplyRequest& request);
+// What the write did, or why the audit log refused one of its lines: no unit
+// may be written unrecorded, so that stops the whole run (no new unit
+// starts), and the reason says that command and those after it were not
+// sent. A dry run records nothing and is never refused.
+Result<ApplyOutcome> apply_settings(UnitContext& unit, const ApplyRequest& request);
 
 }  // namespace veltra::fleet
