@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fleet/audit_reading.h"
+#include "fleet/audit/audit_reading.h"
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/shown_text.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fleet/csv.h"
+#include "fleet/input/csv.h"
 #include "fuzz/targets/fuzz_check.h"
 
 using namespace veltra::fleet;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "fleet/csv.h"
-#include "fleet/csv_plan.h"
-#include "fleet/host_list.h"
+#include "fleet/input/csv.h"
+#include "fleet/input/csv_plan.h"
+#include "fleet/input/host_list.h"
 #include "link/core/hex.h"
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/shown_text.h"

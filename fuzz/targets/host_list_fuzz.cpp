@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fleet/host_list.h"
+#include "fleet/input/host_list.h"
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/shown_text.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fleet/inventory_store.h"
+#include "fleet/inventory/inventory_store.h"
 #include "fuzz/targets/fuzz_check.h"
 #include "link/core/settings_table.h"
 #include "link/net/latin1.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "fleet/settings_document.h"
+#include "fleet/input/settings_document.h"
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/shown_text.h"
 #include "link/core/hex.h"

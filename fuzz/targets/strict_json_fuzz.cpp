@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "fleet/strict_json.h"
+#include "fleet/input/strict_json.h"
 #include "fuzz/targets/fuzz_check.h"
 
 using namespace veltra::fleet;

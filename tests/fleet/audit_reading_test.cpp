@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "fleet/audit_reading.h"
+#include "fleet/audit/audit_reading.h"
 
 namespace veltra::fleet {
 namespace {

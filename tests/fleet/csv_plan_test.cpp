@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fleet/csv_plan.h"
+#include "fleet/input/csv_plan.h"
 #include "link/core/hex.h"
 #include "tests/fleet/scratch_file.h"
 

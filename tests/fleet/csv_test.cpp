@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fleet/csv.h"
+#include "fleet/input/csv.h"
 
 namespace veltra::fleet {
 namespace {

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "fleet/inventory_store.h"
+#include "fleet/inventory/inventory_store.h"
 
 namespace veltra::fleet {
 namespace {

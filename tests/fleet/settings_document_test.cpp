@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "fleet/settings_document.h"
+#include "fleet/input/settings_document.h"
 #include "link/core/hex.h"
 #include "tests/fleet/scratch_file.h"
 

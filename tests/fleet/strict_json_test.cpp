@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fleet/strict_json.h"
+#include "fleet/input/strict_json.h"
 
 namespace veltra::fleet {
 namespace {
