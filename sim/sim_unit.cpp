@@ -147,7 +147,9 @@ Result<void> SimUnit::State::bind() {
 // asking first whether one is there, it costs one system call, where asking
 // and sizing cost three more.
 void SimUnit::State::take_datagrams() {
-  std::array<char, 65536> buffer;
+  // Only the bytes the read fills are looked at: zeroing 64 KiB for every
+  // datagram would cost more than the read.
+  std::array<char, 65536> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   QHostAddress from;
   quint16 port = 0;
   const qint64 n = socket->readDatagram(buffer.data(), static_cast<qint64>(buffer.size()), &from, &port);
