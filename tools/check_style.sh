@@ -82,7 +82,7 @@ if [ "$mode" = all ] || [ "$format_scope" = whole-tree ]; then
 else
   # Lines changed since the base, and every line of files not yet committed.
   changes=$(git diff -U0 --no-color --no-ext-diff "$base" -- '*.cpp' '*.h' ':!fuzz/corpus' |
-            "$(tool clang-format-diff)" -p1 -binary "$CLANG_FORMAT" -style=file || true)
+            "$(tool clang-format-diff)" -p1 -sort-includes -binary "$CLANG_FORMAT" -style=file || true)
   while IFS= read -r f; do
     [ -n "$f" ] || continue
     changes+=$("$CLANG_FORMAT" --style=file "$f" | diff -u --label "a/$f" --label "b/$f" "$f" - || true)
