@@ -1,10 +1,11 @@
 // Uploads to many units at once, as operators run them: `veltra upload
-// --hosts FILE --jobs N` against one veltra-sim process serving 256 units on
-// the same cores (127.0.90.0 to 127.0.90.255). Prints, from one run, the
+// --hosts FILE --jobs N` against one veltra-sim process serving 1000 units on
+// the same cores (127.6.0.1 to 127.6.3.232). Prints, from one run, the
 // protocol floor (one 1 ms pause plus one measured round trip per block), one
-// upload in the core loop and through veltra as ratios to the floor, and 16,
-// 64 and 256 uploads at once as ratios to one upload, with the CPU time of
-// veltra (also per block) and of the simulated units. The rows take turns
+// upload in the core loop and through veltra as ratios to the floor, and 64,
+// 256 and 1000 uploads at once as ratios to one upload, with the CPU time of
+// veltra (also per block) and of the simulated units, and the load average
+// at the start of each run. The rows take turns
 // round by round, so that other work on the machine weighs on all of them
 // alike. Not a test: it asserts nothing.
 //
@@ -14,7 +15,7 @@
 // unit's time and the network's and none of the sender's. The round trip of
 // back-to-back packets (the unit kept busy, which no upload does) gives the
 // lower figure that earlier runs used; both ratios are printed.
-//   fleet_upload_bench [--rounds N] [--at-once 16,64,256] [--veltra PATH] [--sim PATH] [--baseline PATH]
+//   fleet_upload_bench [--rounds N] [--at-once 64,256,1000] [--veltra PATH] [--sim PATH] [--baseline PATH]
 // (--at-once picks the rows beside the yardstick, one upload, which always runs;
 // --baseline runs another veltra's rows too, each right before or after the
 // same row of the first, in turns, and prints them as a second table.)
@@ -49,9 +50,9 @@ using bench::ms;
 namespace {
 
 constexpr std::size_t kFileSize = 380000;
-constexpr int kUnits = 256;
-const char* const kFirstUnit = "127.0.90.0";
-const char* const kCoreClient = "127.0.91.250";
+constexpr int kUnits = 1000;
+const char* const kFirstUnit = "127.6.0.1";
+const char* const kCoreClient = "127.6.8.250";
 
 QString unitAddress(int i) {
   return QHostAddress(QHostAddress(QString::fromLatin1(kFirstUnit)).toIPv4Address() + static_cast<quint32>(i))
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
   QString veltra = QStringLiteral(VELTRA_CLI_PATH);
   QString simPath = QStringLiteral(VELTRA_SIM_PATH);
   QString baseline;
-  std::vector<int> atOnceRows{1, 16, 64, 256};
+  std::vector<int> atOnceRows{1, 64, 256, 1000};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
@@ -258,14 +259,14 @@ int main(int argc, char** argv) {
   std::printf("\ngoals: one upload through veltra <= 1.05 x floor: %.3f, %s (back to back %.3f)\n", oneMs / floorMs,
               verdict(oneMs / floorMs <= 1.05), oneMs / busyFloorMs);
   for (const Row& row : rows) {
-    const double limit = row.atOnce == 64 ? 1.5 : row.atOnce == 256 ? 2.5 : 0.0;
+    const double limit = row.atOnce == 256 ? 1.5 : row.atOnce == 1000 ? 2.5 : 0.0;
     if (limit == 0.0) continue;
     const double ratio = median(row.column(&Run::wallMs)) / oneMs;
     std::printf("       %d at once <= %.1f x one upload: %.3f, %s\n", row.atOnce, limit, ratio,
                 verdict(ratio <= limit));
   }
   for (const auto& [atOnce, us] : perBlock)
-    if (atOnce > 1) std::printf("       veltra's CPU per block <= 10 us, %d at once: %.1f us, %s\n", atOnce, us,
-                                verdict(us >= 0 && us <= 10.0));
+    if (atOnce > 1) std::printf("       veltra's CPU per block <= 5 us, %d at once: %.1f us, %s\n", atOnce, us,
+                                verdict(us >= 0 && us <= 5.0));
   return 0;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds (if needed) and runs the fleet-upload benchmark: veltra uploading to
-# 1, 16, 64 and 256 of the 256 units one veltra-sim serves on 127.0.90.x.
+# 1, 64, 256 and 1000 of the 1000 units one veltra-sim serves on 127.6.0.1 to
+# 127.6.3.232.
 # As root it runs in a network namespace of its own, so that nothing else on
 # the machine shares those loopback addresses.
-#   bench/fleet_upload_bench.sh [--rounds N] [--at-once 16,64] [--veltra PATH] [--sim PATH] [--baseline PATH]
+#   bench/fleet_upload_bench.sh [--rounds N] [--at-once 64,256] [--veltra PATH] [--sim PATH] [--baseline PATH]
 # BUILD=DIR picks the build folder (default build); a Release or
 # RelWithDebInfo build gives the figures docs/benchmarks.md shows.
 set -euo pipefail

@@ -27,6 +27,7 @@
 #include "app/startup.h"
 #include "bench/bench_support.h"
 #include "bench/round_trip.h"
+#include "bench/window_upload.h"
 #include "link/core/block_transfer.h"
 #include "link/core/upload_kind.h"
 #include "link/net/precise_pause.h"
@@ -43,6 +44,8 @@ using bench::Clock;
 using bench::median;
 using bench::medianRoundTripUs;
 using bench::ms;
+using bench::waitFor;
+using bench::uploadThroughWindow;
 using app::createWindows;
 using app::MainWindow;
 using app::Windows;
@@ -65,30 +68,6 @@ double medianPauseMs(const std::function<void()>& pause, int samples) {
     v.push_back(ms(Clock::now() - start));
   }
   return median(v);
-}
-
-bool waitFor(const std::function<bool()>& done, int limitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < limitMs) QTest::qWait(5);
-  return done();
-}
-
-// One upload through the dialog's own button, as the operator starts it.
-// Returns the milliseconds from the press to the outcome, or -1.
-double uploadThroughWindow(UnitSettingsDialog& dialog, const char* openButton, const char* sendButton, const QString& path) {
-  ui::testing::presetNextFileAnswer({path});
-  dialog.findChild<QPushButton*>(QString::fromLatin1(openButton))->click();
-  QElapsedTimer clock;
-  clock.start();
-  dialog.findChild<QPushButton*>(QString::fromLatin1(sendButton))->click();
-  const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  const auto boxes = ui::testing::takeShownBoxes();
-  if (boxes.size() != 1 || boxes[0].text != QStringLiteral("File successfully transmited.")) {
-    std::printf("  window upload failed: %s\n", boxes.empty() ? "(no message)" : qPrintable(boxes[0].text));
-    return -1;
-  }
-  return elapsed;
 }
 
 double tftpPutMs(const QString& server, const QString& path, int runs) {

@@ -73,9 +73,11 @@ class DatagramPorts {
   // Sends the datagrams from socket `port`, in order.
   SendProgress send(std::size_t port, std::span<const Outgoing> datagrams);
 
-  // Takes what waits on socket `port`, at most kReceiveBatch datagrams,
-  // without waiting. The count, or the reason the socket failed.
-  Result<std::size_t> receive(std::size_t port, std::span<Incoming, kReceiveBatch> into);
+  // Takes what waits on socket `port`, at most into.size() datagrams (no
+  // more than kReceiveBatch), without waiting. The count, or the reason the
+  // socket failed. Where each read is a system call of its own, asking for
+  // no more than are expected spares the one that finds the socket empty.
+  Result<std::size_t> receive(std::size_t port, std::span<Incoming> into);
 
  private:
   struct Impl;

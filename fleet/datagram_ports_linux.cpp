@@ -156,9 +156,10 @@ SendProgress DatagramPorts::send(std::size_t port, std::span<const Outgoing> dat
   return progress;
 }
 
-Result<std::size_t> DatagramPorts::receive(std::size_t port, std::span<Incoming, kReceiveBatch> into) {
+Result<std::size_t> DatagramPorts::receive(std::size_t port, std::span<Incoming> into) {
   Impl& m = *impl_;
-  for (std::size_t i = 0; i < kReceiveBatch; ++i) {
+  const std::size_t room = std::min(into.size(), kReceiveBatch);
+  for (std::size_t i = 0; i < room; ++i) {
     m.received_parts[i] = {m.buffers[i].data(), kLongestDatagram};
     m.received[i] = {};
     m.received[i].msg_hdr.msg_name = &m.senders[i];
@@ -170,7 +171,7 @@ Result<std::size_t> DatagramPorts::receive(std::size_t port, std::span<Incoming,
   }
   int n = -1;
   do {
-    n = recvmmsg(m.sockets.at(port), m.received.data(), kReceiveBatch, MSG_DONTWAIT, nullptr);
+    n = recvmmsg(m.sockets.at(port), m.received.data(), static_cast<unsigned>(room), MSG_DONTWAIT, nullptr);
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};

@@ -25,7 +25,11 @@ constexpr int kReceiveBufferBytes = 1 << 20;  // as on POSIX: room for a burst o
 // every socket signals one event when a datagram arrives (WSAEventSelect,
 // which also makes it non-blocking), and the wait is for that event or a
 // high-resolution waitable timer at the deadline, whichever comes first;
-// WSAPoll without a timeout then says which sockets have something.
+// WSAPoll without a timeout then says which sockets have something. Winsock
+// sets the event again after a read that leaves data behind, so the event
+// alone says whether anything is unread, and a wait with a timeout looks
+// with WSAPoll only after it (each call is a round trip to wineserver
+// under wine, some 40 us).
 struct DatagramPorts::Impl {
   bool started = false;
   std::string start_error;
@@ -128,11 +132,12 @@ SendProgress DatagramPorts::send(std::size_t port, std::span<const Outgoing> dat
   return progress;
 }
 
-Result<std::size_t> DatagramPorts::receive(std::size_t port, std::span<Incoming, kReceiveBatch> into) {
+Result<std::size_t> DatagramPorts::receive(std::size_t port, std::span<Incoming> into) {
   Impl& m = *impl_;
   const SOCKET s = m.sockets.at(port);
+  const std::size_t room = std::min(into.size(), kReceiveBatch);
   std::size_t count = 0;
-  for (std::size_t tries = 0; count < kReceiveBatch && tries < 2 * kReceiveBatch; ++tries) {
+  for (std::size_t tries = 0; count < room && tries < 2 * kReceiveBatch; ++tries) {
     sockaddr_in from{};
     int from_length = sizeof from;
     std::uint8_t* buffer = m.buffers[count].data();

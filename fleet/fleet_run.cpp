@@ -114,8 +114,14 @@ void FleetRun::record_upload(AuditLog& audit, std::size_t index, const UploadedF
 
 RunTally FleetRun::upload(const UploadWork& work, const UploadJudge& judge, std::function<bool()> end_transfers) {
   report_waiting();
-  const std::size_t at_once = static_cast<std::size_t>(std::max(1, options_.jobs));
-  const std::vector<std::optional<link::Ipv4>> addresses = resolve_hosts(target_hosts(targets_), at_once);
+  // The engine holds a socket per 32 units and a thread per 128, so a
+  // thousand units at once take a few dozen files; only the names looked up
+  // first, each lookup holding a socket for a moment, are kept within the
+  // open-files limit as the worker threads are.
+  const std::size_t at_once = std::max<std::size_t>(
+      1, std::min<std::size_t>(static_cast<std::size_t>(std::max(1, options_.jobs)), targets_.size()));
+  const std::vector<std::optional<link::Ipv4>> addresses =
+      resolve_hosts(target_hosts(targets_), units_at_once(at_once, {}));
   UploadEngineOptions engine_options;
   engine_options.max_at_once = at_once;
   engine_options.receive_timeout = std::chrono::milliseconds(options_.timeout_ms);

@@ -49,6 +49,8 @@ InventoryUnit inventory_unit(const net::Responder& found, const net::SettingsRea
   u.answer = net::from_latin1(std::string_view(found.payload.constData(), static_cast<std::size_t>(found.payload.size())));
   u.last_seen = seen;
   if (!read || read->silent) return u;
+  // A unit that fell silent in the middle of its read was last seen at its last reply.
+  if (read->last_reply.isValid()) u.last_seen = read->last_reply;
   u.read = true;
   u.settings = settings_json(read->settings, false);
   for (const link::Code c : read->missing) {

@@ -55,8 +55,8 @@ std::vector<const InventoryUnit*> matches(const Inventory& last, const std::vect
   return out;
 }
 
-// What this run did not bring of a unit is what was last known of it, marked
-// as not confirmed: a lossy read forgets nothing.
+}  // namespace
+
 void keep_last_known(InventoryUnit& now, const InventoryUnit& was) {
   if (now.mac.isEmpty() && !was.mac.isEmpty()) {
     now.mac = was.mac;
@@ -70,8 +70,6 @@ void keep_last_known(InventoryUnit& now, const InventoryUnit& was) {
   }
   now.read = now.read || was.read;
 }
-
-}  // namespace
 
 const char* change_name(UnitChange::Kind kind) {
   switch (kind) {

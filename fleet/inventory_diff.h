@@ -37,6 +37,12 @@ std::vector<UnitChange> compare_inventories(const Inventory& last, const std::ve
 Inventory merged_inventory(const Inventory& last, const std::vector<InventoryUnit>& now,
                            const std::function<bool(std::uint32_t)>& looked, const QDateTime& time);
 
+// What a read did not bring of a unit (now) is what was last known of it
+// (was), marked missing, so not confirmed: a lossy read forgets nothing.
+// merged_inventory does this for every unit a run found; the fleet window
+// for a row read again.
+void keep_last_known(InventoryUnit& now, const InventoryUnit& was);
+
 const char* change_name(UnitChange::Kind kind);
 
 }  // namespace veltra::fleet

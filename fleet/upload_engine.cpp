@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "fleet/datagram_ports.h"
 #include "fleet/deadline_queue.h"
 #include "link/core/codes.h"
+#include "link/net/answer_watch.h"
 #include "link/net/pause_clock.h"
 #include "link/net/precise_pause.h"
 #include "link/net/upload_session.h"
@@ -32,9 +37,6 @@ constexpr std::size_t kUnitsPerSocket = 32;
 constexpr int kBatchesPerTurn = 2;
 // When a socket's send queue is full for the moment, the rest go this much later.
 constexpr microseconds kSendAgainAfter{100};
-// The watch for the answer of a unit served alone; see watch_alone.
-constexpr microseconds kLongestWatch{250};
-constexpr microseconds kSlowLink{150};
 // Beside other units, the engine wakes at most this often: one wake-up then
 // serves every unit whose answer came or whose pause ended meanwhile, and a
 // wake-up is what costs (tens of microseconds of system time each on a
@@ -52,9 +54,24 @@ constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
 
 }  // namespace
 
+// What the engine's threads share: the runner's hooks, called one at a time
+// under `hooks`, and the counts that decide what starts and how a unit alone
+// is paced.
+struct UploadEngine::Shared {
+  explicit Shared(const UploadRun& r) : run(r) {}
+  const UploadRun& run;
+  std::mutex hooks;
+  std::condition_variable an_end;   // a unit ended, or the run starts no more
+  std::size_t running = 0;          // over every thread, under hooks
+  bool no_more = false;             // under hooks
+  std::atomic<std::uint64_t> ends{0};
+  std::atomic<std::size_t> running_now{0};  // read without the lock: is a unit alone?
+};
+
 class UploadEngine::Loop {
  public:
-  Loop(const UploadEngine& engine, const UploadRun& run) : engine_(engine), run_(run) {}
+  Loop(const UploadEngine& engine, Shared& shared, std::size_t share)
+      : engine_(engine), shared_(shared), run_(shared.run), share_(share) {}
 
   void serve() {
     const net::FineTimerScope fine_timer;  // the 1 ms pauses stay 1 ms on every platform
@@ -80,7 +97,7 @@ class UploadEngine::Loop {
     bool send_queued = false;
     Time sent_at{};
     Time last_event{};  // the latest moment the session was told of
-    microseconds typical_answer{100};
+    net::AnswerWatch watch;  // alone only: see watch_alone
   };
   struct Socket {
     std::vector<std::pair<std::uint32_t, std::size_t>> units;  // address and slot of each unit it serves now
@@ -88,18 +105,38 @@ class UploadEngine::Loop {
     std::vector<std::size_t> due;              // slots whose datagram is due
   };
 
+  // Told Later, a thread asks again once a unit has ended on any thread;
+  // one with no unit of its own sleeps until then. Later while no unit runs
+  // on any thread ends the run like NoMore.
   void admit_more() {
-    while (!no_more_ && !waiting_for_an_end_ && running_ < std::max<std::size_t>(1, engine_.options_.max_at_once)) {
+    while (!no_more_ && running_ < share_) {
+      if (waiting_for_an_end_ && running_ > 0 && shared_.ends.load() == ends_when_told_later_) return;
+      std::unique_lock lock(shared_.hooks);
+      if (waiting_for_an_end_ && running_ == 0)
+        shared_.an_end.wait(lock, [&] { return shared_.no_more || shared_.ends.load() != ends_when_told_later_; });
+      waiting_for_an_end_ = false;
+      if (shared_.no_more) {
+        no_more_ = true;
+        return;
+      }
       const Admission a = run_.admit ? run_.admit() : Admission::no_more();
       if (a.kind == Admission::Kind::Start) {
+        ++shared_.running;
+        ++shared_.running_now;
+        lock.unlock();
         start(a);
-      } else if (a.kind == Admission::Kind::Later && running_ > 0) {
+      } else if (a.kind == Admission::Kind::Later && shared_.running > 0) {
         waiting_for_an_end_ = true;
+        ends_when_told_later_ = shared_.ends.load();
       } else {
+        shared_.no_more = true;
         no_more_ = true;
+        shared_.an_end.notify_all();
       }
     }
   }
+
+  bool alone() const { return shared_.running_now.load(std::memory_order_relaxed) == 1; }
 
   void start(const Admission& a) {
     std::size_t slot = units_.size();
@@ -147,7 +184,15 @@ class UploadEngine::Loop {
   }
 
   void report(std::size_t id, int percent) {
-    if (run_.progress) run_.progress(id, percent);
+    if (!run_.progress) return;
+    const std::lock_guard lock(shared_.hooks);
+    run_.progress(id, percent);
+  }
+
+  bool stop_requested() {
+    if (!run_.stop_requested) return false;
+    const std::lock_guard lock(shared_.hooks);
+    return run_.stop_requested();
   }
 
   // After anything happened to a unit: its end, its bar, and what it waits for next.
@@ -162,7 +207,7 @@ class UploadEngine::Loop {
     }
     switch (s.phase()) {
       case Phase::SendBlock:
-        if (run_.stop_requested && run_.stop_requested()) return finish(slot, true);
+        if (stop_requested()) return finish(slot, true);
         [[fallthrough]];
       case Phase::SendIdentity:
       case Phase::SendAnnouncement:
@@ -197,8 +242,12 @@ class UploadEngine::Loop {
     u.session.reset();
     free_slots_.push_back(slot);
     --running_;
-    waiting_for_an_end_ = false;
+    --shared_.running_now;
     if (!stopped && reached_an_end) report(id, 100);
+    const std::lock_guard lock(shared_.hooks);
+    --shared_.running;
+    ++shared_.ends;
+    shared_.an_end.notify_all();
     if (run_.finished) run_.finished(id, end);
   }
 
@@ -255,22 +304,17 @@ class UploadEngine::Loop {
       due.insert(due.end(), batch_slots_.begin() + static_cast<std::ptrdiff_t>(rest), batch_slots_.end());
       if (progress.error.empty()) return false;
     }
-    if (running_ == 1 && alone_block_sent && progress.sent == 1) watch_alone(batch_slots_[0]);
+    if (alone() && alone_block_sent && progress.sent == 1) watch_alone(batch_slots_[0]);
     return true;
   }
 
-  // A unit served alone is paced as the blocking upload paces it: a thread
-  // blocked in a wait wakes tens of microseconds after the answer lands (far
-  // later on a busy machine, where it must win a core back), and on loopback
-  // or a LAN the answer comes sooner than that, so the socket is watched
-  // without sleeping for about twice the answers seen so far. Slow links,
-  // where that would only burn the CPU, skip it.
+  // A unit served alone is paced as the blocking upload paces it: the socket
+  // is watched without sleeping for the answer for a short while
+  // (net::AnswerWatch) before the engine waits.
   void watch_alone(std::size_t slot) {
-    const Unit& u = units_[slot];
-    if (u.typical_answer > kSlowLink) return;
-    const microseconds watch = std::min(kLongestWatch, 2 * u.typical_answer + microseconds(20));
-    const Time start = u.sent_at;
-    const std::size_t socket = u.socket;
+    const microseconds watch = units_[slot].watch.next();
+    const Time start = units_[slot].sent_at;
+    const std::size_t socket = units_[slot].socket;
     while (units_[slot].session && units_[slot].session->phase() == Phase::AwaitBlock &&
            Clock::now() - start < watch)
       read_socket(socket);
@@ -281,7 +325,7 @@ class UploadEngine::Loop {
     std::chrono::nanoseconds timeout = kIdleWait;
     if (!deadlines_.empty()) timeout = std::max(std::chrono::nanoseconds(0), deadlines_.earliest() - now);
     if (retry_sends_) timeout = std::min<std::chrono::nanoseconds>(timeout, kSendAgainAfter);
-    if (running_ > 1) {
+    if (!alone()) {
       const Time gap_end = last_wake_ + kWakeGap;
       const Time due = std::max(gap_end, now + timeout);
       if (answers_stamped_ && due <= now + kLongestBlindSleep) {
@@ -297,14 +341,20 @@ class UploadEngine::Loop {
     }
     // Alone, the pause ends as precisely as the blocking upload's: a sleep
     // to shortly before its end and a busy wait for the rest. What arrived
-    // meanwhile is read before the packet goes.
-    if (running_ == 1 && !deadlines_.empty() && timeout > std::chrono::nanoseconds(0)) {
+    // meanwhile is read before the packet goes, inside the pause, so that
+    // the look (a round trip to wineserver under wine) does not hold the
+    // packet back.
+    if (alone() && !deadlines_.empty() && timeout > std::chrono::nanoseconds(0)) {
       const Unit& u = units_[deadlines_.earliest_slot()];
       if (u.session->phase() == Phase::Pause) {
-        net::pause_at_least(timeout);
-        timeout = std::chrono::nanoseconds(0);
+        net::pause_at_least(timeout, [this] { look_and_read(std::chrono::nanoseconds(0)); });
+        return;
       }
     }
+    look_and_read(timeout);
+  }
+
+  void look_and_read(std::chrono::nanoseconds timeout) {
     std::string error;
     const bool waited = ports_.wait(timeout, ready_, error);
     last_wake_ = Clock::now();
@@ -323,9 +373,14 @@ class UploadEngine::Loop {
   }
 
   // Reads one batch from socket p and hands each datagram to its unit; false
-  // when nothing more waits there.
+  // when nothing more is expected there. A unit has one packet outstanding,
+  // so a batch asks for no more answers than the socket serves units: where
+  // each read is a system call, that spares the one that finds it empty (a
+  // late duplicate waits for the next look). Only a full batch is followed
+  // by another.
   bool read_socket(std::size_t p) {
-    const Result<std::size_t> n = ports_.receive(p, incoming_);
+    const std::size_t expected = std::clamp<std::size_t>(sockets_[p].units.size(), 1, DatagramPorts::kReceiveBatch);
+    const Result<std::size_t> n = ports_.receive(p, std::span(incoming_).first(expected));
     if (!n) {
       fail_socket(p, n.error());
       return false;
@@ -345,9 +400,10 @@ class UploadEngine::Loop {
     Unit& u = units_[slot];
     const Time at = d.arrived ? std::clamp(*d.arrived, u.last_event, now) : now;
     answers_stamped_ = d.arrived.has_value();
-    // The watch follows when answers are seen here, as the blocking upload's does.
+    // The watch follows when answers are seen here (where the system stamps
+    // them, when they arrived), as the blocking upload's does.
     if (u.session->phase() == Phase::AwaitBlock && !d.bytes.empty())
-      u.typical_answer += (std::chrono::duration_cast<microseconds>(now - u.sent_at) - u.typical_answer) / 8;
+      u.watch.answered(std::chrono::duration_cast<microseconds>(at - u.sent_at));
     u.last_event = at;
     u.session->received(d.bytes, at);
     settle(slot);
@@ -377,7 +433,9 @@ class UploadEngine::Loop {
   }
 
   const UploadEngine& engine_;
+  Shared& shared_;
   const UploadRun& run_;
+  const std::size_t share_;  // units this thread serves at once, at most
   DatagramPorts ports_;
   std::vector<Socket> sockets_;
   std::vector<Unit> units_;
@@ -386,6 +444,7 @@ class UploadEngine::Loop {
   std::size_t running_ = 0;
   bool no_more_ = false;
   bool waiting_for_an_end_ = false;
+  std::uint64_t ends_when_told_later_ = 0;
   bool retry_sends_ = false;
   Time last_wake_{};
   bool answers_stamped_ = false;  // the latest answer came with the system's arrival stamp
@@ -402,6 +461,25 @@ UploadEngine::UploadEngine(const link::UploadKind& kind, std::span<const std::ui
 
 UploadEngine::~UploadEngine() = default;
 
-void UploadEngine::run(const UploadRun& run) { Loop(*this, run).serve(); }
+std::size_t UploadEngine::threads() const {
+  const std::size_t at_once = std::max<std::size_t>(1, options_.max_at_once);
+  if (options_.threads > 0) return std::min(options_.threads, at_once);
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>((at_once + kUnitsPerThread - 1) / kUnitsPerThread, 1, cores);
+}
+
+// The calling thread serves the first share, one more thread each of the
+// others; the shares differ by one unit at most.
+void UploadEngine::run(const UploadRun& run) {
+  Shared shared(run);
+  const std::size_t n = threads();
+  const std::size_t at_once = std::max<std::size_t>(1, options_.max_at_once);
+  std::vector<std::unique_ptr<Loop>> loops;
+  for (std::size_t t = 0; t < n; ++t) loops.push_back(std::make_unique<Loop>(*this, shared, at_once / n + (t < at_once % n)));
+  std::vector<std::thread> others;
+  for (std::size_t t = 1; t < n; ++t) others.emplace_back([&loops, t] { loops[t]->serve(); });
+  loops[0]->serve();
+  for (std::thread& t : others) t.join();
+}
 
 }  // namespace veltra::fleet

@@ -12,6 +12,13 @@
 // which keeps it near the protocol's floor); beside others every wait
 // sleeps, at least 250 us between wake-ups, and each wake-up serves every
 // unit whose answer came or whose pause ended meanwhile.
+//
+// Up to 128 units are served from the calling thread; more at once are
+// shared out among as many threads as that takes (no more than the
+// machine's cores), each with sockets of its own: on loopback a block
+// costs the sender some 5 us (the receiver's half of the delivery runs in
+// the sending call), so a core keeps up with about 200 units at once and
+// well only with fewer.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +34,7 @@ namespace veltra::fleet {
 
 struct UploadEngineOptions {
   std::size_t max_at_once = 32;  // units served at once
+  std::size_t threads = 0;       // threads serving them; 0: one per 128 units at once
   std::chrono::milliseconds receive_timeout{300};
   net::UploadOptions upload;     // resends and the shortest wait before one
   std::uint32_t local_address = 0;  // IPv4 (host order) the sockets bind to; 0: any
@@ -60,10 +68,11 @@ struct UnitEnd {
   std::uint32_t address = 0;   // where it went, host order
 };
 
-// Every callback runs on the thread inside run().
+// The callbacks run on the threads inside run(), one at a time.
 struct UploadRun {
   // Asked whenever fewer than max_at_once units run, again after each
-  // unit's end. Later while no unit runs ends the run like NoMore.
+  // unit's end. Later while no unit runs ends the run like NoMore; once it
+  // said NoMore it is not asked again.
   std::function<Admission()> admit;
   // A unit's bar: 0 when it starts, each new value, 100 when it succeeded or
   // was refused or went silent (not after a stop or a socket failure).
@@ -86,8 +95,14 @@ class UploadEngine {
   // started has ended.
   void run(const UploadRun& run);
 
+  // How many threads run() serves the units from.
+  std::size_t threads() const;
+
+  static constexpr std::size_t kUnitsPerThread = 128;
+
  private:
   class Loop;
+  struct Shared;
   const link::UploadKind& kind_;
   std::span<const std::uint8_t> file_;
   UploadEngineOptions options_;

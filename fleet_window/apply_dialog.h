@@ -41,6 +41,9 @@ class ApplyDialog : public QDialog {
   ~ApplyDialog() override;
 
   ApplyInput input() const;
+  // The form as it was for that input: the same source, settings ticked and
+  // values typed, files named.
+  void setInput(const ApplyInput& input);
 
  private:
   void updateEnabled();

@@ -33,6 +33,8 @@ class UploadDialog : public QDialog {
   ~UploadDialog() override;
 
   UploadInput input() const;
+  // The form as it was for that input: the same kind and file.
+  void setInput(const UploadInput& input);
 
  private:
   void choose();

@@ -23,10 +23,14 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   veltra::sim::prepare_stop_wait();
 
   QCoreApplication app(argc, argv);
-  // One unit per consecutive address, each on a socket of its own, all
-  // served from one thread.
+  // One unit per consecutive address, each on a socket of its own, served
+  // by a thread per 64 units. Nothing outside this process can read a
+  // unit's history of datagrams, so none is kept.
   std::vector<veltra::sim::SimConfig> configs;
-  for (int i = 0; i < parsed->config.units; ++i) configs.push_back(veltra::sim::unit_config(parsed->config, i));
+  for (int i = 0; i < parsed->config.units; ++i) {
+    configs.push_back(veltra::sim::unit_config(parsed->config, i));
+    configs.back().datagrams_kept = {0, 0};
+  }
   veltra::sim::UnitGroup units(configs);
   if (const auto started = units.start(); !started) {
     const veltra::sim::GroupStartFailure& failed = started.error();

@@ -21,11 +21,13 @@ class RecentHistory {
 
   // Drops the oldest entries until both limits hold again. The newest entry
   // is always kept, even one larger than the byte budget on its own, so the
-  // last upload can be looked at whatever its size.
+  // last upload can be looked at whatever its size; only a history of no
+  // entries at all keeps none (and callers can skip making them).
   void push_back(T entry) {
+    ++added_;
+    if (!keeps_any()) return;
     bytes_ += entry.bytes.size();
     entries_.push_back(std::move(entry));
-    ++added_;
     while (entries_.size() > 1 && (entries_.size() > limits_.entries || bytes_ > limits_.bytes)) {
       bytes_ -= entries_.front().bytes.size();
       entries_.pop_front();
@@ -36,6 +38,8 @@ class RecentHistory {
     entries_.clear();
     bytes_ = 0;
   }
+
+  bool keeps_any() const { return limits_.entries > 0; }
 
   // Entries ever added, kept or not.
   std::uint64_t added() const { return added_; }

@@ -1,11 +1,9 @@
 #include "sim/sim_unit.h"
 
 #include <QHostAddress>
-#include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QUdpSocket>
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +14,7 @@
 
 #include "sim/fault_injection.h"
 #include "sim/sim_log.h"
-#include "sim/socket_wait.h"
+#include "sim/unit_sockets.h"
 
 namespace veltra::sim {
 namespace {
@@ -25,13 +23,30 @@ using Clock = std::chrono::steady_clock;
 
 // How long one wait may last, so stop() is noticed promptly.
 constexpr int kTickMs = 20;
+// Units one serving thread takes at most. A datagram costs a thread some
+// 9 us on loopback (its reply's delivery included), so a thread keeps up
+// with about a hundred units uploading at once (a block each per
+// millisecond or so), and well only with fewer; idle threads cost nothing.
+constexpr std::size_t kUnitsPerThread = 64;
 
+// A reply the protocol made and the faults let through, and where it goes.
+struct Reply {
+  link::Bytes bytes;
+  PeerAddress to;
+  int delay_ms = 0;
+};
+
+// A reply held back by a delay fault, until it falls due.
 struct TimedReply {
   Clock::time_point due;
-  QByteArray bytes;
-  QHostAddress to;
-  quint16 port;
+  std::uint64_t order;  // equal times keep arrival order
+  std::size_t unit;     // its position in the serving thread
+  link::Bytes bytes;
+  PeerAddress to;
 };
+
+// A min-heap on (due, order) through std::push_heap and std::pop_heap.
+bool later(const TimedReply& a, const TimedReply& b) { return a.due != b.due ? a.due > b.due : a.order > b.order; }
 
 std::string sender_text(const QHostAddress& address) {
   bool mapped = false;
@@ -76,10 +91,8 @@ struct SimUnit::State {
 
   // Serving thread only.
   Result<void> bind();  // refused with the reason
-  void take_datagrams();
-  void process(const QNetworkDatagram& datagram);
-  void send_due(Clock::time_point now);
-  std::optional<Clock::time_point> next_due() const;
+  // One datagram from `from`; the replies it draws go to `replies`.
+  void process(std::span<const std::uint8_t> bytes, const PeerAddress& from, std::vector<Reply>& replies);
   void close();
 
   const SimConfig config;
@@ -92,11 +105,11 @@ struct SimUnit::State {
   // Serving thread only.
   std::unique_ptr<QUdpSocket> socket;
   SimLog log;
-  std::vector<TimedReply> pending;
 };
 
 // Serves its units until stopped: one wait over all their sockets, then
-// whatever arrived on each, then the timed replies that fell due.
+// what arrived on each, a batch at a time, its replies sent in one go, then
+// the timed replies that fell due.
 class ServingThread {
  public:
   explicit ServingThread(std::vector<SimUnit::State*> units) : units_(std::move(units)) {}
@@ -110,11 +123,20 @@ class ServingThread {
 
  private:
   void serve(std::promise<std::optional<GroupStartFailure>> bound);
+  void serve_socket(std::size_t i, UnitSockets& sockets);
+  void send_due(Clock::time_point now, UnitSockets& sockets);
+  void send(std::size_t i, std::span<const OutDatagram> out, UnitSockets& sockets);
   int wait_ms(Clock::time_point now) const;
 
   std::vector<SimUnit::State*> units_;
   std::thread worker_;
   std::atomic<bool> stopping_{false};
+
+  // Serving thread only.
+  std::vector<TimedReply> timed_;  // a heap, see later()
+  std::uint64_t next_order_ = 0;
+  std::vector<Reply> replies_;
+  std::vector<OutDatagram> out_;
 };
 
 Result<void> SimUnit::State::bind() {
@@ -141,29 +163,10 @@ Result<void> SimUnit::State::bind() {
   return {};
 }
 
-// One datagram each time the wait says the socket has one: the wait reports
-// it again while more are queued, so a flood on one unit cannot starve the
-// others, the timed replies or stop(). Read with a size given and without
-// asking first whether one is there, it costs one system call, where asking
-// and sizing cost three more.
-void SimUnit::State::take_datagrams() {
-  // Only the bytes the read fills are looked at: zeroing 64 KiB for every
-  // datagram would cost more than the read.
-  std::array<char, 65536> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-  QHostAddress from;
-  quint16 port = 0;
-  const qint64 n = socket->readDatagram(buffer.data(), static_cast<qint64>(buffer.size()), &from, &port);
-  if (n < 0) return;
-  QNetworkDatagram datagram(QByteArray(buffer.data(), static_cast<qsizetype>(n)));
-  datagram.setSender(from, port);
-  process(datagram);
-}
-
 void SimUnit::State::close() {
   if (!socket) return;
   log.line("stopped");
   socket.reset();
-  pending.clear();
 }
 
 Result<void, GroupStartFailure> ServingThread::start() {
@@ -187,19 +190,14 @@ void ServingThread::stop() {
 // Until the next timed reply falls due, but never longer than a tick, so
 // that stop() is noticed promptly.
 int ServingThread::wait_ms(Clock::time_point now) const {
-  int wait = kTickMs;
-  for (const SimUnit::State* unit : units_) {
-    if (const auto due = unit->next_due()) {
-      const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(*due - now).count();
-      wait = std::clamp(static_cast<int>(until), 0, wait);
-    }
-  }
-  return wait;
+  if (timed_.empty()) return kTickMs;
+  const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(timed_.front().due - now).count();
+  return std::clamp(static_cast<int>(until), 0, kTickMs);
 }
 
 void ServingThread::serve(std::promise<std::optional<GroupStartFailure>> bound) {
   // The sockets are made here, in the thread that uses them.
-  std::vector<qintptr> sockets;
+  std::vector<qintptr> descriptors;
   for (std::size_t i = 0; i < units_.size(); ++i) {
     const Result<void> bound_here = units_[i]->bind();
     if (!bound_here) {
@@ -207,27 +205,66 @@ void ServingThread::serve(std::promise<std::optional<GroupStartFailure>> bound) 
       bound.set_value(GroupStartFailure{i, bound_here.error()});
       return;
     }
-    sockets.push_back(units_[i]->socket->socketDescriptor());
+    descriptors.push_back(units_[i]->socket->socketDescriptor());
   }
   bound.set_value(std::nullopt);
 
-  SocketWait readable(sockets);
+  UnitSockets sockets(descriptors);
   std::vector<std::size_t> ready;
   while (!stopping_.load()) {
     const int wait = wait_ms(Clock::now());
-    if (!readable.wait(wait, ready)) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-    for (const std::size_t i : ready) units_[i]->take_datagrams();
-    const auto now = Clock::now();
-    for (SimUnit::State* unit : units_) unit->send_due(now);
+    if (!sockets.wait(wait, ready)) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    send_due(Clock::now(), sockets);
+    for (const std::size_t i : ready) serve_socket(i, sockets);
   }
   for (SimUnit::State* unit : units_) unit->close();
+  timed_.clear();
 }
 
-void SimUnit::State::process(const QNetworkDatagram& datagram) {
-  const QByteArray raw = datagram.data();
-  const link::Bytes bytes(raw.begin(), raw.end());
-  const std::string from = sender_text(datagram.senderAddress());
-  const auto port = static_cast<std::uint16_t>(datagram.senderPort());
+// A socket's batch: each datagram handled in turn, the replies due now sent
+// together, the delayed ones kept until they fall due.
+void ServingThread::serve_socket(std::size_t i, UnitSockets& sockets) {
+  const std::span<const InDatagram> batch = sockets.receive(i);
+  if (batch.empty()) return;
+  replies_.clear();
+  for (const InDatagram& d : batch) units_[i]->process(d.bytes, d.from, replies_);
+  const auto now = Clock::now();
+  out_.clear();
+  for (Reply& r : replies_) {
+    if (r.delay_ms <= 0) {
+      out_.push_back({r.bytes, r.to});
+    } else {
+      timed_.push_back({now + std::chrono::milliseconds(r.delay_ms), next_order_++, i, std::move(r.bytes), r.to});
+      std::push_heap(timed_.begin(), timed_.end(), later);
+    }
+  }
+  send(i, out_, sockets);
+}
+
+// Replies leave in the order they fell due; equal times keep arrival order.
+void ServingThread::send_due(Clock::time_point now, UnitSockets& sockets) {
+  while (!timed_.empty() && timed_.front().due <= now) {
+    std::pop_heap(timed_.begin(), timed_.end(), later);
+    const TimedReply r = std::move(timed_.back());
+    timed_.pop_back();
+    const OutDatagram out{r.bytes, r.to};
+    send(r.unit, std::span(&out, 1), sockets);
+  }
+}
+
+void ServingThread::send(std::size_t i, std::span<const OutDatagram> out, UnitSockets& sockets) {
+  if (out.empty()) return;
+  SimLog& log = units_[i]->log;
+  sockets.send(i, out, [&](std::size_t k, const std::string& why) {
+    log.line("reply to " + sender_text(out[k].to.address()) + ":" + std::to_string(out[k].to.port()) +
+             " not sent: " + why);
+  });
+}
+
+void SimUnit::State::process(std::span<const std::uint8_t> bytes, const PeerAddress& from, std::vector<Reply>& replies) {
+  // The sender as text only for those who read it: the log and the history.
+  const bool recorded = received.keeps_any();
+  const auto from_text = [&] { return sender_text(from.address()) + ":" + std::to_string(from.port()); };
 
   FaultPlan plan;
   std::string note;
@@ -235,51 +272,24 @@ void SimUnit::State::process(const QNetworkDatagram& datagram) {
   {
     std::lock_guard lock(mutex);
     if (injector.lose_incoming()) {
-      log.line(from + ":" + std::to_string(port) + " length " + std::to_string(bytes.size()) +
-               " fault: lost on the way in");
+      if (log.enabled()) log.line(from_text() + " length " + std::to_string(bytes.size()) + " fault: lost on the way in");
       return;
     }
-    received.push_back({bytes, from, port, Clock::now()});
+    if (recorded) received.push_back({link::Bytes(bytes.begin(), bytes.end()), sender_text(from.address()), from.port(), Clock::now()});
     const std::uint64_t files_before = protocol.files().added();
-    auto replies = protocol.handle(bytes);
-    note = protocol.last_note().text;
-    plan = injector.apply(bytes, protocol.last_note(), std::move(replies));
+    auto made = protocol.handle(bytes);
+    if (log.enabled()) note = protocol.last_note().text;
+    plan = injector.apply(bytes, protocol.last_note(), std::move(made));
     if (protocol.files().added() > files_before && !config.save_dir.empty()) finished = protocol.files().back();
   }
 
-  if (log.enabled()) log.line(from + ":" + std::to_string(port) + " length " + std::to_string(bytes.size()) + " " + note);
+  if (log.enabled()) log.line(from_text() + " length " + std::to_string(bytes.size()) + " " + note);
   for (const auto& text : plan.applied) log.line(text);
   if (finished) {
     const std::string path = save_file(config.save_dir, *finished);
     log.line(path.empty() ? "could not save the upload in " + config.save_dir : "upload saved as " + path);
   }
-
-  const auto now = Clock::now();
-  for (auto& r : plan.replies) {
-    pending.push_back({now + std::chrono::milliseconds(r.delay_ms),
-                       QByteArray(reinterpret_cast<const char*>(r.bytes.data()), static_cast<qsizetype>(r.bytes.size())),
-                       datagram.senderAddress(), port});
-  }
-  send_due(now);
-}
-
-std::optional<Clock::time_point> SimUnit::State::next_due() const {
-  if (pending.empty()) return std::nullopt;
-  return std::min_element(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.due < b.due; })
-      ->due;
-}
-
-void SimUnit::State::send_due(Clock::time_point now) {
-  if (pending.empty()) return;
-  // Replies leave in the order they fell due; equal times keep arrival order.
-  std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.due < b.due; });
-  auto it = pending.begin();
-  for (; it != pending.end() && it->due <= now; ++it) {
-    if (socket->writeDatagram(it->bytes, it->to, it->port) < 0)
-      log.line("reply to " + sender_text(it->to) + ":" + std::to_string(it->port) +
-               " not sent: " + socket->errorString().toStdString());
-  }
-  pending.erase(pending.begin(), it);
+  for (auto& r : plan.replies) replies.push_back({std::move(r.bytes), from, r.delay_ms});
 }
 
 SimUnit::SimUnit(SimConfig config) : state_(std::make_unique<State>(std::move(config))) {}
@@ -298,19 +308,36 @@ void SimUnit::stop() {
 }
 
 UnitGroup::UnitGroup(const std::vector<SimConfig>& configs) {
-  std::vector<SimUnit::State*> states;
-  for (const SimConfig& config : configs) {
-    units_.push_back(std::make_unique<SimUnit>(config));
-    states.push_back(units_.back()->state_.get());
+  for (const SimConfig& config : configs) units_.push_back(std::make_unique<SimUnit>(config));
+  const std::size_t threads = std::clamp<std::size_t>((units_.size() + kUnitsPerThread - 1) / kUnitsPerThread, 1,
+                                                      std::max(1u, std::thread::hardware_concurrency()));
+  // Consecutive units to each thread, as evenly as they divide.
+  for (std::size_t t = 0, first = 0; t < threads && first < units_.size(); ++t) {
+    const std::size_t count = (units_.size() - first) / (threads - t);
+    std::vector<SimUnit::State*> states;
+    for (std::size_t i = first; i < first + count; ++i) states.push_back(units_[i]->state_.get());
+    serving_.push_back({first, std::make_unique<ServingThread>(std::move(states))});
+    first += count;
   }
-  serving_ = std::make_unique<ServingThread>(std::move(states));
 }
 
 UnitGroup::~UnitGroup() { stop(); }
 
-Result<void, GroupStartFailure> UnitGroup::start() { return serving_->start(); }
+Result<void, GroupStartFailure> UnitGroup::start() {
+  for (std::size_t t = 0; t < serving_.size(); ++t) {
+    auto started = serving_[t].second->start();
+    if (started) continue;
+    for (std::size_t s = 0; s < t; ++s) serving_[s].second->stop();
+    GroupStartFailure failure = std::move(started.error());
+    failure.unit += serving_[t].first;
+    return fail(std::move(failure));
+  }
+  return {};
+}
 
-void UnitGroup::stop() { serving_->stop(); }
+void UnitGroup::stop() {
+  for (auto& [first, thread] : serving_) thread->stop();
+}
 
 std::uint16_t SimUnit::port() const {
   std::lock_guard lock(state_->mutex);

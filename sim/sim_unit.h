@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/core/bytes.h"
@@ -64,9 +65,10 @@ struct GroupStartFailure {
   std::string text;
 };
 
-// Units served by one thread that waits on all their sockets at once: many
-// busy units cost one wake-up for every datagram that arrived meanwhile
-// instead of a thread switch each, and idle ones cost nothing.
+// Units served together: each thread of the group serves up to 64 of them
+// and waits on all their sockets at once, so many busy units cost one
+// wake-up for every datagram that arrived meanwhile instead of a thread
+// switch each, and idle ones cost nothing.
 class UnitGroup {
  public:
   explicit UnitGroup(const std::vector<SimConfig>& configs);
@@ -84,7 +86,7 @@ class UnitGroup {
 
  private:
   std::vector<std::unique_ptr<SimUnit>> units_;
-  std::unique_ptr<ServingThread> serving_;
+  std::vector<std::pair<std::size_t, std::unique_ptr<ServingThread>>> serving_;  // each with its first unit
 };
 
 }  // namespace veltra::sim

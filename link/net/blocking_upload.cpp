@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "link/core/codes.h"
+#include "link/net/answer_watch.h"
 #include "link/net/precise_pause.h"
 
 namespace veltra::net {
@@ -16,10 +17,6 @@ using std::chrono::microseconds;
 
 // Bounds the datagrams read at once, so a flood cannot hold a block back.
 constexpr int kMaxWaitingDatagrams = 64;
-
-// The short watch of the socket before the blocking wait (see wait_for_answer).
-constexpr microseconds kLongestWatch{250};
-constexpr microseconds kSlowLink{150};
 
 int whole_ms(Clock::duration d) {
   const auto us = std::chrono::duration_cast<microseconds>(d).count();
@@ -81,33 +78,32 @@ class BlockingUpload {
   }
 
   // The window handles its messages first; then the pause, and what arrived
-  // meanwhile goes to the session before the packet is due.
+  // during it goes to the session before the packet is due. The socket is
+  // read near the pause's end, inside it, so that the read (a round trip to
+  // wineserver under wine) does not hold the packet back.
   void pause() {
     if (kind_.pump_before_each_block && hooks_.pump) {
       hooks_.pump();
       session_.restart_pause(Clock::now());
     }
-    pause_at_least(session_.deadline() - Clock::now());
+    pause_at_least(session_.deadline() - Clock::now(), [this] { take_waiting(); });
+    session_.deadline_reached(Clock::now());
+  }
+
+  void take_waiting() {
     for (int i = 0; i < kMaxWaitingDatagrams && session_.phase() == UploadSession::Phase::Pause; ++i) {
       std::optional<Datagram> d = client_.receive_one(0);
       if (!d) break;
       if (from_unit(*d)) session_.received(bytes_of(d->bytes), Clock::now());
     }
-    session_.deadline_reached(Clock::now());
   }
 
   // Waits for the answer to a block packet as for any answer, but first
-  // watches the socket without sleeping for a short while. A thread blocked
-  // in poll wakes tens of microseconds after the datagram lands; on loopback
-  // or a LAN the answer comes sooner than that, so a short watch saves most
-  // of a round trip per block. The watch lasts about twice the answers seen
-  // so far in this upload and is skipped for slow links, where it would only
-  // burn the CPU, and while other uploads share the cores.
+  // watches the socket without sleeping for a short while (AnswerWatch),
+  // except while other uploads share the cores.
   void wait_for_answer() {
     const auto start = Clock::now();
-    const microseconds watch = typical_answer_ > kSlowLink || !pacing_alone()
-                                   ? microseconds(0)
-                                   : std::min(kLongestWatch, 2 * typical_answer_ + microseconds(20));
+    const microseconds watch = pacing_alone() ? watch_.next() : microseconds(0);
     while (session_.phase() == UploadSession::Phase::AwaitBlock && Clock::now() - start < watch) {
       std::optional<Datagram> d = client_.receive_one(0);
       if (d && from_unit(*d)) deliver(*d, start);
@@ -124,8 +120,7 @@ class BlockingUpload {
 
   void deliver(const Datagram& d, Clock::time_point wait_start) {
     const auto now = Clock::now();
-    if (!d.bytes.isEmpty())
-      typical_answer_ += (std::chrono::duration_cast<microseconds>(now - wait_start) - typical_answer_) / 8;
+    if (!d.bytes.isEmpty()) watch_.answered(std::chrono::duration_cast<microseconds>(now - wait_start));
     session_.received(bytes_of(d.bytes), now);
   }
 
@@ -153,7 +148,7 @@ class BlockingUpload {
   const link::UploadKind& kind_;
   const UploadHooks& hooks_;
   UploadSession& session_;
-  microseconds typical_answer_{100};
+  AnswerWatch watch_;
 };
 
 }  // namespace

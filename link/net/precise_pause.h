@@ -5,11 +5,17 @@
 // of blocks; this one sleeps to shortly before the deadline and waits out the
 // rest, learning per thread how early to wake.
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace veltra::net {
 
-void pause_at_least(std::chrono::nanoseconds duration);
+// `meanwhile`, when given, runs once shortly before the end (alone, after the
+// sleep and before the last stretch is waited out; beside other uploads,
+// after the sleep): what a driver has to do before the packet leaves (look
+// at the socket) then costs the pause's idle time instead of adding to it.
+// Its time counts in the learnt lead, so the pause still ends on time.
+void pause_at_least(std::chrono::nanoseconds duration, const std::function<void()>& meanwhile = {});
 
 // Held by each upload for its whole run. The busy wait at the end of a pause
 // keeps one upload's blocks on time but holds a core; while several uploads
@@ -26,9 +32,10 @@ class SharedPacing {
 // True while at most one upload of this process runs.
 bool pacing_alone();
 
-// Where the platform's only fine timer is a system-wide setting (Windows
-// without high-resolution waitable timers), holds it while alive: an upload
-// keeps one for its whole run. Elsewhere it does nothing.
+// Where a fine sleep needs the system timer's resolution raised (Windows:
+// timeBeginPeriod(1), for whichever of its sleeps wakes closer to the
+// deadline), holds it while alive: an upload keeps one for its whole run.
+// Elsewhere it does nothing.
 class FineTimerScope {
  public:
   FineTimerScope();
@@ -40,8 +47,10 @@ class FineTimerScope {
   bool held_;
 };
 
-// What the pause sleeps on here. error is empty when every platform call
-// needed for it succeeded; otherwise it names the call and the system's text.
+// What the pause sleeps on here, on this thread (where the platform offers
+// more than one way, the one its sleeps so far chose). error is empty when
+// every platform call needed for it succeeded; otherwise it names the call
+// and the system's text.
 struct PauseTimer {
   std::string name;
   std::string error;

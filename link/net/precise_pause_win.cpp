@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 #include "link/net/pause_clock.h"
 #include "link/net/precise_pause.h"
@@ -26,39 +27,83 @@ LONGLONG counter_frequency() {
   return frequency;
 }
 
-// One waitable timer per thread. Windows 10 1803 and later offer a
-// high-resolution one that wakes within a fraction of a millisecond whatever
-// the system timer resolution; older systems get an ordinary one, which is
-// only as fine as timeBeginPeriod makes it.
-struct ThreadTimer {
-  HANDLE handle = nullptr;
-  bool high_resolution = false;
-  std::string error;
+// ntdll's sleep in 100 ns units, which Sleep and SleepEx round to whole
+// milliseconds.
+using DelayExecution = LONG(WINAPI*)(BOOLEAN alertable, PLARGE_INTEGER interval);
 
-  ThreadTimer() {
-    handle = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-    if (handle) {
-      high_resolution = true;
-      return;
-    }
-    error = "CreateWaitableTimerExW(CREATE_WAITABLE_TIMER_HIGH_RESOLUTION): " + last_system_error_text();
-    handle = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-    if (!handle) error += "; CreateWaitableTimerExW: " + last_system_error_text();
-  }
-  ~ThreadTimer() {
-    if (handle) CloseHandle(handle);
-  }
-  ThreadTimer(const ThreadTimer&) = delete;
-  ThreadTimer& operator=(const ThreadTimer&) = delete;
-};
-
-ThreadTimer& thread_timer() {
-  thread_local ThreadTimer timer;
-  return timer;
+DelayExecution delay_execution() {
+  static const DelayExecution delay = [] {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll ? reinterpret_cast<DelayExecution>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDelayExecution")))
+                 : nullptr;
+  }();
+  return delay;
 }
 
-// Uploads holding the system timer at 1 ms (fallback only).
+// Two ways to sleep to a moment between the system timer's ticks, and each
+// thread keeps the one that wakes closer to it. On Windows 10 1803 and later
+// a high-resolution waitable timer wakes within a fraction of a millisecond
+// whatever the timer resolution, while NtDelayExecution ends on the system
+// timer's ticks (1 ms at timeBeginPeriod(1)); older systems get an ordinary
+// waitable timer, as coarse as that. Under wine it is the other way round:
+// wineserver keeps a waitable timer's expiry in whole milliseconds, so a
+// sleep of 0.7 ms wakes after 1.1, while NtDelayExecution is the host's own
+// sleep and wakes tens of microseconds late. Rather than guess which system
+// it runs on, the pause measures how late each wakes.
+enum Way { kTimer = 0, kDelay = 1 };
+constexpr ns kUnknown = -1;
+// A way that wakes later than this is worth trying the other one against:
+// the pause busy-waits at most 300 us of its end.
+constexpr ns kFineEnough = 150'000;
+// A single wake-up far later (a descheduled thread) weighs no more than this.
+constexpr ns kLongestLateness = 2'000'000;
+
+struct ThreadSleep {
+  HANDLE timer = nullptr;
+  bool high_resolution = false;
+  std::string error;
+  ns late[2] = {kUnknown, kUnknown};  // smoothed, per way
+
+  ThreadSleep() {
+    timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    if (timer) {
+      high_resolution = true;
+    } else {
+      error = "CreateWaitableTimerExW(CREATE_WAITABLE_TIMER_HIGH_RESOLUTION): " + last_system_error_text();
+      timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+      if (!timer) error += "; CreateWaitableTimerExW: " + last_system_error_text();
+    }
+    if (!delay_execution()) error += std::string(error.empty() ? "" : "; ") + "NtDelayExecution not found in ntdll";
+  }
+  ~ThreadSleep() {
+    if (timer) CloseHandle(timer);
+  }
+  ThreadSleep(const ThreadSleep&) = delete;
+  ThreadSleep& operator=(const ThreadSleep&) = delete;
+
+  Way way() const {
+    if (!delay_execution()) return kTimer;
+    if (!timer) return kDelay;
+    if (late[kTimer] == kUnknown) return kTimer;
+    if (late[kDelay] == kUnknown) return late[kTimer] > kFineEnough ? kDelay : kTimer;
+    return late[kDelay] < late[kTimer] ? kDelay : kTimer;
+  }
+
+  void learn(Way w, ns lateness) {
+    lateness = std::clamp<ns>(lateness, 0, kLongestLateness);
+    late[w] = late[w] == kUnknown ? lateness : late[w] + (lateness - late[w]) / 8;
+  }
+};
+
+ThreadSleep& thread_sleep() {
+  thread_local ThreadSleep sleep;
+  return sleep;
+}
+
+// Uploads holding the system timer at 1 ms.
 std::atomic<int> fine_scopes{0};
+
+std::string microseconds_text(ns t) { return std::to_string((t + 500) / 1000) + " us"; }
 
 }  // namespace
 
@@ -76,23 +121,32 @@ ns now_ns() {
 void sleep_until_ns(ns when) {
   const ns left = when - now_ns();
   if (left <= 0) return;
-  ThreadTimer& timer = thread_timer();
-  if (timer.handle) {
-    LARGE_INTEGER due{};
-    due.QuadPart = -std::max<ns>(1, left / 100);  // relative, in 100 ns units
-    if (SetWaitableTimer(timer.handle, &due, 0, nullptr, nullptr, FALSE) &&
-        WaitForSingleObject(timer.handle, INFINITE) == WAIT_OBJECT_0)
-      return;
+  ThreadSleep& sleep = thread_sleep();
+  LARGE_INTEGER due{};
+  due.QuadPart = -std::max<ns>(1, left / 100);  // relative, in 100 ns units
+  const Way way = sleep.way();
+  bool slept = false;
+  if (way == kDelay) {
+    slept = delay_execution()(FALSE, &due) >= 0;
+  } else if (sleep.timer) {
+    slept = SetWaitableTimer(sleep.timer, &due, 0, nullptr, nullptr, FALSE) &&
+            WaitForSingleObject(sleep.timer, INFINITE) == WAIT_OBJECT_0;
   }
-  Sleep(static_cast<DWORD>(left / 1'000'000));
+  if (!slept) {
+    Sleep(static_cast<DWORD>(left / 1'000'000));
+    return;
+  }
+  sleep.learn(way, now_ns() - when);
 }
 
 void relax() { YieldProcessor(); }
 
-// Without a high-resolution timer a sleep is only as fine as the system timer;
-// outside an upload's FineTimerScope it is made fine for this sleep alone.
+// Outside an upload's FineTimerScope a sleep that is not the high-resolution
+// timer's is made as fine as the system timer allows for its own time.
 SleepPrecision::SleepPrecision() : saved_(0) {
-  if (!thread_timer().high_resolution && fine_scopes.load() == 0 && timeBeginPeriod(1) == TIMERR_NOERROR) saved_ = 1;
+  const ThreadSleep& sleep = thread_sleep();
+  const bool needs_ticks = !(sleep.high_resolution && sleep.way() == kTimer);
+  if (needs_ticks && fine_scopes.load() == 0 && timeBeginPeriod(1) == TIMERR_NOERROR) saved_ = 1;
 }
 
 SleepPrecision::~SleepPrecision() {
@@ -101,9 +155,11 @@ SleepPrecision::~SleepPrecision() {
 
 }  // namespace pause_clock
 
-FineTimerScope::FineTimerScope() : held_(false) {
-  if (thread_timer().high_resolution) return;
-  held_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+// Held whichever way the pause sleeps: NtDelayExecution and an ordinary
+// waitable timer are only as fine as the system timer, and trying one of
+// them costs at most a 1 ms tick instead of 15.6 ms. Since Windows 10 2004
+// the finer resolution applies to this process alone.
+FineTimerScope::FineTimerScope() : held_(timeBeginPeriod(1) == TIMERR_NOERROR) {
   if (held_) ++fine_scopes;
 }
 
@@ -114,10 +170,19 @@ FineTimerScope::~FineTimerScope() {
 }
 
 PauseTimer pause_timer() {
-  const ThreadTimer& timer = thread_timer();
-  if (timer.high_resolution) return {"high-resolution waitable timer, finished on QueryPerformanceCounter", {}};
-  if (timer.handle) return {"waitable timer at timeBeginPeriod(1), finished on QueryPerformanceCounter", timer.error};
-  return {"Sleep at timeBeginPeriod(1), finished on QueryPerformanceCounter", timer.error};
+  const ThreadSleep& sleep = thread_sleep();
+  const std::string timer = sleep.high_resolution ? "high-resolution waitable timer"
+                            : sleep.timer         ? "waitable timer at timeBeginPeriod(1)"
+                                                  : "Sleep at timeBeginPeriod(1)";
+  const auto measured = [&](Way w) {
+    return sleep.late[w] == kUnknown ? std::string() : " (wakes " + microseconds_text(sleep.late[w]) + " late)";
+  };
+  const bool delay = sleep.way() == kDelay;
+  std::string name = (delay ? "NtDelayExecution at timeBeginPeriod(1)" + measured(kDelay) : timer + measured(kTimer));
+  const Way other = delay ? kTimer : kDelay;
+  if (sleep.late[other] != kUnknown)
+    name += ", not the " + (delay ? timer : std::string("NtDelayExecution")) + measured(other);
+  return {name + ", finished on QueryPerformanceCounter", sleep.error};
 }
 
 }  // namespace veltra::net

@@ -23,6 +23,7 @@ SettingsRead read_settings(UdpClient& client, const QString& target, int attempt
       const auto reply = send_request(client, {}, link::read_code(wanted), link::kUnitPort, target);
       if (!reply) continue;
       any_reply = true;
+      out.last_reply = QDateTime::currentDateTimeUtc();
       const link::Bytes bytes = to_bytes(reply->bytes);
       // The reply names its setting by its own code: a late one fills that
       // setting, not the one asked for now.

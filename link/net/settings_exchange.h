@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing the settings of one unit over a UdpClient the caller
 // owns. Nothing here knows of windows, so a worker thread per unit can use it.
+#include <QDateTime>
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -21,6 +22,7 @@ struct SettingsRead {
   link::UnitSettings settings;
   std::vector<link::Code> missing;  // settings whose read got no reply, in load order
   bool silent = false;              // not one reply came
+  QDateTime last_reply;             // UTC, when the latest reply came; invalid when none did
   bool complete() const { return missing.empty(); }
 };
 

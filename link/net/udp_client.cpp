@@ -2,10 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QHostInfo>
-#include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
+#include "link/net/datagram_read.h"
 #include "link/net/socket_option.h"
 
 namespace veltra::net {
@@ -84,12 +84,15 @@ std::optional<Datagram> UdpClient::receive_one(int timeout_ms) {
   ensure_socket();
   QElapsedTimer clock;
   clock.start();
+  buffer_.resize(kReceiveBufferSize);
   for (;;) {
-    if (socket_->hasPendingDatagrams()) {
-      QNetworkDatagram d = socket_->receiveDatagram(kReceiveBufferSize);
-      // A datagram with no payload is still valid; an invalid one is an error.
-      if (!d.isValid()) throw SocketError(socket_->errorString().toStdString());
-      return Datagram{d.data(), d.senderAddress(), static_cast<quint16>(d.senderPort())};
+    // Read straight from the descriptor first: one system call per look.
+    const Result<std::optional<TakenDatagram>> taken = take_datagram(socket_->socketDescriptor(), buffer_);
+    if (!taken) throw SocketError(taken.error());
+    if (*taken) {
+      // A datagram with no payload is still a datagram.
+      const TakenDatagram& d = **taken;
+      return Datagram{QByteArray(buffer_.data(), d.size), d.sender, d.sender_port};
     }
     const qint64 left = timeout_ms - clock.elapsed();
     if (left <= 0) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class QUdpSocket;
 
@@ -75,6 +76,7 @@ class UdpClient {
   void notify(const QString& text);
 
   std::unique_ptr<QUdpSocket> socket_;
+  std::vector<char> buffer_;  // what receive_one reads into
   bool broadcast_ = true;
   int receive_timeout_ms_ = kDefaultReceiveTimeoutMs;
   QHostAddress local_address_{QHostAddress::AnyIPv4};

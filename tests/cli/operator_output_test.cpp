@@ -73,14 +73,16 @@ TEST(UploadOutcome, AUnitThatGoesQuietMidFileFailsAfterItsLastAnsweredBlock) {
   const QString path = dir.filePath("firmware.bin");
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QByteArray(3000, 'x'));  // 12 blocks
+  // 40 blocks: the quieter, polling, must have the unit fall silent well
+  // before the last one, however fast the upload runs.
+  f.write(QByteArray(10000, 'x'));
   f.close();
   const ToolRun r = veltra({"upload", "127.0.81.23", "--system", path.toStdString(), "--timeout", "150", "--json"});
   done = true;
   quieter.join();
   EXPECT_EQ(r.code, kExitNoResponse);
   EXPECT_NE(r.out.find(R"("status":"failed")"), std::string::npos) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"("error":"no response after block [1-9][0-9]? of 12)"))) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"("error":"no response after block [1-9][0-9]? of 40)"))) << r.out;
 }
 
 TEST(DiscoverCommand, CtrlCEndsTheWaitWithTheStopExitCode) {

@@ -39,5 +39,14 @@ TEST(RecentHistory, DropsTheOldestBeyondEitherLimitButKeepsTheNewest) {
   EXPECT_EQ(history.size(), 2u);
 }
 
+// A process whose history nobody can read keeps none, and still counts.
+TEST(RecentHistory, NoEntriesAllowedKeepsNone) {
+  RecentHistory<Entry> history(HistoryLimits{0, 1 << 20});
+  EXPECT_FALSE(history.keeps_any());
+  history.push_back({"a"});
+  EXPECT_TRUE(history.empty());
+  EXPECT_EQ(history.added(), 1u);
+}
+
 }  // namespace
 }  // namespace veltra::sim

@@ -59,9 +59,10 @@ class Units {
   std::unique_ptr<sim::UnitGroup> group_;
 };
 
-fleet::UploadEngineOptions engineOptions(std::size_t atOnce, int timeoutMs = 1000) {
+fleet::UploadEngineOptions engineOptions(std::size_t atOnce, int timeoutMs = 1000, std::size_t threads = 0) {
   fleet::UploadEngineOptions o;
   o.max_at_once = atOnce;
+  o.threads = threads;
   o.receive_timeout = std::chrono::milliseconds(timeoutMs);
   o.local_address = ipv4("127.0.201.1");
   return o;
@@ -100,36 +101,41 @@ struct Recorder {
   virtual ~Recorder() = default;
 };
 
+// From one thread, and shared out among three (as a thousand units at once are).
 TEST(UploadEngine, ManyUnitsAtOnceEachHoldTheFileAndKeepThePause) {
-  constexpr int kUnits = 40;
-  Units units(200, kUnits);
-  const Bytes file = filePattern(48 * 256 + 77, 21);
-  Recorder r;
-  r.addresses = units.first(kUnits);
-  fleet::UploadEngine engine(link::kWebUpload, file, engineOptions(kUnits));
-  engine.run(r.run());
+  for (const std::size_t threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    constexpr int kUnits = 40;
+    Units units(200, kUnits);
+    const Bytes file = filePattern(48 * 256 + 77, 21);
+    Recorder r;
+    r.addresses = units.first(kUnits);
+    fleet::UploadEngine engine(link::kWebUpload, file, engineOptions(kUnits, 1000, threads));
+    EXPECT_EQ(engine.threads(), threads);
+    engine.run(r.run());
 
-  EXPECT_EQ(r.mostRunning, static_cast<std::size_t>(kUnits));
-  ASSERT_EQ(r.ends.size(), static_cast<std::size_t>(kUnits));
-  for (int i = 0; i < kUnits; ++i) {
-    SCOPED_TRACE(units.address(i));
-    const fleet::UnitEnd& end = r.ends[static_cast<std::size_t>(i)];
-    EXPECT_EQ(end.outcome.result, UploadResult::Succeeded) << end.outcome.message();
-    EXPECT_FALSE(end.stopped);
-    EXPECT_EQ(end.outcome.packets_sent, 49u);
-    const auto kept = units.unit(i).files();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_TRUE(kept[0].bytes == file);
-    EXPECT_TRUE(kept[0].block_sums_ok && kept[0].whole_sum_ok);
-    const auto& bar = r.bars[static_cast<std::size_t>(i)];
-    ASSERT_FALSE(bar.empty());
-    EXPECT_EQ(bar.front(), 0);
-    EXPECT_EQ(bar.back(), 100);
-    EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
-    const auto arrivals = blockArrivals(units.unit(i));
-    ASSERT_EQ(arrivals.size(), 49u);
-    for (std::size_t k = 1; k < arrivals.size(); ++k)
-      EXPECT_GE(arrivals[k] - arrivals[k - 1], std::chrono::milliseconds(1)) << "block " << k;
+    EXPECT_EQ(r.mostRunning, static_cast<std::size_t>(kUnits));
+    ASSERT_EQ(r.ends.size(), static_cast<std::size_t>(kUnits));
+    for (int i = 0; i < kUnits; ++i) {
+      SCOPED_TRACE(units.address(i));
+      const fleet::UnitEnd& end = r.ends[static_cast<std::size_t>(i)];
+      EXPECT_EQ(end.outcome.result, UploadResult::Succeeded) << end.outcome.message();
+      EXPECT_FALSE(end.stopped);
+      EXPECT_EQ(end.outcome.packets_sent, 49u);
+      const auto kept = units.unit(i).files();
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_TRUE(kept[0].bytes == file);
+      EXPECT_TRUE(kept[0].block_sums_ok && kept[0].whole_sum_ok);
+      const auto& bar = r.bars[static_cast<std::size_t>(i)];
+      ASSERT_FALSE(bar.empty());
+      EXPECT_EQ(bar.front(), 0);
+      EXPECT_EQ(bar.back(), 100);
+      EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+      const auto arrivals = blockArrivals(units.unit(i));
+      ASSERT_EQ(arrivals.size(), 49u);
+      for (std::size_t k = 1; k < arrivals.size(); ++k)
+        EXPECT_GE(arrivals[k] - arrivals[k - 1], std::chrono::milliseconds(1)) << "block " << k;
+    }
   }
 }
 
@@ -206,16 +212,20 @@ struct CanaryFirst : Recorder {
   }
 };
 
+// Also with each of the three units at once on a thread of its own: one
+// told Later with no unit of its own waits for an end on another thread.
 TEST(UploadEngine, AdmissionDecidesWhatStartsAndWhen) {
   sim::Faults silent;
   silent.silent = true;
+  for (const std::size_t threads : {1, 3})
   for (const bool canaryFails : {false, true}) {
-    SCOPED_TRACE(canaryFails ? "a canary fails" : "the canaries succeed");
+    SCOPED_TRACE(std::string(canaryFails ? "a canary fails" : "the canaries succeed") + ", " +
+                 std::to_string(threads) + " threads");
     Units units(207, 9, {}, canaryFails ? std::map<int, sim::Faults>{{1, silent}} : std::map<int, sim::Faults>{});
     CanaryFirst r;
     r.addresses = units.first(9);
     const Bytes file = filePattern(6 * 256, 24);
-    fleet::UploadEngine engine(link::kWebUpload, file, engineOptions(3, 150));
+    fleet::UploadEngine engine(link::kWebUpload, file, engineOptions(3, 150, threads));
     engine.run(r.run());
     if (canaryFails) {
       EXPECT_EQ(r.events.size(), 4u);  // the two canaries started and ended, nothing else
