@@ -37,7 +37,7 @@ QString FleetSession::checkApply(const ApplyInput& input, int selectedUnits) {
   return {};
 }
 
-QString FleetSession::preview(const std::vector<UnitRow>& targets, const std::vector<UnitRow>& table,
+QString FleetSession::preview(std::vector<UnitRow> targets, const std::vector<UnitRow>& table,
                               const RunSettings& settings) {
   if (busy_) return QStringLiteral("A run is going on.");
   if (!checked_) return QStringLiteral("Nothing to apply.");
