@@ -37,8 +37,7 @@ QString FleetSession::checkApply(const ApplyInput& input, int selectedUnits) {
   return {};
 }
 
-QString FleetSession::preview(std::vector<UnitRow> targets, const std::vector<UnitRow>& table,
-                              const RunSettings& settings) {
+QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow> table, const RunSettings& settings) {
   if (busy_) return QStringLiteral("A run is going on.");
   if (!checked_) return QStringLiteral("Nothing to apply.");
   // The units and their changes: the selected ones, or a plan's own hosts.

@@ -79,7 +79,7 @@ class FleetSession : public QObject {
   QString checkApply(const ApplyInput& input, int selectedUnits);
   // Reads the units and works out what the checked apply would change;
   // previewReady brings it. Nothing is written.
-  QString preview(std::vector<UnitRow> targets, const std::vector<UnitRow>& table, const RunSettings& settings);
+  QString preview(std::vector<UnitRow> targets, std::vector<UnitRow> table, const RunSettings& settings);
   // Writes what the last preview showed, to the units it could write, and
   // verifies each by reading it back; the findings then look at the whole
   // table with what was read back.
