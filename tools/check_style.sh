@@ -164,7 +164,7 @@ if [ -n "$units" ]; then
   fi
   echo "check_style: clang-tidy took $((SECONDS - tidy_started)) s" >&2
 else
-  echo "check_style: no C++ changed since ${base:0:12}: clang-tidy has nothing to read" >&2
+  echo "check_style: no translation unit of $build changed since ${base:0:12}: clang-tidy has nothing to read" >&2
 fi
 
 # --- commit subjects --------------------------------------------------------
