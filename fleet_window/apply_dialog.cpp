@@ -134,22 +134,22 @@ void ApplyDialog::setInput(const ApplyInput& in) {
   updateEnabled();
 }
 
-QString ApplyDialog::formProblem() const {
+Result<void, QString> ApplyDialog::formComplete() const {
   if (ui_->documentRadio->isChecked() && ui_->documentEdit->text().trimmed().isEmpty())
-    return QStringLiteral("Choose the document to apply.");
+    return fail(QStringLiteral("Choose the document to apply."));
   if (ui_->planRadio->isChecked() && ui_->planEdit->text().trimmed().isEmpty())
-    return QStringLiteral("Choose the CSV plan to apply.");
+    return fail(QStringLiteral("Choose the CSV plan to apply."));
   if (!ui_->valuesRadio->isChecked()) return {};
   const bool any = std::any_of(changeBoxes_.begin(), changeBoxes_.end(), [](const auto& b) { return b.first->isChecked(); });
-  if (!any) return QStringLiteral("Tick the settings to change and type their new values.");
+  if (!any) return fail(QStringLiteral("Tick the settings to change and type their new values."));
   return {};
 }
 
 void ApplyDialog::onPreview() {
-  QString problem = formProblem();
-  if (problem.isEmpty() && check_) problem = check_(input());
-  if (!problem.isEmpty()) {
-    ui::showError(this, problem);
+  Result<void, QString> taken = formComplete();
+  if (taken && check_) taken = check_(input());
+  if (!taken) {
+    ui::showError(this, taken.error());
     return;
   }
   accept();

@@ -3,8 +3,8 @@
 #include <QHostAddress>
 #include <algorithm>
 
-#include "fleet/csv_plan.h"
-#include "fleet/settings_document.h"
+#include "fleet/input/csv_plan.h"
+#include "fleet/input/settings_document.h"
 #include "fleet_window/input_path.h"
 #include "link/core/hex.h"
 #include "link/net/latin1.h"

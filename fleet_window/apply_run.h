@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fleet/apply_settings.h"
+#include "fleet/write/apply_settings.h"
 #include "fleet_window/apply_dialog.h"
 #include "fleet_window/preview.h"
 #include "fleet_window/unit_row.h"

@@ -5,11 +5,11 @@
 #include <memory>
 #include <mutex>
 
-#include "fleet/address_plan.h"
-#include "fleet/address_series.h"
-#include "fleet/audit_log.h"
-#include "fleet/inventory_store.h"
-#include "fleet/read_units.h"
+#include "fleet/audit/audit_log.h"
+#include "fleet/inventory/inventory_store.h"
+#include "fleet/run/read_units.h"
+#include "fleet/write/address_plan.h"
+#include "fleet/write/address_series.h"
 #include "fleet_window/apply_run.h"
 #include "fleet_window/fleet_session.h"
 #include "fleet_window/row_facts.h"
@@ -30,16 +30,17 @@ QString unitAddress(const std::string& host) {
 
 }  // namespace
 
-QString FleetSession::checkApply(const ApplyInput& input, int selectedUnits) {
+Result<void, QString> FleetSession::checkApply(const ApplyInput& input, int selectedUnits) {
   auto checked = checkApplyInput(input, selectedUnits);
-  if (!checked) return qtext(checked.error());
+  if (!checked) return fail(qtext(checked.error()));
   checked_ = std::make_shared<const CheckedApply>(std::move(*checked));
   return {};
 }
 
-QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow> table, const RunSettings& settings) {
-  if (busy_) return QStringLiteral("A run is going on.");
-  if (!checked_) return QStringLiteral("Nothing to apply.");
+Result<void, QString> FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow> table,
+                                            const RunSettings& settings) {
+  if (busy_) return fail(QStringLiteral("A run is going on."));
+  if (!checked_) return fail(QStringLiteral("Nothing to apply."));
   // The units and their changes: the selected ones, or a plan's own hosts.
   auto writes = std::make_shared<std::vector<PlannedWrite>>();
   std::vector<UnitRow> offline;
@@ -55,7 +56,7 @@ QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow>
       writes->push_back({target, row != table.end() ? *row : UnitRow{}, checked_->plan.at(target.host), fleet::IdentityRule{}});
     }
   } else {
-    if (targets.empty()) return QStringLiteral("Select the units to change.");
+    if (targets.empty()) return fail(QStringLiteral("Select the units to change."));
     offline = withoutOffline(targets);
     if (targets.empty()) return offlineOnly(offline);
     for (const UnitRow& t : targets) writes->push_back({targetOf(t), t, checked_->changes, checked_->identity});
@@ -105,7 +106,8 @@ QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow>
           request.identity = (*writes)[unit.index()].identity;
           request.dry_run = true;
           request.attempts = kReadAttempts;
-          outcomes[unit.index()] = fleet::apply_settings(unit, request);
+          // A dry run records nothing, so nothing refuses it.
+          outcomes[unit.index()] = fleet::apply_settings(unit, request).value();
           const fleet::ApplyOutcome& o = outcomes[unit.index()];
           if (o.end == fleet::ApplyOutcome::End::DryRun)
             return fleet::UnitVerdict{fleet::UnitStatus::Ok,
@@ -153,17 +155,17 @@ QString FleetSession::preview(std::vector<UnitRow> targets, std::vector<UnitRow>
   return {};
 }
 
-QString FleetSession::write(const RunSettings& settings, std::vector<UnitRow> table) {
-  if (busy_) return QStringLiteral("A run is going on.");
-  if (!planned_) return QStringLiteral("Nothing to write: preview first.");
+Result<void, QString> FleetSession::write(const RunSettings& settings, std::vector<UnitRow> table) {
+  if (busy_) return fail(QStringLiteral("A run is going on."));
+  if (!planned_) return fail(QStringLiteral("Nothing to write: preview first."));
   std::vector<PlannedWrite> writes;
   for (const PlannedWrite& w : *planned_)
     if (!w.changes.empty()) writes.push_back(w);
   planned_.reset();
-  if (writes.empty()) return QStringLiteral("Nothing to write: no unit would change.");
+  if (writes.empty()) return fail(QStringLiteral("Nothing to write: no unit would change."));
   // Every write command is recorded before it goes out: without the log, nothing is sent.
   auto opened = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra-fleet");
-  if (!opened) return qtext(opened.error()) + QStringLiteral("; nothing was written.");
+  if (!opened) return fail(qtext(opened.error()) + QStringLiteral("; nothing was written."));
   std::shared_ptr<fleet::AuditLog> audit = std::move(*opened);
   auto found = std::make_shared<std::optional<std::vector<fleet::Finding>>>();
   start([this, writes = std::move(writes), audit, settings, table = std::move(table), found]() -> QString {
@@ -186,7 +188,7 @@ QString FleetSession::write(const RunSettings& settings, std::vector<UnitRow> ta
       request.attempts = kReadAttempts;
       request.audit = audit.get();
       request.notes = &notes;
-      const auto recorded = fleet::apply_settings_recorded(unit, request);
+      const auto recorded = fleet::apply_settings(unit, request);
       if (!recorded) return fleet::UnitVerdict{fleet::UnitStatus::Failed, recorded.error()};
       const fleet::ApplyOutcome& outcome = *recorded;
       if (outcome.read_back == fleet::ApplyOutcome::ReadBack::Done) {

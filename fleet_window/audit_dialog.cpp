@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "fleet_window/row_facts.h"
 #include "ui/screen_fit.h"
 #include "ui_audit_dialog.h"
 
@@ -56,18 +57,22 @@ AuditDialog::AuditDialog(const QString& path, Lines lines, QWidget* parent)
 AuditDialog::~AuditDialog() = default;
 
 void AuditDialog::refresh() {
-  const AuditListing listing = lines_ ? lines_(ui_->selectedOnlyCheck->isChecked()) : AuditListing{};
+  const Result<AuditListing, QString> listing =
+      lines_ ? lines_(ui_->selectedOnlyCheck->isChecked()) : Result<AuditListing, QString>(AuditListing{});
   QTreeWidget& list = *ui_->auditList;
   list.clear();
   QList<QTreeWidgetItem*> items;
-  for (const QString& line : listing.lines) {
+  for (const QString& line : listing ? listing->lines : QStringList{}) {
     auto* item = new QTreeWidgetItem(line.split(QLatin1Char('\t')));
     for (int c = 0; c < item->columnCount(); ++c) item->setToolTip(c, item->text(c));
     items << item;
   }
   list.addTopLevelItems(items);
-  ui_->problemLabel->setText(listing.problem);
-  ui_->problemLabel->setVisible(!listing.problem.isEmpty());
+  QString problem = listing ? QString() : listing.error();
+  if (listing && listing->unreadable > 0)
+    problem = QStringLiteral("%1 not readable").arg(countText(listing->unreadable, "line is", "lines are"));
+  ui_->problemLabel->setText(problem);
+  ui_->problemLabel->setVisible(!problem.isEmpty());
   // Every field whole: each column as wide as what it holds, the list scrolling sideways where the screen is narrower.
   for (int c = 0; c < list.columnCount(); ++c) list.resizeColumnToContents(c);
   int wanted = 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();

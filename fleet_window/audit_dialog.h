@@ -5,9 +5,13 @@
 // them or only those about the selected units. The records come from the
 // window, which reads them through the fleet library.
 #include <QDialog>
+#include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 #include <memory>
+
+#include "base/result.h"
 
 namespace Ui {
 class AuditDialog;
@@ -16,15 +20,16 @@ class AuditDialog;
 namespace veltra::fleet_window {
 
 struct AuditListing {
-  QStringList lines;  // tab-separated, as veltra audit prints them
-  QString problem;    // why the log, or some of its lines, could not be read
+  QStringList lines;           // tab-separated, as veltra audit prints them
+  std::size_t unreadable = 0;  // lines of the log that are not audit lines (cut short, edited)
 };
 
 class AuditDialog : public QDialog {
   Q_OBJECT
  public:
-  // lines(selectedOnly) gives the records to show; it runs again at "Refresh".
-  using Lines = std::function<AuditListing(bool selectedOnly)>;
+  // lines(selectedOnly) gives the records to show, or why the log cannot be
+  // read; it runs again at "Refresh".
+  using Lines = std::function<Result<AuditListing, QString>(bool selectedOnly)>;
   AuditDialog(const QString& path, Lines lines, QWidget* parent = nullptr);
   ~AuditDialog() override;
 

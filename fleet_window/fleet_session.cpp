@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <set>
 
-#include "fleet/audit_log.h"
-#include "fleet/audit_reading.h"
-#include "fleet/host_list.h"
-#include "fleet/inventory_diff.h"
-#include "fleet/inventory_report.h"
-#include "fleet/inventory_store.h"
-#include "fleet/sweep_targets.h"
-#include "fleet/input_file.h"
+#include "fleet/audit/audit_log.h"
+#include "fleet/audit/audit_reading.h"
+#include "fleet/input/host_list.h"
+#include "fleet/input/input_file.h"
+#include "fleet/inventory/inventory_diff.h"
+#include "fleet/inventory/inventory_report.h"
+#include "fleet/inventory/inventory_store.h"
+#include "fleet/sweep/sweep_targets.h"
 #include "fleet_window/apply_run.h"
 #include "fleet_window/input_path.h"
 #include "fleet_window/row_facts.h"
@@ -51,10 +51,6 @@ Result<std::vector<std::string>> listedHosts(const QString& path) {
   if (!targets) return fail("Host list: " + targets.error());
   if (targets->empty()) return fail("Host list " + file.name + ": names no host");
   return fleet::target_hosts(fleet::unique_targets(*targets));
-}
-
-QString countText(std::size_t n, const char* one, const char* many) {
-  return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
 }  // namespace
@@ -100,22 +96,23 @@ void FleetSession::start(std::function<QString()> work, std::function<void()> en
   });
 }
 
-QString FleetSession::find(const FindInput& input, std::vector<UnitRow> table, const RunSettings& settings) {
-  if (busy_) return QStringLiteral("A run is going on.");
+Result<void, QString> FleetSession::find(const FindInput& input, std::vector<UnitRow> table,
+                                         const RunSettings& settings) {
+  if (busy_) return fail(QStringLiteral("A run is going on."));
   auto ranges = parsedRanges(input.ranges);
-  if (!ranges) return qtext(ranges.error());
+  if (!ranges) return fail(qtext(ranges.error()));
   auto hosts = listedHosts(input.hostList);
-  if (!hosts) return qtext(hosts.error());
+  if (!hosts) return fail(qtext(hosts.error()));
   auto plan = std::make_shared<fleet::SweepPlan>();
   plan->ranges = std::move(*ranges);
   plan->wait_ms = kSweepWaitMs;
   if (input.everyAdapter) {
     if (auto added = fleet::add_adapter_broadcasts(*plan, QStringLiteral("all"));
         !added && plan->ranges.empty() && hosts->empty())
-      return qtext(added.error());
+      return fail(qtext(added.error()));
   }
   if (plan->ranges.empty() && hosts->empty() && plan->broadcasts.empty())
-    return QStringLiteral("Nothing to ask: tick \"Every adapter\", type a range or choose a host list.");
+    return fail(QStringLiteral("Nothing to ask: tick \"Every adapter\", type a range or choose a host list."));
 
   auto found = std::make_shared<std::vector<fleet::Finding>>();
   start(
@@ -215,9 +212,10 @@ QString FleetSession::find(const FindInput& input, std::vector<UnitRow> table, c
   return {};
 }
 
-QString FleetSession::read(std::vector<UnitRow> targets, std::vector<UnitRow> table, const RunSettings& settings) {
-  if (busy_) return QStringLiteral("A run is going on.");
-  if (targets.empty()) return QStringLiteral("Select the units to read.");
+Result<void, QString> FleetSession::read(std::vector<UnitRow> targets, std::vector<UnitRow> table,
+                                         const RunSettings& settings) {
+  if (busy_) return fail(QStringLiteral("A run is going on."));
+  if (targets.empty()) return fail(QStringLiteral("Select the units to read."));
   std::vector<UnitRow> offline = withoutOffline(targets);
   if (targets.empty()) return offlineOnly(offline);
   auto found = std::make_shared<std::vector<fleet::Finding>>();
@@ -266,12 +264,12 @@ std::vector<UnitRow> FleetSession::withoutOffline(std::vector<UnitRow>& targets)
   return offline;
 }
 
-QString FleetSession::offlineOnly(const std::vector<UnitRow>& offline) {
+Failure<QString> FleetSession::offlineOnly(const std::vector<UnitRow>& offline) {
   if (offline.size() == 1)
-    return QStringLiteral("The selected unit is offline: the last find did not see it. Find it again first; nothing was sent.");
-  return QStringLiteral("The %1 selected units are offline: the last find did not see them. Find them again first; "
-                        "nothing was sent.")
-      .arg(offline.size());
+    return fail(QStringLiteral("The selected unit is offline: the last find did not see it. Find it again first; nothing was sent."));
+  return fail(QStringLiteral("The %1 selected units are offline: the last find did not see them. Find them again first; "
+                             "nothing was sent.")
+                  .arg(offline.size()));
 }
 
 fleet::RunTally FleetSession::refuse(const std::vector<UnitRow>& offline) {
@@ -285,7 +283,7 @@ fleet::RunTally FleetSession::refuse(const std::vector<UnitRow>& offline) {
   return tally;
 }
 
-QString FleetSession::exportRows(const QString& path, const std::vector<UnitRow>& rows) const {
+Result<void, QString> FleetSession::exportRows(const QString& path, const std::vector<UnitRow>& rows) const {
   std::vector<fleet::ReportRow> report;
   std::set<QString> keys;
   for (const UnitRow& row : rows) {
@@ -304,22 +302,20 @@ QString FleetSession::exportRows(const QString& path, const std::vector<UnitRow>
         about.push_back(f);
     bytes = fleet::json_report(report, about, QDateTime::currentDateTimeUtc());
   } else {
-    return QStringLiteral("The file's name must end in .csv or .json.");
+    return fail(QStringLiteral("The file's name must end in .csv or .json."));
   }
   if (auto saved = fleet::save_report(QDir::toNativeSeparators(path).toStdString(), bytes); !saved)
-    return qtext(saved.error());
+    return fail(qtext(saved.error()));
   return {};
 }
 
 QString FleetSession::auditPath() { return fleet::AuditLog::default_path(); }
 
-AuditListing FleetSession::auditRecords(const std::optional<std::vector<UnitRow>>& about) const {
-  AuditListing listing;
+Result<AuditListing, QString> FleetSession::auditRecords(const std::optional<std::vector<UnitRow>>& about) const {
   const auto reading = fleet::read_audit(auditPath(), {});
-  if (!reading) {
-    listing.problem = qtext(reading.error());
-    return listing;
-  }
+  if (!reading) return fail(qtext(reading.error()));
+  AuditListing listing;
+  listing.unreadable = reading->unreadable;
   // A unit is its MAC: its records follow it from address to address. A
   // record that names no MAC is about whatever answered at its host.
   QSet<QString> macs;
@@ -336,18 +332,14 @@ AuditListing FleetSession::auditRecords(const std::optional<std::vector<UnitRow>
     }
     listing.lines << qtext(fleet::audit_line_text(r));
   }
-  if (reading->unreadable > 0)
-    listing.problem = QStringLiteral("%1 not readable").arg(countText(reading->unreadable, "line is", "lines are"));
   return listing;
 }
 
-RememberedTable FleetSession::rememberedTable() const {
-  RememberedTable table;
+Result<RememberedTable, QString> FleetSession::rememberedTable() const {
   const fleet::RememberedInventory last = fleet::load_inventory(fleet::default_inventory_path(), false);
-  if (!last.problem.isEmpty()) {
-    table.problem = QStringLiteral("The remembered inventory could not be read (%1); Find (F5) starts a new one.").arg(last.problem);
-    return table;
-  }
+  if (!last.problem.isEmpty())
+    return fail(QStringLiteral("The remembered inventory could not be read (%1); Find (F5) starts a new one.").arg(last.problem));
+  RememberedTable table;
   if (!last.inventory) return table;
   table.time = last.inventory->time;
   std::vector<fleet::InventoryUnit> online;

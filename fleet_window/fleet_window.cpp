@@ -138,11 +138,12 @@ void FleetWindow::updateCounts() {
 }
 
 void FleetWindow::showRemembered() {
-  const RememberedTable remembered = session_->rememberedTable();
-  if (!remembered.problem.isEmpty()) {
-    showStatus(remembered.problem);
+  const auto read = session_->rememberedTable();
+  if (!read) {
+    showStatus(read.error());
     return;
   }
+  const RememberedTable& remembered = *read;
   if (remembered.rows.empty()) return;
   std::vector<RowUpdate> rows;
   int offline = 0;
@@ -208,9 +209,9 @@ void FleetWindow::setRunning(bool running) {
   ui_->stopButton->setEnabled(running);
 }
 
-void FleetWindow::started(Run run, const QString& refusal, const QString& what, const QStringList& keys) {
-  if (!refusal.isEmpty()) {
-    ui::showError(this, refusal);
+void FleetWindow::started(Run run, const Result<void, QString>& start, const QString& what, const QStringList& keys) {
+  if (!start) {
+    ui::showError(this, start.error());
     return;
   }
   // The state column speaks of this run only.
@@ -353,8 +354,8 @@ void FleetWindow::onExport() {
   const QStringList chosen = ui::runFileDialog(
       this, {ui::FileDialogRequest::Mode::Save, QStringLiteral("CSV (*.csv);;JSON (*.json)"), QStringLiteral("csv")});
   if (chosen.isEmpty()) return;
-  if (const QString problem = session_->exportRows(chosen.front(), rows); !problem.isEmpty()) {
-    ui::showError(this, problem);
+  if (const auto exported = session_->exportRows(chosen.front(), rows); !exported) {
+    ui::showError(this, exported.error());
     return;
   }
   showStatus(QStringLiteral("Exported %1 (%2) to %3")

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/result.h"
 #include "fleet_window/apply_dialog.h"
 #include "fleet_window/upload_dialog.h"
 #include "fleet_window/window_memory.h"
@@ -85,7 +86,7 @@ class FleetWindow : public QWidget {
   // What the upload will do beyond the file, the canary units named.
   QString uploadRules(const std::vector<UnitRow>& targets) const;
   // A run started: the buttons follow, and the rows it serves wait.
-  void started(Run run, const QString& refusal, const QString& what, const QStringList& keys);
+  void started(Run run, const Result<void, QString>& start, const QString& what, const QStringList& keys);
   void setRunning(bool running);
   void showStatus(const QString& text);
   void updateCounts();

@@ -4,7 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
-#include "fleet/inventory_diff.h"
+#include "fleet/inventory/inventory_diff.h"
 #include "link/core/hex.h"
 #include "link/net/latin1.h"
 
@@ -84,13 +84,9 @@ std::vector<RowUpdate> otherUnitAnswered(const UnitRow& row, const net::Settings
   return updates;
 }
 
-namespace {
-
 QString countText(std::size_t n, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
-
-}  // namespace
 
 QString tallyText(const fleet::RunTally& tally, const QString& achieved) {
   QString text = QStringLiteral("%1 of %2 %3")

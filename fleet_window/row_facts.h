@@ -5,10 +5,10 @@
 #include <QHash>
 #include <vector>
 
-#include "fleet/inventory_findings.h"
-#include "fleet/read_units.h"
-#include "fleet/unit_progress.h"
-#include "fleet/unit_target.h"
+#include "fleet/inventory/inventory_findings.h"
+#include "fleet/run/read_units.h"
+#include "fleet/run/unit_progress.h"
+#include "fleet/unit/unit_target.h"
 #include "fleet_window/unit_row.h"
 
 namespace veltra::fleet_window {
@@ -44,6 +44,8 @@ std::vector<RowUpdate> otherUnitAnswered(const UnitRow& row, const net::Settings
 // achieved "read", "10 of 12 units read; 1 failed, 1 silent". Only what came
 // of the units is named, never more than that.
 QString tallyText(const fleet::RunTally& tally, const QString& achieved);
+// "1 unit", "3 units": a count and the noun for it.
+QString countText(std::size_t n, const char* one, const char* many);
 
 // When something was, in the table's words: "2026-03-04 05:06", local time.
 QString localTimeText(const QDateTime& time);

@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "fleet/inventory.h"
-#include "fleet/inventory_diff.h"
+#include "fleet/inventory/inventory.h"
+#include "fleet/inventory/inventory_diff.h"
 
 namespace veltra::fleet_window {
 

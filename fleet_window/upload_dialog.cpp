@@ -48,13 +48,13 @@ void UploadDialog::choose() {
 }
 
 void UploadDialog::onUpload() {
-  QString problem;
+  Result<void, QString> taken;
   if (ui_->fileEdit->text().trimmed().isEmpty())
-    problem = QStringLiteral("Choose the file to upload.");
+    taken = fail(QStringLiteral("Choose the file to upload."));
   else if (check_)
-    problem = check_(input());
-  if (!problem.isEmpty()) {
-    ui::showError(this, problem);
+    taken = check_(input());
+  if (!taken) {
+    ui::showError(this, taken.error());
     return;
   }
   accept();

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "fleet/audit_log.h"
-#include "fleet/fleet_run.h"
-#include "fleet/upload_verdict.h"
+#include "fleet/audit/audit_log.h"
+#include "fleet/run/fleet_run.h"
+#include "fleet/upload/upload_verdict.h"
 #include "fleet_window/fleet_session.h"
 #include "fleet_window/row_facts.h"
 #include "fleet_window/row_inbox.h"
@@ -20,23 +20,23 @@ struct CheckedUpload {
   QString name;  // the file's name, for the run's summary
 };
 
-QString FleetSession::checkUpload(const UploadInput& input) {
+Result<void, QString> FleetSession::checkUpload(const UploadInput& input) {
   auto file = net::read_upload_file(input.path, *input.kind);
-  if (!file) return QString::fromStdString(file.error().text);
+  if (!file) return fail(QString::fromStdString(file.error().text));
   upload_ = std::make_shared<const CheckedUpload>(
       CheckedUpload{input.kind, std::move(*file), QFileInfo(input.path).fileName()});
   return {};
 }
 
-QString FleetSession::upload(std::vector<UnitRow> targets, const RunSettings& settings) {
-  if (busy_) return QStringLiteral("A run is going on.");
-  if (!upload_) return QStringLiteral("Choose the file to upload.");
-  if (targets.empty()) return QStringLiteral("Select the units to upload to.");
+Result<void, QString> FleetSession::upload(std::vector<UnitRow> targets, const RunSettings& settings) {
+  if (busy_) return fail(QStringLiteral("A run is going on."));
+  if (!upload_) return fail(QStringLiteral("Choose the file to upload."));
+  if (targets.empty()) return fail(QStringLiteral("Select the units to upload to."));
   std::vector<UnitRow> offline = withoutOffline(targets);
   if (targets.empty()) return offlineOnly(offline);
   // Each unit's upload is recorded when it ends: without the log, nothing is sent.
   auto opened = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra-fleet");
-  if (!opened) return QString::fromStdString(opened.error()) + QStringLiteral("; nothing was sent.");
+  if (!opened) return fail(QString::fromStdString(opened.error()) + QStringLiteral("; nothing was sent."));
   std::shared_ptr<fleet::AuditLog> audit = std::move(*opened);
   start([this, file = upload_, targets = std::move(targets), offline = std::move(offline), settings, audit]() -> QString {
     const fleet::RunTally refused = refuse(offline);

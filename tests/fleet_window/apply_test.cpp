@@ -78,8 +78,8 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
   // Each command is in the audit log, written by this program.
   const auto listing = window->session().auditRecords(
       std::vector<UnitRow>{window->model().unit(window->model().rowOf(macOf(1)))});
-  EXPECT_TRUE(listing.problem.isEmpty()) << listing.problem.toStdString();
-  const QStringList& audit = listing.lines;
+  ASSERT_TRUE(listing) << listing.error().toStdString();
+  const QStringList& audit = listing->lines;
   EXPECT_EQ(audit.size(), 13);
   EXPECT_TRUE(audit.filter(QStringLiteral("NTP_SERVER")).front().contains(QStringLiteral("veltra-fleet")));
 }

@@ -19,6 +19,7 @@ using veltra::fleet_window::ApplyDialog;
 using veltra::fleet_window::ApplyInput;
 using veltra::fleet_window::Preview;
 using veltra::fleet_window::PreviewDialog;
+using Check = veltra::Result<void, QString>;
 
 template <class T>
 T* in(QWidget& dialog, const char* name) {
@@ -34,7 +35,7 @@ QStringList typed(const ApplyInput& input) {
 
 TEST_F(FleetWindowTest, TheApplyFormTakesTickedValuesAsTyped) {
   std::vector<ApplyInput> checked;
-  ApplyDialog form(2, [&](const ApplyInput& in) { checked.push_back(in); return QString(); }, window.get());
+  ApplyDialog form(2, [&](const ApplyInput& in) { checked.push_back(in); return Check(); }, window.get());
   form.show();
 
   // A field opens for typing only when its setting is ticked.
@@ -74,7 +75,9 @@ TEST_F(FleetWindowTest, TheApplyFormTakesTickedValuesAsTyped) {
 TEST_F(FleetWindowTest, TheApplyFormSaysWhatIsMissingAndStaysOpen) {
   QString refusal;
   int asked = 0;
-  ApplyDialog form(1, [&](const ApplyInput&) { ++asked; return refusal; }, window.get());
+  ApplyDialog form(
+      1, [&](const ApplyInput&) { ++asked; return refusal.isEmpty() ? Check() : Check(veltra::fail(refusal)); },
+      window.get());
   form.show();
   const struct {
     std::function<void()> arrange;

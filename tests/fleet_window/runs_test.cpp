@@ -9,8 +9,8 @@
 #include <QJsonObject>
 #include <map>
 
-#include "fleet/csv.h"
-#include "fleet/input_file.h"
+#include "fleet/input/csv.h"
+#include "fleet/input/input_file.h"
 #include "fleet_window/input_path.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/fleet_window/units_fixture.h"
