@@ -33,9 +33,9 @@ using HostAddresses = std::function<std::vector<std::optional<link::Ipv4>>(const
 // As a run finds them: written addresses as they are, names looked up.
 std::vector<std::optional<link::Ipv4>> look_up_hosts(const std::vector<std::string>& hosts);
 
-// The same for a plan already read (standard input), named so in the
+// The same for a plan already read (standard input), called path in the
 // refusals; the hosts' addresses come from addresses.
-Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& name,
+Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& path,
                                              const HostAddresses& addresses = look_up_hosts);
 
 }  // namespace veltra::fleet

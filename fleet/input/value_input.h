@@ -73,7 +73,7 @@ std::string shown_input(const QString& text);
 // value does not fit is left out and its refusal put there instead: a
 // document writes those to one unit at most, and is refused only there.
 struct UnfitValue {
-  link::Code setting;
+  link::Code setting{};
   ValueRefusal refusal;
 };
 Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object,

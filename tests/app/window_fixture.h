@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -42,7 +43,7 @@ class MainWindowTest : public ::testing::Test {
     config.address = address;
     config.port = 33334;
     config.query_payload = payload;
-    config.faults = faults;
+    config.faults = std::move(faults);
     auto unit = std::make_unique<veltra::sim::SimUnit>(config);
     if (const auto started = unit->start(); !started) {
       ADD_FAILURE() << "simulated unit at " << address << ": " << started.error();
