@@ -38,7 +38,7 @@ inline constexpr std::size_t kLongestAuditLine = 64 * 1024;
 Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter);
 // The lines of a log already open for reading, up to its end or the first
 // read that fails.
-AuditReading read_audit(QIODevice& log, const AuditFilter& filter);
+AuditReading read_audit(QIODevice& file, const AuditFilter& filter);
 
 // One record as `veltra audit` prints it, tab-separated: time, program, user,
 // host, MAC, then for a write the setting, old → new and whether the

@@ -68,7 +68,7 @@ Result<Changes, ValueRefusal> row_changes(const CsvRow& row, const std::vector<c
 // Two rows that reach one unit (127.0.9.8 and ::ffff:127.0.9.8, or a name
 // and its address) would write it twice at once, their commands interleaved.
 Result<void, ValueRefusal> one_row_per_unit(const std::string& path, const std::vector<std::string>& hosts,
-                                       const std::vector<std::size_t>& rows, const HostAddresses& reached) {
+                                            const std::vector<std::size_t>& rows, const HostAddresses& reached) {
   const auto addresses = reached(hosts);
   const auto earlier = earlier_same_unit(addresses);
   for (std::size_t i = 0; i < hosts.size(); ++i) {

@@ -49,9 +49,10 @@ Expected expected(const QByteArray& log) {
 void check_printed(const QJsonObject& record) {
   const std::string printed = audit_line_text(record);
   std::vector<std::string_view> fields;
-  for (std::size_t start = 0, tab; start <= printed.size(); start = tab + 1) {
-    tab = std::min(printed.find('\t', start), printed.size());
+  for (std::size_t start = 0; start <= printed.size();) {
+    const std::size_t tab = std::min(printed.find('\t', start), printed.size());
     fields.push_back(std::string_view(printed).substr(start, tab - start));
+    start = tab + 1;
   }
   FUZZ_CHECK(fields.size() == 8);
   for (std::string_view field : fields) FUZZ_CHECK(fuzz::fit_to_show(field));

@@ -17,9 +17,9 @@
 #include "fleet/input/csv.h"
 #include "fleet/input/csv_plan.h"
 #include "fleet/input/host_list.h"
-#include "link/core/hex.h"
 #include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/shown_text.h"
+#include "link/core/hex.h"
 
 using namespace veltra;
 using namespace veltra::fleet;
@@ -34,9 +34,10 @@ std::vector<std::optional<link::Ipv4>> made_up_addresses(const std::vector<std::
     if (!written.isNull()) {
       bool ok = false;
       const quint32 v = written.toIPv4Address(&ok);
-      out.push_back(ok ? std::optional(link::Ipv4{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                                                  static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)})
-                       : std::nullopt);
+      out.push_back(
+          ok ? std::optional(link::Ipv4{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                                        static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)})
+             : std::nullopt);
       continue;
     }
     unsigned sum = 0;

@@ -28,13 +28,15 @@ std::string upload_line(const std::string& host) {
 }
 
 std::string read_back_line(const std::string& host, bool confirmed, const std::string& setting = "NTP") {
-  return R"({"event":"read-back","time":"2024-05-01T10:00:01.000Z","program":"veltra","user":"ops","host":")" +
-         host + R"(","mac":"00-1A-2B-3C-4D-5E","setting":")" + setting + R"(","confirmed":)" +
-         (confirmed ? "true" : "false") + "}";
+  return R"({"event":"read-back","time":"2024-05-01T10:00:01.000Z","program":"veltra","user":"ops","host":")" + host +
+         R"(","mac":"00-1A-2B-3C-4D-5E","setting":")" + setting + R"(","confirmed":)" + (confirmed ? "true" : "false") +
+         "}";
 }
 
 // A line padded with blanks to a length.
-std::string padded(const std::string& line, std::size_t length) { return line + std::string(length - line.size(), ' '); }
+std::string padded(const std::string& line, std::size_t length) {
+  return line + std::string(length - line.size(), ' ');
+}
 
 AuditReading read_text(const std::string& text) {
   QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
@@ -55,32 +57,46 @@ TEST(AuditReading, EachLineIsAWriteAReadBackOrUnreadable) {
       {"nothing", "", {}, 0},
       {"blank lines", "\n  \n\r\n", {}, 0},
       {"a write and its read-back", w1 + "\n" + read_back_line("hall-1", true) + "\n", {{"hall-1", true}}, 0},
-      {"lines ended CRLF, the last without its end", w1 + "\r\n" + read_back_line("hall-1", false),
-       {{"hall-1", false}}, 0},
+      {"lines ended CRLF, the last without its end",
+       w1 + "\r\n" + read_back_line("hall-1", false),
+       {{"hall-1", false}},
+       0},
       {"a read-back confirms the latest write only",
        w1 + "\n" + w1 + "\n" + read_back_line("hall-1", true) + "\n",
-       {{"hall-1", QJsonValue()}, {"hall-1", true}}, 0},
+       {{"hall-1", QJsonValue()}, {"hall-1", true}},
+       0},
       {"a read-back of another host or setting confirms nothing",
        w1 + "\n" + read_back_line("hall-2", true) + "\n" + read_back_line("hall-1", true, "DHCP") + "\n",
-       {{"hall-1", QJsonValue()}}, 0},
+       {{"hall-1", QJsonValue()}},
+       0},
       {"an upload between a write and its read-back",
        w1 + "\n" + upload_line("hall-1") + "\n" + read_back_line("hall-1", true) + "\n",
-       {{"hall-1", true}, {"hall-1", QJsonValue::Undefined}}, 0},
-      {"a read-back without its write is passed over", read_back_line("hall-1", true) + "\n" + w2 + "\n",
-       {{"hall-2", QJsonValue()}}, 0},
-      {"lines that are not ours", "not json\n[1]\n\"write\"\n{\"event\":\"other\"}\n{}\n" + w1 + "\n",
-       {{"hall-1", QJsonValue()}}, 5},
+       {{"hall-1", true}, {"hall-1", QJsonValue::Undefined}},
+       0},
+      {"a read-back without its write is passed over",
+       read_back_line("hall-1", true) + "\n" + w2 + "\n",
+       {{"hall-2", QJsonValue()}},
+       0},
+      {"lines that are not ours",
+       "not json\n[1]\n\"write\"\n{\"event\":\"other\"}\n{}\n" + w1 + "\n",
+       {{"hall-1", QJsonValue()}},
+       5},
       {"a last line cut short", w1 + "\n" + w2.substr(0, 40), {{"hall-1", QJsonValue()}}, 1},
-      {"a line cut short and the next written after it", w1.substr(0, 40) + w2 + "\n" + w1 + "\n",
-       {{"hall-1", QJsonValue()}}, 1},
+      {"a line cut short and the next written after it",
+       w1.substr(0, 40) + w2 + "\n" + w1 + "\n",
+       {{"hall-1", QJsonValue()}},
+       1},
       {"a 0x00 byte in a line", w1 + std::string(1, '\0') + "\n" + w2 + "\n", {{"hall-2", QJsonValue()}}, 1},
       {"bytes that are no UTF-8", write_line("hall-\xE9") + "\n" + w2 + "\n", {{"hall-2", QJsonValue()}}, 1},
       {"a line as long as the reader takes", padded(w1, kLongestAuditLine) + "\n", {{"hall-1", QJsonValue()}}, 0},
       {"a byte longer, between two",
        w1 + "\n" + padded(w2, kLongestAuditLine + 1) + "\n" + read_back_line("hall-1", true) + "\n",
-       {{"hall-1", true}}, 1},
-      {"a last line longer, without its end", w1 + "\n" + padded(w2, 3 * kLongestAuditLine),
-       {{"hall-1", QJsonValue()}}, 1},
+       {{"hall-1", true}},
+       1},
+      {"a last line longer, without its end",
+       w1 + "\n" + padded(w2, 3 * kLongestAuditLine),
+       {{"hall-1", QJsonValue()}},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,7 +143,9 @@ TEST(AuditReading, AFilterPicksAHostsRecordsOrOneSettingsWrites) {
 // a unit's or an editor's control characters escaped, and the digest cut to
 // whole characters.
 TEST(AuditReading, ARecordIsPrintedAsOneLineOfEightFields) {
-  const auto record = [](const std::string& line) { return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object(); };
+  const auto record = [](const std::string& line) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+  };
   const struct {
     const char* what;
     std::string line;
@@ -142,7 +160,8 @@ TEST(AuditReading, ARecordIsPrintedAsOneLineOfEightFields) {
        "2024-05-01T10:00:02.000Z\tveltra\tops\thall-1\t-\tupload web\tsite.wsf (300 bytes, sha256 ab12)\tok"},
       {"a digest of letters that are two bytes each",
        R"({"event":"upload","sha256":"a\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"})",
-       "-\t-\t-\t-\t-\tupload -\t- (0 bytes, sha256 a\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9)\t-"},
+       "-\t-\t-\t-\t-\tupload -\t- (0 bytes, sha256 "
+       "a\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9)\t-"},
       {"a digest of control characters", R"({"event":"upload","sha256":"abcdefghijk\u0001\u0002"})",
        "-\t-\t-\t-\t-\tupload -\t- (0 bytes, sha256 abcdefghijk\\x01)\t-"},
   };
@@ -162,8 +181,8 @@ TEST(AuditReading, ALogThatIsNoFileIsRefusedAndOneNotYetWrittenIsEmpty) {
   const QString folder = dir.filePath(QStringLiteral("folder.jsonl"));
   const auto refused = read_audit(folder, {});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "cannot read the audit log " + QDir::toNativeSeparators(folder).toStdString() +
-                                 ": it is not a file");
+  EXPECT_EQ(refused.error(),
+            "cannot read the audit log " + QDir::toNativeSeparators(folder).toStdString() + ": it is not a file");
 }
 
 }  // namespace

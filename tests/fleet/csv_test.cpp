@@ -21,7 +21,8 @@ TEST(Csv, ReadsRowsAsSpreadsheetsWriteThem) {
   } cases[] = {
       {"LF lines", "a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}},
       {"CRLF lines, the last without its end", "a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}},
-      {"quoted comma, quote and line end", "\"x,y\",\"say \"\"hi\"\"\",\"two\r\nlines\"\n",
+      {"quoted comma, quote and line end",
+       "\"x,y\",\"say \"\"hi\"\"\",\"two\r\nlines\"\n",
        {{"x,y", "say \"hi\"", "two\r\nlines"}}},
       {"blank lines are no rows", "\n\r\na\n\n", {{"a"}}},
       {"a line of empty cells is a row", ",\n", {{"", ""}}},
@@ -29,7 +30,12 @@ TEST(Csv, ReadsRowsAsSpreadsheetsWriteThem) {
       {"spaces are kept", " a , b \n", {{" a ", " b "}}},
       {"a CR alone stays in its cell", "a\rb\n", {{"a\rb"}}},
       {"a spreadsheet's byte-order mark goes", "\xEF\xBB\xBFhost\n", {{"host"}}},
-      {"only at the start", "a\n\xEF\xBB\xBF" "b\n", {{"a"}, {"\xEF\xBB\xBF" "b"}}},
+      {"only at the start",
+       "a\n\xEF\xBB\xBF"
+       "b\n",
+       {{"a"},
+        {"\xEF\xBB\xBF"
+         "b"}}},
       {"bytes that are no text stay as they are", std::string("\xE9\0x\n", 4), {{std::string("\xE9\0x", 3)}}},
       {"nothing at all", "", {}},
   };
@@ -68,8 +74,11 @@ TEST(Csv, EveryRowWrittenIsReadBackAsItWas) {
       {{"a", "b"}, "a,b\r\n"},
       {{"x,y", "say \"hi\"", "two\nlines", "cr\r"}, "\"x,y\",\"say \"\"hi\"\"\",\"two\nlines\",\"cr\r\"\r\n"},
       {{" lead", "trail ", ""}, "\" lead\",\"trail \",\r\n"},
-      {{""}, "\"\"\r\n"},                                 // else a blank line, which is no row
-      {{"\xEF\xBB\xBF" "a"}, "\"\xEF\xBB\xBF" "a\"\r\n"},  // else taken for a byte-order mark
+      {{""}, "\"\"\r\n"},  // else a blank line, which is no row
+      {{"\xEF\xBB\xBF"
+        "a"},
+       "\"\xEF\xBB\xBF"
+       "a\"\r\n"},  // else taken for a byte-order mark
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
