@@ -7,18 +7,41 @@
 
 namespace veltra::app {
 
+namespace {
+
+// Receives one lookup's answer. It is a child of the asking context, so it
+// goes with it; the slot form of the lookup is used because the functor form
+// leaks its slot object when the context is gone before the answer comes.
+class LookupAnswer : public QObject {
+  Q_OBJECT
+ public:
+  LookupAnswer(QObject* context, std::function<void(const QString&)> deliver)
+      : QObject(context), deliver_(std::move(deliver)) {}
+
+ public slots:
+  void arrived(const QHostInfo& info) {
+    QString address;
+    for (const QHostAddress& a : info.addresses()) {
+      if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+        address = a.toString();
+        break;
+      }
+    }
+    const auto deliver = std::move(deliver_);
+    deleteLater();
+    deliver(address);
+  }
+
+ private:
+  std::function<void(const QString&)> deliver_;
+};
+
+}  // namespace
+
 AddressSource ownAddressLookup() {
   return [](QObject* context, std::function<void(const QString&)> deliver) {
-    QHostInfo::lookupHost(QHostInfo::localHostName(), context,
-                          [deliver = std::move(deliver)](const QHostInfo& info) {
-                            for (const QHostAddress& a : info.addresses()) {
-                              if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                                deliver(a.toString());
-                                return;
-                              }
-                            }
-                            deliver(QString());
-                          });
+    auto* answer = new LookupAnswer(context, std::move(deliver));
+    QHostInfo::lookupHost(QHostInfo::localHostName(), answer, SLOT(arrived(QHostInfo)));
   };
 }
 
@@ -61,3 +84,5 @@ bool writeHistoryFile(const QString& path, const QStringList& addresses) {
 }
 
 }  // namespace veltra::app
+
+#include "ip_watch.moc"

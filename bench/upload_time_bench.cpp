@@ -34,8 +34,8 @@
 #include "bench/process_cpu.h"
 #include "bench/round_trip.h"
 #include "bench/window_upload.h"
-#include "fleet/datagram_ports.h"
-#include "fleet/upload_engine.h"
+#include "fleet/upload/datagram_ports.h"
+#include "fleet/upload/upload_engine.h"
 #include "link/core/block_transfer.h"
 #include "link/core/codes.h"
 #include "link/core/requests.h"
@@ -90,14 +90,12 @@ double portsRoundTripUs(const QString& unit, const QString& client, int samples)
   const link::Bytes packet =
       link::build_block_packet(link::kWebUpload.block_tag, link::kWebUpload.first_block, data, {});
   std::array<fleet::Incoming, fleet::DatagramPorts::kReceiveBatch> in{};
-  std::vector<std::size_t> ready;
-  std::string error;
   const auto exchange = [&](const link::Bytes& bytes) -> bool {
     const fleet::Outgoing out{{ipv4(unit), link::kUnitPort}, bytes};
     if (ports.send(*opened, std::span(&out, 1)).sent != 1) return false;
     const auto start = Clock::now();
     while (Clock::now() - start < std::chrono::milliseconds(300)) {
-      if (!ports.wait(std::chrono::milliseconds(300), ready, error)) return false;
+      if (!ports.wait(std::chrono::milliseconds(300))) return false;
       const auto n = ports.receive(*opened, in);
       if (n && *n > 0) return true;
     }
@@ -117,10 +115,8 @@ double portsRoundTripUs(const QString& unit, const QString& client, int samples)
 double portsWaitLateUs(const QString& client, std::chrono::microseconds deadline, int samples) {
   fleet::DatagramPorts ports;
   if (!ports.open(ipv4(client))) return -1;
-  std::vector<std::size_t> ready;
-  std::string error;
   const net::FineTimerScope fine;
-  return median(timed(samples, [&] { (void)ports.wait(deadline, ready, error); })) - static_cast<double>(deadline.count());
+  return median(timed(samples, [&] { (void)ports.wait(deadline); })) - static_cast<double>(deadline.count());
 }
 
 struct Timed {

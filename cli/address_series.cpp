@@ -3,8 +3,8 @@
 #include <QHostAddress>
 #include <algorithm>
 
+#include "fleet/write/address_series.h"
 #include "cli/stop.h"
-#include "fleet/address_series.h"
 #include "link/core/hex.h"
 
 namespace veltra::cli {

@@ -8,13 +8,13 @@
 #include "cli/address_series.h"
 #include "cli/apply_job.h"
 #include "cli/commands.h"
-#include "cli/settings_reading.h"
 #include "cli/input_file.h"
+#include "cli/settings_reading.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
-#include "fleet/csv_plan.h"
-#include "fleet/inventory_store.h"
-#include "fleet/settings_document.h"
+#include "fleet/input/csv_plan.h"
+#include "fleet/input/settings_document.h"
+#include "fleet/inventory/inventory_store.h"
 
 namespace veltra::cli {
 namespace {

@@ -148,7 +148,7 @@ UnitResult apply_job(fleet::UnitContext& unit, const FleetOptions& options, cons
   request.attempts = options.attempts;
   request.audit = apply.audit;
   request.notes = apply.notes;
-  const auto outcome = fleet::apply_settings_recorded(unit, request);
+  const auto outcome = fleet::apply_settings(unit, request);
   if (!outcome) return failed(outcome.error(), kExitBadFile);
   if (kept_out) *kept_out = outcome->kept;
   return reported(*outcome, apply);

@@ -6,7 +6,7 @@
 
 #include "cli/fleet.h"
 #include "cli/setting_values.h"
-#include "fleet/apply_settings.h"
+#include "fleet/write/apply_settings.h"
 
 namespace veltra::cli {
 

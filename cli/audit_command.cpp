@@ -5,8 +5,8 @@
 #include "cli/commands.h"
 #include "cli/json_line.h"
 #include "cli/unit_command.h"
-#include "fleet/audit_log.h"
-#include "fleet/audit_reading.h"
+#include "fleet/audit/audit_log.h"
+#include "fleet/audit/audit_reading.h"
 
 namespace veltra::cli {
 namespace {

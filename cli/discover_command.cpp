@@ -7,7 +7,7 @@
 #include "cli/json_line.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
-#include "fleet/sweep.h"
+#include "fleet/sweep/sweep.h"
 #include "link/net/latin1.h"
 
 namespace veltra::cli {

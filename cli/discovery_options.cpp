@@ -4,7 +4,7 @@
 #include "cli/host_arguments.h"
 #include "cli/stop.h"
 #include "cli/unit_command.h"
-#include "fleet/sweep_targets.h"
+#include "fleet/sweep/sweep_targets.h"
 #include "link/core/hex.h"
 #include "link/net/discovery.h"
 

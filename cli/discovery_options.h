@@ -6,7 +6,7 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
-#include "fleet/sweep.h"
+#include "fleet/sweep/sweep.h"
 
 namespace veltra::cli {
 

@@ -3,9 +3,9 @@
 // them, turned into what shapes its run.
 #include <string>
 
+#include "base/result.h"
 #include "cli/options.h"
-#include "fleet/run_gate.h"
-#include "link/core/result.h"
+#include "fleet/run/run_gate.h"
 
 namespace veltra::cli {
 

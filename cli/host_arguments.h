@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "cli/console.h"
 #include "cli/options.h"
-#include "fleet/host_list.h"
-#include "link/core/result.h"
+#include "fleet/input/host_list.h"
 
 namespace veltra::cli {
 

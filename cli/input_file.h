@@ -4,7 +4,7 @@
 #include <istream>
 #include <string>
 
-#include "fleet/input_file.h"
+#include "fleet/input/input_file.h"
 
 namespace veltra::cli {
 

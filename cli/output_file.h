@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "cli/console.h"
-#include "link/core/result.h"
 
 namespace veltra::cli {
 

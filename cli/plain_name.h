@@ -4,7 +4,7 @@
 // server file) that could leave the folder or hide in a line is refused.
 #include <string_view>
 
-#include "link/core/result.h"
+#include "base/result.h"
 
 namespace veltra::cli {
 

@@ -5,7 +5,7 @@
 #include "cli/json_line.h"
 #include "cli/output_file.h"
 #include "cli/stop.h"
-#include "fleet/host_list.h"
+#include "fleet/input/host_list.h"
 #include "link/core/hex.h"
 
 namespace veltra::cli {

@@ -12,7 +12,7 @@
 #include "cli/console.h"
 #include "cli/fleet_options.h"
 #include "cli/unit_result.h"
-#include "fleet/fleet_run.h"
+#include "fleet/run/fleet_run.h"
 
 namespace veltra::cli {
 

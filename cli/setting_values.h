@@ -2,8 +2,8 @@
 // The fourteen settings as text and JSON for people and scripts, and the
 // changes asked for on the command line or in a file. The rules live with
 // the fleet code, which the windows share.
-#include "fleet/unit_values.h"
-#include "fleet/value_input.h"
+#include "fleet/input/value_input.h"
+#include "fleet/unit/unit_values.h"
 
 namespace veltra::cli {
 

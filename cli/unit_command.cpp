@@ -5,11 +5,11 @@
 #include "cli/host_arguments.h"
 #include "cli/output_file.h"
 #include "cli/stop.h"
-#include "fleet/host_list.h"
-#include "fleet/inventory_store.h"
-#include "fleet/mac_names.h"
-#include "fleet/unit_addresses.h"
-#include "fleet/writable_path.h"
+#include "fleet/input/host_list.h"
+#include "fleet/inventory/inventory_store.h"
+#include "fleet/inventory/mac_names.h"
+#include "fleet/run/writable_path.h"
+#include "fleet/unit/unit_addresses.h"
 #include "link/core/hex.h"
 
 namespace veltra::cli {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "cli/commands.h"
 #include "cli/fleet.h"
 #include "cli/options.h"
-#include "fleet/unit_target.h"
-#include "link/core/result.h"
+#include "fleet/unit/unit_target.h"
 
 namespace veltra::cli {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "fleet/unit_verdict.h"
+#include "fleet/unit/unit_verdict.h"
 
 namespace veltra::cli {
 

@@ -9,19 +9,14 @@
 
 #include "ui/file_dialog.h"
 #include "ui/guarded.h"
-#include "ui/ipv4_edit.h"
 #include "ui/message_box.h"
+#include "ui/screen_fit.h"
 #include "ui_apply_dialog.h"
 
 namespace veltra::fleet_window {
-namespace {
 
 using link::Setting;
 using link::ValueKind;
-
-QString keyText(const Setting& s) { return QString::fromLatin1(s.key.data(), static_cast<qsizetype>(s.key.size())); }
-
-}  // namespace
 
 ApplyDialog::ApplyDialog(int selectedUnits, Check check, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::ApplyDialog>()), check_(std::move(check)) {
@@ -37,9 +32,13 @@ ApplyDialog::ApplyDialog(int selectedUnits, Check check, QWidget* parent)
     changeBoxes_.emplace_back(box, setting);
     connect(box, &QCheckBox::toggled, this, &ApplyDialog::updateEnabled);
   }
+  // What is typed stays as typed, and the check veltra set makes judges it
+  // with its words: a field that cut a name at its limit or dropped a digit
+  // would change the value without a word.
   for (const Setting& s : link::settings_in_load_order()) {
-    if (s.kind != ValueKind::Text) continue;
-    ui::fieldOf(fields_, s)->setToolTip(QStringLiteral("At most %1 characters").arg(s.typing_limit));
+    if (auto* edit = qobject_cast<QLineEdit*>(ui::fieldOf(fields_, s))) edit->setValidator(nullptr);
+    if (s.kind == ValueKind::Text)
+      ui::fieldOf(fields_, s)->setToolTip(QStringLiteral("At most %1 characters").arg(s.typing_limit));
   }
   const QString units = selectedUnits == 1 ? QStringLiteral("the selected unit")
                                            : QStringLiteral("the %1 selected units").arg(selectedUnits);
@@ -52,6 +51,7 @@ ApplyDialog::ApplyDialog(int selectedUnits, Check check, QWidget* parent)
   connect(ui_->previewButton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { onPreview(); }); });
   connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
   updateEnabled();
+  ui::keepOnScreen(*this);
 }
 
 ApplyDialog::~ApplyDialog() = default;
@@ -99,8 +99,9 @@ ApplyInput ApplyDialog::input() const {
       case ValueKind::Flag:
         text = static_cast<QCheckBox*>(field)->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
         break;
-      case ValueKind::Address: text = static_cast<ui::Ipv4Edit*>(field)->dottedText(); break;
-      case ValueKind::MacAddress: text = static_cast<QLineEdit*>(field)->displayText(); break;
+      // Blanks around an address or a MAC are no part of it.
+      case ValueKind::Address:
+      case ValueKind::MacAddress: text = static_cast<QLineEdit*>(field)->text().trimmed(); break;
       case ValueKind::Text: text = static_cast<QLineEdit*>(field)->text(); break;
     }
     in.values.emplace_back(&row, text);
@@ -109,31 +110,43 @@ ApplyInput ApplyDialog::input() const {
   return in;
 }
 
-QString ApplyDialog::formProblem() const {
-  if (ui_->documentRadio->isChecked() && ui_->documentEdit->text().trimmed().isEmpty())
-    return QStringLiteral("Choose the document to apply.");
-  if (ui_->planRadio->isChecked() && ui_->planEdit->text().trimmed().isEmpty())
-    return QStringLiteral("Choose the CSV plan to apply.");
-  if (!ui_->valuesRadio->isChecked()) return {};
-  bool any = false;
+void ApplyDialog::setInput(const ApplyInput& in) {
+  ui_->valuesRadio->setChecked(in.source == ApplyInput::Source::Values);
+  ui_->documentRadio->setChecked(in.source == ApplyInput::Source::Document);
+  ui_->planRadio->setChecked(in.source == ApplyInput::Source::Plan);
+  if (in.source == ApplyInput::Source::Document) ui_->documentEdit->setText(in.path);
+  if (in.source == ApplyInput::Source::Plan) ui_->planEdit->setText(in.path);
   for (const auto& [box, setting] : changeBoxes_) {
-    if (!box->isChecked()) continue;
-    any = true;
+    const auto typed = std::find_if(in.values.begin(), in.values.end(),
+                                    [&](const auto& v) { return v.first->code == setting->code; });
+    box->setChecked(typed != in.values.end());
+    if (typed == in.values.end()) continue;
     QWidget* field = ui::fieldOf(fields_, *setting);
-    if (setting->kind == ValueKind::Address && !static_cast<ui::Ipv4Edit*>(field)->isComplete())
-      return keyText(*setting) + QStringLiteral(": type all four numbers of the address.");
-    if (setting->kind == ValueKind::MacAddress && !static_cast<QLineEdit*>(field)->hasAcceptableInput())
-      return keyText(*setting) + QStringLiteral(": type all twelve hexadecimal digits.");
+    if (setting->kind == ValueKind::Flag)
+      static_cast<QCheckBox*>(field)->setChecked(typed->second == QLatin1String("on"));
+    else
+      static_cast<QLineEdit*>(field)->setText(typed->second);
   }
-  if (!any) return QStringLiteral("Tick the settings to change and type their new values.");
+  ui_->successiveCheck->setChecked(in.successiveAddresses);
+  updateEnabled();
+}
+
+Result<void, QString> ApplyDialog::formComplete() const {
+  if (ui_->documentRadio->isChecked() && ui_->documentEdit->text().trimmed().isEmpty())
+    return fail(QStringLiteral("Choose the document to apply."));
+  if (ui_->planRadio->isChecked() && ui_->planEdit->text().trimmed().isEmpty())
+    return fail(QStringLiteral("Choose the CSV plan to apply."));
+  if (!ui_->valuesRadio->isChecked()) return {};
+  const bool any = std::any_of(changeBoxes_.begin(), changeBoxes_.end(), [](const auto& b) { return b.first->isChecked(); });
+  if (!any) return fail(QStringLiteral("Tick the settings to change and type their new values."));
   return {};
 }
 
 void ApplyDialog::onPreview() {
-  QString problem = formProblem();
-  if (problem.isEmpty() && check_) problem = check_(input());
-  if (!problem.isEmpty()) {
-    ui::showError(this, problem);
+  Result<void, QString> taken = formComplete();
+  if (taken && check_) taken = check_(input());
+  if (!taken) {
+    ui::showError(this, taken.error());
     return;
   }
   accept();

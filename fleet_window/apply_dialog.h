@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "link/core/settings_table.h"
 #include "ui/setting_fields.h"
 
@@ -34,20 +35,23 @@ struct ApplyInput {
 class ApplyDialog : public QDialog {
   Q_OBJECT
  public:
-  // check gets the choice when the operator asks for the preview: an empty
-  // text lets the form close, any other is shown and keeps it open.
-  using Check = std::function<QString(const ApplyInput&)>;
+  // check gets the choice when the operator asks for the preview: taken, the
+  // form closes; refused, its text is shown and the form stays open.
+  using Check = std::function<Result<void, QString>(const ApplyInput&)>;
   ApplyDialog(int selectedUnits, Check check, QWidget* parent = nullptr);
   ~ApplyDialog() override;
 
   ApplyInput input() const;
+  // The form as it was for that input: the same source, settings ticked and
+  // values typed, files named.
+  void setInput(const ApplyInput& input);
 
  private:
   void updateEnabled();
   void choose(bool plan);
   void onPreview();
   // Why what the form holds cannot be taken as it is; empty when it can.
-  QString formProblem() const;
+  Result<void, QString> formComplete() const;
 
   std::unique_ptr<Ui::ApplyDialog> ui_;
   ui::SettingFields fields_{};

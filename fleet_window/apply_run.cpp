@@ -3,8 +3,8 @@
 #include <QHostAddress>
 #include <algorithm>
 
-#include "fleet/csv_plan.h"
-#include "fleet/settings_document.h"
+#include "fleet/input/csv_plan.h"
+#include "fleet/input/settings_document.h"
 #include "fleet_window/input_path.h"
 #include "link/core/hex.h"
 #include "link/net/latin1.h"
@@ -37,12 +37,11 @@ Result<CheckedApply> typedValues(const ApplyInput& input, int selectedUnits) {
       out.seriesStart = QHostAddress(text).toIPv4Address();
       continue;
     }
-    // Copied onto several units they would give duplicate MACs, names and addresses.
-    if (setting->identity_rank != 0 && selectedUnits > 1)
-      return fail(std::string(setting->key) +
-                  " tells units apart: write it to one unit at a time (STATIC_IP also as successive addresses).");
     out.changes.push_back(*change);
   }
+  // Copied onto several units they would give duplicate MACs, names and addresses.
+  if (auto shared = fleet::check_no_shared_identity(out.changes, static_cast<std::size_t>(selectedUnits)); !shared)
+    return fail(shared.error());
   return out;
 }
 
@@ -68,7 +67,7 @@ Result<CheckedApply> checkApplyInput(const ApplyInput& input, int selectedUnits)
       if (plan->hosts.empty()) return fail(file.name + ": the plan names no unit");
       CheckedApply out;
       out.source = input.source;
-      out.planHosts = std::move(plan->hosts);
+      out.planTargets = std::move(plan->targets);
       out.plan = std::move(plan->changes);
       return out;
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fleet/apply_settings.h"
+#include "fleet/write/apply_settings.h"
 #include "fleet_window/apply_dialog.h"
 #include "fleet_window/preview.h"
 #include "fleet_window/unit_row.h"
@@ -20,8 +20,8 @@ struct CheckedApply {
   fleet::Changes changes;                    // Values, Document: for every selected unit
   std::optional<std::uint32_t> seriesStart;  // Values: STATIC_IP counting up from here, unit by unit
   fleet::IdentityRule identity;              // a document's identity goes to its own unit only
-  std::vector<std::string> planHosts;        // Plan: its hosts in its order
-  std::map<std::string, fleet::Changes> plan;
+  std::vector<fleet::UnitTarget> planTargets;  // Plan: its hosts in its order, with the MAC a row names
+  std::map<std::string, fleet::Changes> plan;   // by host
 };
 
 // The form's choice as veltra would take it, or the message veltra would
@@ -29,7 +29,7 @@ struct CheckedApply {
 Result<CheckedApply> checkApplyInput(const ApplyInput& input, int selectedUnits);
 
 struct PlannedWrite {
-  std::string host;
+  fleet::UnitTarget target;  // where, and which unit: the row's MAC, the plan's, then the one the preview read
   UnitRow row;  // the unit's row as the table had it (key empty: not in the table yet)
   fleet::Changes changes;
   fleet::IdentityRule identity;

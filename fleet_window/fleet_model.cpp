@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QElapsedTimer>
+#include <QFont>
 #include <QHostAddress>
 #include <QPalette>
 #include <algorithm>
@@ -24,6 +26,16 @@ QVariant addressKey(const QString& text) {
   return static_cast<qulonglong>(address.toIPv4Address());
 }
 
+// A tooltip that wraps: a long reason or a list of findings shows whole,
+// one finding a line, instead of running off the screen's edge.
+QString wrappedTip(const QStringList& paragraphs) {
+  QStringList escaped;
+  for (const QString& p : paragraphs)
+    if (!p.isEmpty()) escaped << p.toHtmlEscaped();
+  if (escaped.isEmpty()) return {};
+  return QStringLiteral("<p>") + escaped.join(QStringLiteral("</p><p>")) + QStringLiteral("</p>");
+}
+
 // A unit's texts hold each byte as the character of that number; shown by the
 // one text rule, control characters escaped.
 QString shownValue(const QJsonValue& value) {
@@ -36,7 +48,8 @@ QString shownValue(const QJsonValue& value) {
 
 QString stateText(const RowState& state) {
   using K = RowState::Kind;
-  // The library's reasons sometimes begin with the state's word already ("not started: the canary ...").
+  // The library's reasons sometimes begin with the state's word already ("not started: the canary ...",
+  // "silent after 4 of 13"); otherwise the word comes first, so that the text names the state it counts as.
   const auto withReason = [&](const QString& word) {
     if (state.reason.isEmpty()) return word;
     return state.reason.startsWith(word) ? state.reason : word + QStringLiteral(": ") + state.reason;
@@ -47,14 +60,41 @@ QString stateText(const RowState& state) {
     case K::Reading: return QStringLiteral("reading");
     case K::Writing: return QStringLiteral("writing %1 of %2").arg(state.done).arg(state.total);
     case K::Uploading: return QStringLiteral("uploading %1 %").arg(state.percent);
+    case K::Previewed: return withReason(QStringLiteral("previewed"));
     case K::Done: return withReason(QStringLiteral("done"));
     case K::Failed: return withReason(QStringLiteral("failed"));
-    // The reason of a silent unit says how far it came ("silent after 4 of 13").
-    case K::Silent: return state.reason.isEmpty() ? QStringLiteral("silent") : state.reason;
+    case K::Silent: return withReason(QStringLiteral("silent"));
     case K::Stopped: return withReason(QStringLiteral("stopped"));
     case K::Skipped: return withReason(QStringLiteral("not started"));
   }
   return {};
+}
+
+StateGroup stateGroup(const UnitRow& row) {
+  using K = RowState::Kind;
+  switch (row.state.kind) {
+    case K::Idle: return row.unit.online ? StateGroup::Other : StateGroup::Offline;
+    case K::Waiting:
+    case K::Reading:
+    case K::Writing:
+    case K::Uploading: return StateGroup::Busy;
+    case K::Done: return StateGroup::Done;
+    case K::Failed: return StateGroup::Failed;
+    case K::Silent: return StateGroup::Silent;
+    case K::Stopped: return StateGroup::Stopped;
+    case K::Skipped: return StateGroup::NotStarted;
+    case K::Previewed: return StateGroup::Other;
+  }
+  return StateGroup::Other;
+}
+
+qint64 FleetModel::nowMs() {
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return clock.elapsed();
 }
 
 FleetModel::FleetModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -91,9 +131,7 @@ int FleetModel::lastSeenColumn() const { return static_cast<int>(columns_.size()
 QVariant FleetModel::display(const UnitRow& row, const Column& column) const {
   using K = Column::Kind;
   switch (column.kind) {
-    case K::State:
-      if (!row.unit.online && row.state.kind == RowState::Kind::Idle) return QStringLiteral("offline");
-      return stateText(row.state);
+    case K::State: return shownState(row);
     case K::Mac: return row.unit.mac;
     case K::Address: return row.unit.address;
     case K::Adapter: return row.unit.interface_name;
@@ -105,13 +143,50 @@ QVariant FleetModel::display(const UnitRow& row, const Column& column) const {
   return {};
 }
 
+QString FleetModel::shownState(const UnitRow& row) const {
+  if (!row.unit.online && row.state.kind == RowState::Kind::Idle) return QStringLiteral("offline");
+  if (!row.unit.asked && row.state.kind == RowState::Kind::Idle) return QStringLiteral("not asked");
+  const QString text = stateText(row.state);
+  if (const qint64 stalled = stalledMs(row.state); stalled >= kStalledMs)
+    return text + QStringLiteral(": no acknowledgement for %1 s, sending again").arg(stalled / 1000);
+  return text;
+}
+
+qint64 FleetModel::stalledMs(const RowState& state) {
+  return state.kind == RowState::Kind::Uploading ? nowMs() - state.sinceMs : 0;
+}
+
+void FleetModel::showStalledUploads() {
+  for (int row = 0; row < rowCount(); ++row)
+    if (stalledMs(rows_[static_cast<std::size_t>(row)].state) >= kStalledMs)
+      emit dataChanged(index(row, StateColumn), index(row, StateColumn), {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+bool FleetModel::unconfirmed(const UnitRow& row, const Column& column) {
+  if (column.kind == Column::Kind::Mac) return !row.unit.mac.isEmpty() && row.unit.missing.contains(QStringLiteral("MAC"));
+  if (column.kind != Column::Kind::Setting) return false;
+  const QString key = keyText(column.setting->key);
+  return row.unit.missing.contains(key) && row.unit.settings.contains(key);
+}
+
+bool FleetModel::describesUnit(int column) const {
+  if (column < 0 || column >= columnCount()) return false;
+  const auto kind = columns_[static_cast<std::size_t>(column)].kind;
+  return kind != Column::Kind::Findings && kind != Column::Kind::LastSeen;
+}
+
 QVariant FleetModel::sortKey(const UnitRow& row, const Column& column) const {
   using K = Column::Kind;
   switch (column.kind) {
     case K::State:
       // Same states together, the furthest on first within them.
       return static_cast<int>(row.state.kind) * 1000 + 999 - std::max(row.state.done, row.state.percent);
-    case K::Address: return addressKey(row.unit.address);
+    case K::Address: {
+      // At one address, the unit that answers there now comes before the one that did.
+      const QVariant address = addressKey(row.unit.address);
+      if (address.typeId() != QMetaType::ULongLong) return address;
+      return address.toULongLong() * 2 + (row.unit.online ? 0 : 1);
+    }
     case K::LastSeen: return row.unit.last_seen.isValid() ? row.unit.last_seen.toMSecsSinceEpoch() : 0;
     case K::Setting:
       if (column.setting->kind == link::ValueKind::Address)
@@ -129,9 +204,15 @@ QVariant FleetModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: return display(row, column);
     case Qt::ToolTipRole:
-      if (column.kind == Column::Kind::State && !row.unit.online)
+      if (column.kind == Column::Kind::State && !row.unit.online && row.state.kind == RowState::Kind::Idle)
         return QStringLiteral("offline, last seen %1").arg(localTime(row.unit.last_seen));
-      return display(row, column);
+      if (column.kind == Column::Kind::State && !row.unit.asked && row.state.kind == RowState::Kind::Idle)
+        return QStringLiteral("the last find did not look where it was; last seen %1").arg(localTime(row.unit.last_seen));
+      if (unconfirmed(row, column))
+        return wrappedTip({QStringLiteral("%1, as last read: the latest read did not confirm it")
+                               .arg(display(row, column).toString())});
+      if (column.kind == Column::Kind::Findings) return wrappedTip(row.findings);
+      return wrappedTip({display(row, column).toString()});
     case SortRole: return sortKey(row, column);
     case StateRole: return static_cast<int>(row.state.kind);
     case ProgressRole:
@@ -139,6 +220,14 @@ QVariant FleetModel::data(const QModelIndex& index, int role) const {
       if (row.state.kind == RowState::Kind::Writing && row.state.total > 0)
         return row.state.done * 1000 / row.state.total;
       return 0;
+    case Qt::FontRole:
+      // A value kept from an earlier read that the latest did not bring stands apart.
+      if (unconfirmed(row, column)) {
+        QFont font = QApplication::font();
+        font.setItalic(true);
+        return font;
+      }
+      return {};
     case Qt::ForegroundRole:
       // Units that did not answer the last find stand back from the others.
       if (!row.unit.online) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
@@ -181,6 +270,7 @@ void FleetModel::retire(const QString& old, const QString& successor, Pending& p
     if (!successorKnown) {
       pending.added[at].unit.key = successor;
       pending.addedIndex.insert(successor, at);
+      emit keyRenamed(old, successor);
       return;
     }
     pending.added.erase(pending.added.begin() + static_cast<std::ptrdiff_t>(at));
@@ -196,8 +286,11 @@ void FleetModel::retire(const QString& old, const QString& successor, Pending& p
     rows_[static_cast<std::size_t>(row)].unit.key = successor;
     index_.insert(successor, row);
     markChanged(row, pending);
+    emit keyRenamed(old, successor);
     return;
   }
+  // Merged into the row its MAC has: a selection on it goes there.
+  emit keyRenamed(old, successor);
   commit(pending);
   beginRemoveRows({}, row, row);
   rows_.erase(rows_.begin() + row);
@@ -232,7 +325,14 @@ void FleetModel::apply(std::vector<RowUpdate> batch) {
       row = std::move(*update.unit);
       row.state = std::move(state);
     }
-    if (update.state) row.state = std::move(*update.state);
+    if (update.state) {
+      // An upload's percentage that stays put keeps the moment it last moved.
+      const bool same = update.state->kind == row.state.kind && update.state->percent == row.state.percent &&
+                        update.state->done == row.state.done;
+      const qint64 since = same ? row.state.sinceMs : nowMs();
+      row.state = std::move(*update.state);
+      row.state.sinceMs = since;
+    }
     row.unit.key = update.key;
   }
   commit(pending);

@@ -38,18 +38,39 @@ class FleetModel : public QAbstractTableModel {
   const std::vector<UnitRow>& rows() const { return rows_; }
   int rowOf(const QString& key) const { return index_.value(key, -1); }
 
+  // Whether a column says something of the unit itself, which the filter
+  // searches; the findings and the time it was last seen name other units
+  // and moments, not this one.
+  bool describesUnit(int column) const;
+
+  // Shows again the uploads whose percentage has not moved for a while,
+  // with how long they have waited; the window calls it every second.
+  void showStalledUploads();
+  // The table's clock, in ms, for the moment a state began.
+  static qint64 nowMs();
+  static constexpr qint64 kStalledMs = 3000;
+
   // The column of a setting, or -1 when the table does not show it.
   int columnOf(const link::Setting& setting) const;
   int findingsColumn() const;
   int lastSeenColumn() const;
 
+ signals:
+  // A row listed by its address got its MAC's key: renamed in place, or
+  // merged into the row the MAC has already.
+  void keyRenamed(const QString& old, const QString& key);
+
  private:
+  QString shownState(const UnitRow& row) const;
+  static qint64 stalledMs(const RowState& state);
   struct Column {
     enum class Kind { State, Mac, Address, Adapter, Answer, Setting, Findings, LastSeen } kind;
     const link::Setting* setting = nullptr;  // Kind::Setting
     QString title;
   };
   QVariant display(const UnitRow& row, const Column& column) const;
+  // A value the table shows from an earlier read, which the latest one did not bring.
+  static bool unconfirmed(const UnitRow& row, const Column& column);
   QVariant sortKey(const UnitRow& row, const Column& column) const;
 
   // What a batch adds and changes, announced in one go.

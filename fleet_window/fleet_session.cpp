@@ -5,16 +5,18 @@
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 #include <set>
 
-#include "fleet/audit_log.h"
-#include "fleet/audit_reading.h"
-#include "fleet/host_list.h"
-#include "fleet/inventory_diff.h"
-#include "fleet/inventory_report.h"
-#include "fleet/inventory_store.h"
-#include "fleet/sweep_targets.h"
-#include "fleet/input_file.h"
+#include "fleet/audit/audit_log.h"
+#include "fleet/audit/audit_reading.h"
+#include "fleet/input/host_list.h"
+#include "fleet/input/input_file.h"
+#include "fleet/inventory/inventory_diff.h"
+#include "fleet/inventory/inventory_report.h"
+#include "fleet/inventory/inventory_store.h"
+#include "fleet/sweep/sweep_targets.h"
 #include "fleet_window/apply_run.h"
 #include "fleet_window/input_path.h"
 #include "fleet_window/row_facts.h"
@@ -49,10 +51,6 @@ Result<std::vector<std::string>> listedHosts(const QString& path) {
   if (!targets) return fail("Host list: " + targets.error());
   if (targets->empty()) return fail("Host list " + file.name + ": names no host");
   return fleet::target_hosts(fleet::unique_targets(*targets));
-}
-
-QString countText(std::size_t n, const char* one, const char* many) {
-  return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
 }  // namespace
@@ -98,22 +96,23 @@ void FleetSession::start(std::function<QString()> work, std::function<void()> en
   });
 }
 
-QString FleetSession::find(const FindInput& input, std::vector<UnitRow> table, const RunSettings& settings) {
-  if (busy_) return QStringLiteral("A run is going on.");
+Result<void, QString> FleetSession::find(const FindInput& input, std::vector<UnitRow> table,
+                                         const RunSettings& settings) {
+  if (busy_) return fail(QStringLiteral("A run is going on."));
   auto ranges = parsedRanges(input.ranges);
-  if (!ranges) return qtext(ranges.error());
+  if (!ranges) return fail(qtext(ranges.error()));
   auto hosts = listedHosts(input.hostList);
-  if (!hosts) return qtext(hosts.error());
+  if (!hosts) return fail(qtext(hosts.error()));
   auto plan = std::make_shared<fleet::SweepPlan>();
   plan->ranges = std::move(*ranges);
   plan->wait_ms = kSweepWaitMs;
   if (input.everyAdapter) {
     if (auto added = fleet::add_adapter_broadcasts(*plan, QStringLiteral("all"));
         !added && plan->ranges.empty() && hosts->empty())
-      return qtext(added.error());
+      return fail(qtext(added.error()));
   }
   if (plan->ranges.empty() && hosts->empty() && plan->broadcasts.empty())
-    return QStringLiteral("Nothing to ask: tick \"Every adapter\", type a range or choose a host list.");
+    return fail(QStringLiteral("Nothing to ask: tick \"Every adapter\", type a range or choose a host list."));
 
   auto found = std::make_shared<std::vector<fleet::Finding>>();
   start(
@@ -123,7 +122,9 @@ QString FleetSession::find(const FindInput& input, std::vector<UnitRow> table, c
         const fleet::RememberedInventory last = fleet::load_inventory(path, true);
 
         // Units appear as they answer: under the row that already has their
-        // address, or under their address until their MAC is read.
+        // address, or under their address until their MAC is read. The row
+        // at an address is only where the answer is shown while it is read:
+        // once the MAC is known, the unit's facts go to its own row.
         const QHash<QString, QString> known = keysByAddress(table);
         std::vector<QString> keys;  // by the order of answers, as the reads go
         net::UdpClient client;
@@ -147,8 +148,11 @@ QString FleetSession::find(const FindInput& input, std::vector<UnitRow> table, c
             });
 
         fleet::RunEvents events;
+        std::vector<RowState> ended(keys.size());  // by index; each unit's worker writes its own
         events.progress = [&](const fleet::UnitProgress& p) {
-          inbox_.post(RowUpdate{keys[p.index], std::nullopt, rowState(p)});
+          const RowState state = rowState(p);
+          if (p.phase == fleet::UnitPhase::Finished) ended[p.index] = state;
+          inbox_.post(RowUpdate{keys[p.index], std::nullopt, state});
         };
         const auto units = fleet::take_inventory(swept.found, runOptions(settings), kReadAttempts, events,
                                                  [this] { return stopping(); });
@@ -159,15 +163,35 @@ QString FleetSession::find(const FindInput& input, std::vector<UnitRow> table, c
         const fleet::Inventory merged =
             stopping() ? fleet::Inventory{before.time, units}
                        : fleet::merged_inventory(before, units, looked, QDateTime::currentDateTimeUtc());
-        QHash<QString, QString> provisional;  // final key -> the key its row had while it was found
-        for (std::size_t i = 0; i < units.size(); ++i) provisional.insert(units[i].key, keys[i]);
+        // Each unit found, by its final key: the row it was shown under while
+        // it was read, and how its read ended.
+        QHash<QString, std::size_t> indexOf;
+        for (std::size_t i = 0; i < units.size(); ++i) indexOf.insert(units[i].key, i);
         std::vector<RowUpdate> rows;
+        QSet<QString> reported;
         for (fleet::ReportRow& r : fleet::report_rows(merged, changes, *found)) {
           UnitRow row{std::move(r.unit), std::move(r.findings), std::move(r.change), {}};
           const QString key = row.key();
-          const std::optional<RowState> state =
-              row.unit.online ? std::nullopt : std::optional<RowState>(RowState{});  // offline shows as such
-          rows.push_back(RowUpdate{key, std::move(row), state, provisional.value(key)});
+          reported.insert(key);
+          std::optional<RowState> state = RowState{};  // offline, or not asked: no state of this run
+          QString replaces;
+          if (const auto at = indexOf.constFind(key); at != indexOf.cend()) {
+            state = ended[*at];
+            // Only a row listed by its address gives way to the unit's own; a
+            // unit's row never becomes another unit's.
+            if (keys[*at].startsWith(QLatin1Char('@'))) replaces = keys[*at];
+          }
+          rows.push_back(RowUpdate{key, std::move(row), state, replaces});
+        }
+        // A row another unit answered for while it was found: its own unit did not answer there.
+        for (std::size_t i = 0; i < units.size(); ++i) {
+          if (keys[i].startsWith(QLatin1Char('@')) || keys[i] == units[i].key || indexOf.contains(keys[i])) continue;
+          if (reported.contains(keys[i])) continue;
+          const auto row = std::find_if(table.begin(), table.end(), [&](const UnitRow& r) { return r.key() == keys[i]; });
+          if (row == table.end()) continue;
+          UnitRow gone = *row;
+          gone.unit.online = false;
+          rows.push_back(RowUpdate{keys[i], std::move(gone), RowState{}});
         }
         inbox_.post(std::move(rows));
 
@@ -188,60 +212,78 @@ QString FleetSession::find(const FindInput& input, std::vector<UnitRow> table, c
   return {};
 }
 
-QString FleetSession::read(std::vector<UnitRow> targets, std::vector<UnitRow> table, const RunSettings& settings) {
-  if (busy_) return QStringLiteral("A run is going on.");
-  if (targets.empty()) return QStringLiteral("Select the units to read.");
+Result<void, QString> FleetSession::read(std::vector<UnitRow> targets, std::vector<UnitRow> table,
+                                         const RunSettings& settings) {
+  if (busy_) return fail(QStringLiteral("A run is going on."));
+  if (targets.empty()) return fail(QStringLiteral("Select the units to read."));
+  std::vector<UnitRow> offline = withoutOffline(targets);
+  if (targets.empty()) return offlineOnly(offline);
   auto found = std::make_shared<std::vector<fleet::Finding>>();
   start(
-      [this, targets = std::move(targets), table = std::move(table), settings, found]() -> QString {
-        std::vector<std::string> hosts;
-        for (const UnitRow& t : targets) hosts.push_back(t.unit.address.toStdString());
+      [this, targets = std::move(targets), offline = std::move(offline), table = std::move(table), settings,
+       found]() -> QString {
+        fleet::RunTally tally = refuse(offline);
+        std::vector<fleet::UnitTarget> units;
+        for (const UnitRow& t : targets) units.push_back(targetOf(t));
         fleet::RunEvents events;
         events.progress = [&](const fleet::UnitProgress& p) {
           inbox_.post(RowUpdate{targets[p.index].key(), std::nullopt, rowState(p)});
         };
-        const fleet::RunTally tally = [&] {
-          fleet::RunTally t;
-          const auto readings =
-              fleet::read_units(fleet::plain_targets(hosts), runOptions(settings), kReadAttempts, events,
-                                [this] { return stopping(); });
-          // The findings look at the whole table with what was read now.
-          QHash<QString, std::size_t> at;
-          std::vector<fleet::InventoryUnit> everyone;
-          for (const UnitRow& row : table) {
-            at.insert(row.key(), everyone.size());
-            everyone.push_back(row.unit);
+        const auto readings =
+            fleet::read_units(units, runOptions(settings), kReadAttempts, events, [this] { return stopping(); });
+        tally.units += targets.size();
+        const QDateTime seen = QDateTime::currentDateTimeUtc();
+        QHash<QString, fleet::InventoryUnit> updated;
+        std::vector<RowUpdate> answerers;  // units that answered where another was asked
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+          ++tally.count[static_cast<int>(readings[i].verdict.status)];
+          if (!readings[i].other_unit) {
+            updated.insert(targets[i].key(), afterRead(targets[i].unit, readings[i].read, seen));
+            continue;
           }
-          const QDateTime seen = QDateTime::currentDateTimeUtc();
-          for (std::size_t i = 0; i < targets.size(); ++i) {
-            ++t.count[static_cast<int>(readings[i].verdict.status)];
-            everyone[at.value(targets[i].key())] = afterRead(targets[i].unit, readings[i].read, seen);
-          }
-          t.units = targets.size();
-          std::vector<fleet::InventoryUnit> online;
-          for (const auto& u : everyone)
-            if (u.online) online.push_back(u);
-          *found = fleet::find_problems(online);
-          QHash<QString, QStringList> findingsOf;
-          for (const auto& f : *found)
-            for (const auto& key : f.keys) findingsOf[key] << f.text;
-          std::vector<RowUpdate> rows;
-          for (std::size_t i = 0; i < table.size(); ++i) {
-            UnitRow row = table[i];
-            row.unit = everyone[i];
-            row.findings = findingsOf.value(row.key());
-            rows.push_back(RowUpdate{row.key(), std::move(row), std::nullopt});
-          }
-          inbox_.post(std::move(rows));
-          return t;
-        }();
-        return QStringLiteral("Read ") + tallyText(tally);
+          std::vector<RowUpdate> rows = otherUnitAnswered(targets[i], readings[i].read, table, seen);
+          if (rows.empty()) continue;
+          if (!updated.contains(rows.front().key)) updated.insert(rows.front().key, rows.front().unit->unit);
+          answerers.insert(answerers.end(), rows.begin() + 1, rows.end());
+        }
+        // Where units swapped places, each is seen at the other's address: being seen wins over being missed.
+        for (const RowUpdate& a : answerers) updated.insert(a.key, a.unit->unit);
+        // The findings look at the whole table with what was read now.
+        inbox_.post(refreshedTable(table, updated, *found));
+        return tallyText(tally, QStringLiteral("read"));
       },
       [this, found] { findings_ = *found; });
   return {};
 }
 
-QString FleetSession::exportRows(const QString& path, const std::vector<UnitRow>& rows) const {
+std::vector<UnitRow> FleetSession::withoutOffline(std::vector<UnitRow>& targets) {
+  std::vector<UnitRow> offline;
+  std::vector<UnitRow> online;
+  for (UnitRow& t : targets) (t.unit.online ? online : offline).push_back(std::move(t));
+  targets = std::move(online);
+  return offline;
+}
+
+Failure<QString> FleetSession::offlineOnly(const std::vector<UnitRow>& offline) {
+  if (offline.size() == 1)
+    return fail(QStringLiteral("The selected unit is offline: the last find did not see it. Find it again first; nothing was sent."));
+  return fail(QStringLiteral("The %1 selected units are offline: the last find did not see them. Find them again first; "
+                             "nothing was sent.")
+                  .arg(offline.size()));
+}
+
+fleet::RunTally FleetSession::refuse(const std::vector<UnitRow>& offline) {
+  fleet::RunTally tally;
+  std::vector<RowUpdate> states;
+  for (const UnitRow& row : offline)
+    states.push_back(RowUpdate{row.key(), std::nullopt, RowState{RowState::Kind::Failed, 0, 0, 0, offlineRefusal(row)}});
+  inbox_.post(std::move(states));
+  tally.units = offline.size();
+  tally.count[static_cast<int>(fleet::UnitStatus::Failed)] = offline.size();
+  return tally;
+}
+
+Result<void, QString> FleetSession::exportRows(const QString& path, const std::vector<UnitRow>& rows) const {
   std::vector<fleet::ReportRow> report;
   std::set<QString> keys;
   for (const UnitRow& row : rows) {
@@ -260,28 +302,53 @@ QString FleetSession::exportRows(const QString& path, const std::vector<UnitRow>
         about.push_back(f);
     bytes = fleet::json_report(report, about, QDateTime::currentDateTimeUtc());
   } else {
-    return QStringLiteral("The file's name must end in .csv or .json.");
+    return fail(QStringLiteral("The file's name must end in .csv or .json."));
   }
   if (auto saved = fleet::save_report(QDir::toNativeSeparators(path).toStdString(), bytes); !saved)
-    return qtext(saved.error());
+    return fail(qtext(saved.error()));
   return {};
 }
 
 QString FleetSession::auditPath() { return fleet::AuditLog::default_path(); }
 
-QStringList FleetSession::auditLines(const QStringList& hosts, QString& problem) const {
-  QStringList lines;
+Result<AuditListing, QString> FleetSession::auditRecords(const std::optional<std::vector<UnitRow>>& about) const {
   const auto reading = fleet::read_audit(auditPath(), {});
-  if (!reading) {
-    problem = qtext(reading.error());
-    return lines;
+  if (!reading) return fail(qtext(reading.error()));
+  AuditListing listing;
+  listing.unreadable = reading->unreadable;
+  // A unit is its MAC: its records follow it from address to address. A
+  // record that names no MAC is about whatever answered at its host.
+  QSet<QString> macs;
+  QSet<QString> addresses;
+  if (about)
+    for (const UnitRow& row : *about) {
+      if (!row.unit.mac.isEmpty()) macs.insert(row.unit.mac.toUpper());
+      addresses.insert(row.unit.address);
+    }
+  for (const QJsonObject& r : reading->records) {
+    if (about) {
+      const QString mac = r.value(QStringLiteral("mac")).toString().toUpper();
+      if (mac.isEmpty() ? !addresses.contains(r.value(QStringLiteral("host")).toString()) : !macs.contains(mac)) continue;
+    }
+    listing.lines << qtext(fleet::audit_line_text(r));
   }
-  for (const QJsonObject& w : reading->records) {
-    if (!hosts.isEmpty() && !hosts.contains(w.value(QStringLiteral("host")).toString())) continue;
-    lines << qtext(fleet::audit_line_text(w));
-  }
-  if (reading->unreadable > 0) problem = QStringLiteral("%1 not readable").arg(countText(reading->unreadable, "line is", "lines are"));
-  return lines;
+  return listing;
+}
+
+Result<RememberedTable, QString> FleetSession::rememberedTable() const {
+  const fleet::RememberedInventory last = fleet::load_inventory(fleet::default_inventory_path(), false);
+  if (!last.problem.isEmpty())
+    return fail(QStringLiteral("The remembered inventory could not be read (%1); Find (F5) starts a new one.").arg(last.problem));
+  RememberedTable table;
+  if (!last.inventory) return table;
+  table.time = last.inventory->time;
+  std::vector<fleet::InventoryUnit> online;
+  for (const auto& u : last.inventory->units)
+    if (u.online) online.push_back(u);
+  const auto found = fleet::find_problems(online);
+  for (fleet::ReportRow& r : fleet::report_rows(*last.inventory, {}, found))
+    table.rows.push_back(UnitRow{std::move(r.unit), std::move(r.findings), std::nullopt, {}});
+  return table;
 }
 
 }  // namespace veltra::fleet_window

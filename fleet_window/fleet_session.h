@@ -8,6 +8,7 @@
 //
 // Everything a run needs from the table comes in as a copy, taken on the
 // window's thread when the run starts.
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,12 +16,15 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
-#include "fleet/fleet_run.h"
-#include "fleet/inventory_findings.h"
+#include "base/result.h"
+#include "fleet/inventory/inventory_findings.h"
+#include "fleet/run/fleet_run.h"
 #include "fleet_window/apply_dialog.h"
+#include "fleet_window/audit_dialog.h"
 #include "fleet_window/preview.h"
 #include "fleet_window/unit_row.h"
 #include "fleet_window/upload_dialog.h"
@@ -44,6 +48,13 @@ fleet::RunOptions runOptions(const RunSettings& settings);
 // As veltra: a read without a reply is asked twice in all.
 inline constexpr int kReadAttempts = 2;
 
+// The remembered inventory as the table shows it at start: its units (none
+// when there is no file yet) and when it was taken.
+struct RememberedTable {
+  std::vector<UnitRow> rows;
+  QDateTime time;
+};
+
 struct FindInput {
   QString ranges;    // CIDR or from-to, split by commas or blanks
   QString hostList;  // a file, one host a line; empty: none
@@ -59,38 +70,52 @@ class FleetSession : public QObject {
   bool busy() const { return busy_; }
   void stop();
 
-  // Each checks what it was given first: a refusal text means nothing was
-  // sent; an empty one, that the run has started.
-  QString find(const FindInput& input, std::vector<UnitRow> table, const RunSettings& settings);
-  QString read(std::vector<UnitRow> targets, std::vector<UnitRow> table, const RunSettings& settings);
+  // Each checks what it was given first and is refused with the text the
+  // window shows, nothing sent; otherwise the run has started.
+  Result<void, QString> find(const FindInput& input, std::vector<UnitRow> table, const RunSettings& settings);
+  Result<void, QString> read(std::vector<UnitRow> targets, std::vector<UnitRow> table, const RunSettings& settings);
   // The apply form's check: the values, document or plan as veltra would
   // take them, with the same messages. Kept for the preview.
-  QString checkApply(const ApplyInput& input, int selectedUnits);
+  Result<void, QString> checkApply(const ApplyInput& input, int selectedUnits);
   // Reads the units and works out what the checked apply would change;
   // previewReady brings it. Nothing is written.
-  QString preview(std::vector<UnitRow> targets, std::vector<UnitRow> table, const RunSettings& settings);
+  Result<void, QString> preview(std::vector<UnitRow> targets, std::vector<UnitRow> table, const RunSettings& settings);
   // Writes what the last preview showed, to the units it could write, and
-  // verifies each by reading it back.
-  QString write(const RunSettings& settings);
+  // verifies each by reading it back; the findings then look at the whole
+  // table with what was read back.
+  Result<void, QString> write(const RunSettings& settings, std::vector<UnitRow> table);
   // The upload form's check: the file read whole within its kind's limit,
   // or the reason naming the file. Kept for the upload.
-  QString checkUpload(const UploadInput& input);
+  Result<void, QString> checkUpload(const UploadInput& input);
   // Sends the checked file to the units, the canary group first; each row
   // shows how far its unit has come.
-  QString upload(std::vector<UnitRow> targets, const RunSettings& settings);
+  Result<void, QString> upload(std::vector<UnitRow> targets, const RunSettings& settings);
 
-  // The table's rows (selected, or all) as veltra inventory writes them; the
-  // reason when the file cannot be written.
-  QString exportRows(const QString& path, const std::vector<UnitRow>& rows) const;
-  // The audit log as veltra audit prints it, only about these hosts when some are given.
-  QStringList auditLines(const QStringList& hosts, QString& problem) const;
+  // The table's rows (selected, or all) as veltra inventory writes them, or
+  // why the file cannot be written.
+  Result<void, QString> exportRows(const QString& path, const std::vector<UnitRow>& rows) const;
+  // The audit log's records (writes and uploads) as veltra audit prints them,
+  // tab-separated; only those about these units when some are given (by
+  // MAC, or by address where a record names no MAC). Refused when the log
+  // cannot be read.
+  Result<AuditListing, QString> auditRecords(const std::optional<std::vector<UnitRow>>& about) const;
   static QString auditPath();
+  // The remembered inventory, read without moving anything aside, or why
+  // it could not be read.
+  Result<RememberedTable, QString> rememberedTable() const;
 
  signals:
   void runEnded(const QString& summary);
   void previewReady(const veltra::fleet_window::Preview& preview);
 
  private:
+  // A row that did not answer the last find is not asked anything: the
+  // offline rows leave targets, and refuse marks them so (from the worker,
+  // after the window has set the run's states) and counts them as failed.
+  static std::vector<UnitRow> withoutOffline(std::vector<UnitRow>& targets);
+  static Failure<QString> offlineOnly(const std::vector<UnitRow>& offline);
+  fleet::RunTally refuse(const std::vector<UnitRow>& offline);
+
   // Runs work on the worker thread; its text is the run's summary. ended
   // runs on the window's thread before runEnded, to take over its results.
   void start(std::function<QString()> work, std::function<void()> ended = {});

@@ -6,7 +6,7 @@
 #include <QString>
 #include <filesystem>
 
-#include "fleet/input_file.h"
+#include "fleet/input/input_file.h"
 
 namespace veltra::fleet_window {
 

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTreeWidgetItem>
 
+#include "ui/screen_fit.h"
 #include "ui_preview_dialog.h"
 
 namespace veltra::fleet_window {
@@ -62,6 +63,7 @@ PreviewDialog::PreviewDialog(const Preview& preview, QWidget* parent)
   }
   connect(ui_->writeButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  ui::keepOnScreen(*this);
 }
 
 PreviewDialog::~PreviewDialog() = default;

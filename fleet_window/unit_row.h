@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "fleet/inventory.h"
-#include "fleet/inventory_diff.h"
+#include "fleet/inventory/inventory.h"
+#include "fleet/inventory/inventory_diff.h"
 
 namespace veltra::fleet_window {
 
@@ -21,6 +21,7 @@ struct RowState {
     Reading,
     Writing,    // done of total write commands sent
     Uploading,  // percent acknowledged
+    Previewed,  // a preview read it; reason says what would change; nothing written
     Done,
     Failed,     // reason says why
     Silent,     // reason says after how much
@@ -32,6 +33,9 @@ struct RowState {
   int total = 0;
   int percent = 0;
   QString reason = {};  // Done: what came of it; otherwise why it did not succeed
+  // When the unit last moved on (the table's clock, in ms): an upload whose
+  // percentage stays put this long is sending again after silence.
+  qint64 sinceMs = 0;
 
   // Failed, silent, stopped or skipped: what "Retry failed" selects again.
   bool wantsRetry() const {
@@ -40,7 +44,13 @@ struct RowState {
 };
 
 // "writing 4 of 13", "failed: no response", ... as the state column shows it.
+// Every text starts with the state's word, so the filter finds it by that word.
 QString stateText(const RowState& state);
+
+// The groups the window counts and shows one at a time: every state of a
+// run's unit falls in one, as does an offline row outside a run.
+enum class StateGroup { All, Busy, Done, Failed, Silent, Stopped, NotStarted, Offline, Other };
+inline constexpr int kStateGroups = 9;
 
 struct UnitRow {
   fleet::InventoryUnit unit;
@@ -50,6 +60,9 @@ struct UnitRow {
 
   const QString& key() const { return unit.key; }
 };
+
+// The group a row's State column puts it in (never All).
+StateGroup stateGroup(const UnitRow& row);
 
 // One change to one row: the unit's facts (found or read), its state, or
 // both. A key the table does not hold yet adds a row. replaces names a row

@@ -7,6 +7,7 @@
 #include "ui/file_dialog.h"
 #include "ui/guarded.h"
 #include "ui/message_box.h"
+#include "ui/screen_fit.h"
 #include "ui_upload_dialog.h"
 
 namespace veltra::fleet_window {
@@ -20,6 +21,7 @@ UploadDialog::UploadDialog(int selectedUnits, const QString& rules, Check check,
   connect(ui_->fileButton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { choose(); }); });
   connect(ui_->uploadButton, &QPushButton::clicked, this, [this] { ui::guarded(this, [this] { onUpload(); }); });
   connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  ui::keepOnScreen(*this);
 }
 
 UploadDialog::~UploadDialog() = default;
@@ -29,6 +31,11 @@ UploadInput UploadDialog::input() const {
   in.kind = ui_->webRadio->isChecked() ? &link::kWebUpload : &link::kSystemUpload;
   in.path = ui_->fileEdit->text().trimmed();
   return in;
+}
+
+void UploadDialog::setInput(const UploadInput& in) {
+  (in.kind == &link::kWebUpload ? ui_->webRadio : ui_->systemRadio)->setChecked(true);
+  ui_->fileEdit->setText(in.path);
 }
 
 void UploadDialog::choose() {
@@ -41,13 +48,13 @@ void UploadDialog::choose() {
 }
 
 void UploadDialog::onUpload() {
-  QString problem;
+  Result<void, QString> taken;
   if (ui_->fileEdit->text().trimmed().isEmpty())
-    problem = QStringLiteral("Choose the file to upload.");
+    taken = fail(QStringLiteral("Choose the file to upload."));
   else if (check_)
-    problem = check_(input());
-  if (!problem.isEmpty()) {
-    ui::showError(this, problem);
+    taken = check_(input());
+  if (!taken) {
+    ui::showError(this, taken.error());
     return;
   }
   accept();

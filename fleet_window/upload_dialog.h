@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/result.h"
 #include "link/core/upload_kind.h"
 
 namespace Ui {
@@ -25,14 +26,16 @@ struct UploadInput {
 class UploadDialog : public QDialog {
   Q_OBJECT
  public:
-  // check gets the choice when the operator presses Upload: an empty text
-  // lets the form close, any other is shown and keeps it open.
-  using Check = std::function<QString(const UploadInput&)>;
+  // check gets the choice when the operator presses Upload: taken, the form
+  // closes; refused, its text is shown and the form stays open.
+  using Check = std::function<Result<void, QString>(const UploadInput&)>;
   // rules: what the run will do beyond the file, shown as it is.
   UploadDialog(int selectedUnits, const QString& rules, Check check, QWidget* parent = nullptr);
   ~UploadDialog() override;
 
   UploadInput input() const;
+  // The form as it was for that input: the same kind and file.
+  void setInput(const UploadInput& input);
 
  private:
   void choose();

@@ -6,13 +6,13 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "fleet/audit_log.h"
+#include "ui/setting_fields.h"
+#include "fleet/audit/audit_log.h"
 #include "link/core/hex.h"
 #include "link/core/unit_settings.h"
 #include "link/net/latin1.h"
 #include "settings/unit_settings_dialog.h"
 #include "ui/ipv4_edit.h"
-#include "ui/setting_fields.h"
 
 namespace veltra::settings {
 using link::Setting;
@@ -70,12 +70,13 @@ link::UnitSettings UnitSettingsDialog::fieldValue(const Setting& setting) const 
   return values;
 }
 
-link::Bytes UnitSettingsDialog::auditedWriteCommand(fleet::AuditLog& audit, const Setting& setting) const {
+Result<link::Bytes> UnitSettingsDialog::auditedWriteCommand(fleet::AuditLog& audit, const Setting& setting) const {
   const link::UnitSettings values = fieldValue(setting);
   const bool read = answered_[setting.load_position - 1u];
   fleet::AuditedUnit unit{targetAddress.toStdString(), std::nullopt};
   if (answered_[link::find_setting(link::Code::MAC)->load_position - 1u]) unit.mac = lastRead_.mac;
-  audit.record_write(unit, setting, read ? &lastRead_ : nullptr, values);
+  if (auto recorded = audit.record_write(unit, setting, read ? &lastRead_ : nullptr, values); !recorded)
+    return fail(recorded.error());
   return link::setting_datagram(values, setting);
 }
 

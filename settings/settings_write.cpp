@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 
-#include "fleet/audit_log.h"
+#include "fleet/audit/audit_log.h"
 #include "link/core/requests.h"
 #include "link/net/host_lookup.h"
 #include "link/net/settings_exchange.h"
@@ -45,14 +45,21 @@ void UnitSettingsDialog::onSetTargetClicked() {
     ui::showMessage(this, QStringLiteral("Abort! %1; nothing was sent.").arg(QString::fromStdString(audit.error())));
     return;
   }
+  Result<std::size_t> sent = 0u;
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto normalCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     // Each command is built from its control only when its turn comes: a MAC
     // that does not convert stops the set after the host name.
     const auto order = link::settings_in_write_order();
-    net::send_write_commands(host_->client(), targetAddress, order.size(),
-                             [&](std::size_t i) { return auditedWriteCommand(**audit, order[i]); });
+    sent = net::send_write_commands(host_->client(), targetAddress, order.size(),
+                                    [&](std::size_t i) { return auditedWriteCommand(**audit, order[i]); });
+  }
+  // A command the log did not take stops the set there, in the error box
+  // like any other error of the handler, and the edits stay for another try.
+  if (!sent) {
+    ui::showError(this, QString::fromUtf8(sent.error()));
+    return;
   }
   reject();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/result.h"
 #include "link/core/bytes.h"
 #include "link/core/codes.h"
 #include "link/core/reply.h"
@@ -90,9 +91,11 @@ class UnitSettingsDialog : public QDialog {
   void showValue(const veltra::link::Setting& setting, const veltra::link::UnitSettings& values);
   // The setting's value as its field holds it now (throws what the MAC
   // conversion raised), and the write command recorded in the audit log
-  // first, with the value the load read before it.
+  // first, with the value the load read before it; refused with the log's
+  // reason when it does not take the line.
   veltra::link::UnitSettings fieldValue(const veltra::link::Setting& setting) const;
-  veltra::link::Bytes auditedWriteCommand(veltra::fleet::AuditLog& audit, const veltra::link::Setting& setting) const;
+  veltra::Result<veltra::link::Bytes> auditedWriteCommand(veltra::fleet::AuditLog& audit,
+                                                          const veltra::link::Setting& setting) const;
   // The address edits that "Set Target" writes, top to bottom, each with the
   // caption beside it.
   struct AddressField {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/core/result.h"
+#include "base/result.h"
 #include "link/core/unit_settings.h"
 #include "sim/unit_protocol.h"
 

@@ -210,12 +210,13 @@ void ServingThread::serve(std::promise<std::optional<GroupStartFailure>> bound) 
   bound.set_value(std::nullopt);
 
   UnitSockets sockets(descriptors);
-  std::vector<std::size_t> ready;
   while (!stopping_.load()) {
     const int wait = wait_ms(Clock::now());
-    if (!sockets.wait(wait, ready)) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    const auto ready = sockets.wait(wait);
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     send_due(Clock::now(), sockets);
-    for (const std::size_t i : ready) serve_socket(i, sockets);
+    if (ready)
+      for (const std::size_t i : *ready) serve_socket(i, sockets);
   }
   for (SimUnit::State* unit : units_) unit->close();
   timed_.clear();

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "link/core/bytes.h"
-#include "link/core/result.h"
 #include "link/core/unit_settings.h"
 #include "sim/sim_config.h"
 #include "sim/unit_protocol.h"

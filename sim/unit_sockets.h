@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,10 +55,10 @@ class UnitSockets {
   UnitSockets(const UnitSockets&) = delete;
   UnitSockets& operator=(const UnitSockets&) = delete;
 
-  // Waits at most timeout_ms until one of the sockets has something to read
-  // and puts the positions of those that have into ready. An interrupted wait
-  // is ready with none; false only when the system refused the wait.
-  bool wait(int timeout_ms, std::vector<std::size_t>& ready);
+  // Waits at most timeout_ms until one of the sockets has something to read:
+  // the positions of those that have (valid until the next wait; none after
+  // an interrupted wait), or nothing when the system refused the wait.
+  std::optional<std::span<const std::size_t>> wait(int timeout_ms);
 
   // What waits on socket i, at most kBatch datagrams, without waiting; none
   // when it holds nothing or its read failed.

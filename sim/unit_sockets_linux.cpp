@@ -21,6 +21,7 @@ struct UnitSockets::Impl {
   int epoll = -1;
   std::vector<int> sockets;
   std::vector<epoll_event> events;
+  std::vector<std::size_t> ready;  // what the last wait found
 
   std::vector<std::array<std::uint8_t, kLongestDatagram>> buffers{kBatch};
   std::array<iovec, kBatch> parts{};
@@ -48,14 +49,15 @@ UnitSockets::~UnitSockets() {
   if (impl_->epoll >= 0) close(impl_->epoll);
 }
 
-bool UnitSockets::wait(int timeout_ms, std::vector<std::size_t>& ready) {
+std::optional<std::span<const std::size_t>> UnitSockets::wait(int timeout_ms) {
+  std::vector<std::size_t>& ready = impl_->ready;
   ready.clear();
-  if (impl_->epoll < 0) return false;
+  if (impl_->epoll < 0) return std::nullopt;
   const int n = epoll_wait(impl_->epoll, impl_->events.data(), static_cast<int>(impl_->events.size()), timeout_ms);
-  if (n < 0) return errno == EINTR;
+  if (n < 0 && errno != EINTR) return std::nullopt;
   // An error waiting on a socket is read (and so cleared) like a datagram.
   for (int i = 0; i < n; ++i) ready.push_back(static_cast<std::size_t>(impl_->events[static_cast<std::size_t>(i)].data.u64));
-  return true;
+  return std::span<const std::size_t>(ready);
 }
 
 std::span<const InDatagram> UnitSockets::receive(std::size_t i) {

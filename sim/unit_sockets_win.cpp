@@ -28,6 +28,7 @@ std::string winsock_text(int code) {
 // non-blocking and switched off the port-unreachable resets).
 struct UnitSockets::Impl {
   std::vector<WSAPOLLFD> fds;
+  std::vector<std::size_t> ready;  // what the last wait found
   std::vector<std::array<std::uint8_t, kLongestDatagram>> buffers{kBatch};
   std::array<InDatagram, kBatch> received{};
 };
@@ -38,14 +39,16 @@ UnitSockets::UnitSockets(std::span<const qintptr> sockets) : impl_(std::make_uni
 
 UnitSockets::~UnitSockets() = default;
 
-bool UnitSockets::wait(int timeout_ms, std::vector<std::size_t>& ready) {
+std::optional<std::span<const std::size_t>> UnitSockets::wait(int timeout_ms) {
+  std::vector<std::size_t>& ready = impl_->ready;
   ready.clear();
   for (WSAPOLLFD& fd : impl_->fds) fd.revents = 0;
-  if (WSAPoll(impl_->fds.data(), static_cast<ULONG>(impl_->fds.size()), timeout_ms) == SOCKET_ERROR) return false;
+  if (WSAPoll(impl_->fds.data(), static_cast<ULONG>(impl_->fds.size()), timeout_ms) == SOCKET_ERROR)
+    return std::nullopt;
   // An error waiting on a socket is read (and so cleared) like a datagram.
   for (std::size_t i = 0; i < impl_->fds.size(); ++i)
     if (impl_->fds[i].revents != 0) ready.push_back(i);
-  return true;
+  return std::span<const std::size_t>(ready);
 }
 
 std::span<const InDatagram> UnitSockets::receive(std::size_t i) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/core/result.h"
+#include "base/result.h"
 
 namespace veltra::cli::docs {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "link/core/result.h"
+#include "base/result.h"
 
 namespace veltra::net {
 

@@ -23,6 +23,7 @@ SettingsRead read_settings(UdpClient& client, const QString& target, int attempt
       const auto reply = send_request(client, {}, link::read_code(wanted), link::kUnitPort, target);
       if (!reply) continue;
       any_reply = true;
+      out.last_reply = QDateTime::currentDateTimeUtc();
       const link::Bytes bytes = to_bytes(reply->bytes);
       // The reply names its setting by its own code: a late one fills that
       // setting, not the one asked for now.
@@ -39,16 +40,18 @@ SettingsRead read_settings(UdpClient& client, const QString& target, int attempt
   return out;
 }
 
-std::size_t send_write_commands(UdpClient& client, const QString& target, std::size_t count,
-                                const WriteCommandBuilder& build, int pause_ms,
-                                const std::function<bool()>& keep_going, const std::function<void()>& on_sent) {
+Result<std::size_t> send_write_commands(UdpClient& client, const QString& target, std::size_t count,
+                                        const WriteCommandBuilder& build, int pause_ms,
+                                        const std::function<bool()>& keep_going,
+                                        const std::function<void()>& on_sent) {
   client.close();
   const auto closed = qScopeGuard([&client] { client.close(); });
   std::size_t sent = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (keep_going && !keep_going()) break;
-    const QByteArray datagram = to_qbytes(build(i));
-    client.send(target, link::kUnitPort, datagram);
+    auto command = build(i);
+    if (!command) return fail(command.error());
+    client.send(target, link::kUnitPort, to_qbytes(*command));
     ++sent;
     if (on_sent) on_sent();
     QThread::msleep(static_cast<unsigned long>(pause_ms));
@@ -60,9 +63,12 @@ std::size_t send_write_commands(UdpClient& client, const QString& target, std::s
 std::size_t send_settings(UdpClient& client, const QString& target, const link::UnitSettings& settings,
                           const std::function<bool()>& keep_going, const std::function<void()>& sent) {
   const auto order = link::settings_in_write_order();
+  // Built from the settings alone, no command is refused.
   return send_write_commands(
-      client, target, order.size(), [&](std::size_t i) { return link::write_command(settings, order[i].code); },
-      kWritePauseMs, keep_going, sent);
+             client, target, order.size(),
+             [&](std::size_t i) -> Result<link::Bytes> { return link::write_command(settings, order[i].code); },
+             kWritePauseMs, keep_going, sent)
+      .value();
 }
 
 }  // namespace veltra::net

@@ -1,11 +1,13 @@
 #pragma once
 // Reading and writing the settings of one unit over a UdpClient the caller
 // owns. Nothing here knows of windows, so a worker thread per unit can use it.
+#include <QDateTime>
 #include <QString>
 #include <cstddef>
 #include <functional>
 #include <vector>
 
+#include "base/result.h"
 #include "link/core/bytes.h"
 #include "link/core/codes.h"
 #include "link/core/unit_settings.h"
@@ -21,6 +23,7 @@ struct SettingsRead {
   link::UnitSettings settings;
   std::vector<link::Code> missing;  // settings whose read got no reply, in load order
   bool silent = false;              // not one reply came
+  QDateTime last_reply;             // UTC, when the latest reply came; invalid when none did
   bool complete() const { return missing.empty(); }
 };
 
@@ -34,19 +37,23 @@ SettingsRead read_settings(UdpClient& client, const QString& target, int attempt
                            const std::function<bool()>& keep_going = {});
 
 // Builds the command with the given index (0 .. count-1); called just before
-// that command is sent, so a failure to build one leaves the ones before it sent.
-using WriteCommandBuilder = std::function<link::Bytes(std::size_t index)>;
+// that command is sent, so a failure to build one leaves the ones before it
+// sent. It may refuse the command (its record could not be kept), with the
+// reason.
+using WriteCommandBuilder = std::function<Result<link::Bytes>(std::size_t index)>;
 
 // Sends count write commands to target on kUnitPort. Each leaves from a socket
 // of its own, closed pause_ms after its send, so nothing the unit sends back is
 // read. The client is closed before the first command and after the last,
 // also when building or sending throws (the exception goes on to the caller).
 // With keep_going, no further command is sent once it turns false; sent is
-// called as each command has gone out. Returns how many commands were sent.
-std::size_t send_write_commands(UdpClient& client, const QString& target, std::size_t count,
-                                const WriteCommandBuilder& build, int pause_ms = kWritePauseMs,
-                                const std::function<bool()>& keep_going = {},
-                                const std::function<void()>& sent = {});
+// called as each command has gone out. Returns how many commands were sent,
+// or the builder's reason when it refused one: that one and those after it
+// were not sent.
+Result<std::size_t> send_write_commands(UdpClient& client, const QString& target, std::size_t count,
+                                        const WriteCommandBuilder& build, int pause_ms = kWritePauseMs,
+                                        const std::function<bool()>& keep_going = {},
+                                        const std::function<void()>& sent = {});
 
 // The thirteen write commands for these settings, in write order.
 std::size_t send_settings(UdpClient& client, const QString& target, const link::UnitSettings& settings,

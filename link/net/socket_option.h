@@ -2,7 +2,7 @@
 // Socket options Qt does not offer, set on a Qt socket's native descriptor.
 #include <QtGlobal>
 
-#include "link/core/result.h"
+#include "base/result.h"
 
 namespace veltra::net {
 

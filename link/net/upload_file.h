@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
 #include "link/core/bytes.h"
-#include "link/core/result.h"
 #include "link/core/upload_kind.h"
 
 namespace veltra::net {

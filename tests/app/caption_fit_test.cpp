@@ -35,12 +35,13 @@ struct Caption {
   QString text;
   QRect area;
   Qt::Alignment alignment;
+  bool wraps = false;  // a label that breaks its text into lines
 };
 
 std::optional<Caption> captionOf(QWidget& w) {
   if (auto* label = qobject_cast<QLabel*>(&w)) {
     const int m = label->margin();
-    return Caption{label->text(), label->contentsRect().adjusted(m, m, -m, -m), label->alignment()};
+    return Caption{label->text(), label->contentsRect().adjusted(m, m, -m, -m), label->alignment(), label->wordWrap()};
   }
   auto* button = qobject_cast<QAbstractButton*>(&w);
   if (!button) return std::nullopt;
@@ -71,8 +72,8 @@ QString describe(const QWidget& w) {
 QStringList problemsOf(QWidget& w, const Caption& c) {
   QStringList out;
   // An "&" marks the Alt letter and is not drawn: measured as drawn.
-  const QRect text =
-      QFontMetrics(w.font()).boundingRect(c.area, static_cast<int>(c.alignment) | Qt::TextShowMnemonic, c.text);
+  const QRect text = QFontMetrics(w.font()).boundingRect(
+      c.area, static_cast<int>(c.alignment) | Qt::TextShowMnemonic | (c.wraps ? Qt::TextWordWrap : 0), c.text);
   const QString what = QStringLiteral("\"%1\" (%2): ").arg(c.text, describe(w));
   if (!c.area.contains(text)) {
     out << what + QStringLiteral("needs %1 x %2 px, has %3 x %4")

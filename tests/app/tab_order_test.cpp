@@ -61,7 +61,7 @@ TEST(TabOrder, EveryWindowVisitsItsControlsInTheDesignedOrder) {
       {&fleet,
        {"rangesEdit", "hostListEdit", "hostListButton", "adaptersCheck", "findButton", "readButton", "applyButton",
         "uploadButton", "stopButton", "retryButton", "exportButton", "auditButton", "timeoutSpin", "resendSpin",
-        "canarySpin", "maxFailuresSpin", "filterEdit", "unitTable"}},
+        "canarySpin", "maxFailuresSpin", "filterEdit", "stateTabs", "unitTable"}},
       // Each setting's box, then its field; the successive addresses after the static address.
       {&apply,
        {"valuesRadio", "documentRadio", "documentEdit", "documentButton", "planRadio", "planEdit", "planButton",
@@ -71,7 +71,7 @@ TEST(TabOrder, EveryWindowVisitsItsControlsInTheDesignedOrder) {
         "mailNameChange", "mailNameField", "mailPassChange", "mailPassField", "mailSmtpChange", "mailSmtpField",
         "mailRcptChange", "mailRcptField", "previewButton", "cancelButton"}},
       {&preview, {"previewTree", "writeButton", "cancelButton"}},
-      {&audit, {"auditText", "selectedOnlyCheck", "refreshButton", "closeButton"}},
+      {&audit, {"auditList", "selectedOnlyCheck", "refreshButton", "closeButton"}},
       {&upload, {"systemRadio", "webRadio", "fileEdit", "fileButton", "uploadButton", "cancelButton"}},
   };
   for (const auto& c : cases) {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "cli_harness.h"
-#include "fleet/csv.h"
+#include "fleet/input/csv.h"
 
 namespace veltra::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include "cli/options.h"
 #include "cli/setting_values.h"
 #include "cli_harness.h"
-#include "fleet/csv.h"
+#include "fleet/input/csv.h"
 
 namespace veltra::cli {
 namespace {

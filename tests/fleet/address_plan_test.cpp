@@ -4,7 +4,7 @@
 #include <QHostAddress>
 #include <QJsonObject>
 
-#include "fleet/address_plan.h"
+#include "fleet/write/address_plan.h"
 #include "sim/sim_config.h"
 
 namespace veltra::fleet {

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <thread>
 
-#include "fleet/audit_log.h"
-#include "fleet/audit_reading.h"
+#include "fleet/audit/audit_log.h"
+#include "fleet/audit/audit_reading.h"
 #include "sim/sim_config.h"
 
 namespace veltra::fleet {
@@ -36,10 +36,10 @@ TEST(AuditLog, OneLinePerWriteWithOldAndNewAndThePasswordOnlyAsChanged) {
   after.hostname = "hall-1";
   after.mail_pass = "n3w-pass";
   const AuditedUnit unit{"127.0.162.1", before.mac};
-  (*log)->record_write(unit, setting(link::Code::HOSTNAME), &before, after);
-  (*log)->record_write(unit, setting(link::Code::MAIL_PASS), &before, after);
-  (*log)->record_write(unit, setting(link::Code::NTP), nullptr, after);  // not read: old unknown
-  (*log)->record_read_back(unit, setting(link::Code::HOSTNAME), after, true);
+  ASSERT_TRUE((*log)->record_write(unit, setting(link::Code::HOSTNAME), &before, after));
+  ASSERT_TRUE((*log)->record_write(unit, setting(link::Code::MAIL_PASS), &before, after));
+  ASSERT_TRUE((*log)->record_write(unit, setting(link::Code::NTP), nullptr, after));  // not read: old unknown
+  ASSERT_TRUE((*log)->record_read_back(unit, setting(link::Code::HOSTNAME), after, true));
 
   // On disk already, before the log is closed.
   const auto lines = lines_of(path);
@@ -78,13 +78,13 @@ TEST(AuditLog, ReadBackConfirmsTheLatestWriteOnlyAndFiltersPickLines) {
   ASSERT_TRUE(log);
   link::UnitSettings s = sim::default_settings();
   const auto& ntp = setting(link::Code::NTP);
-  (*log)->record_write({"hall-1", s.mac}, ntp, &s, s);
+  ASSERT_TRUE((*log)->record_write({"hall-1", s.mac}, ntp, &s, s));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const QDateTime between = QDateTime::currentDateTimeUtc();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  (*log)->record_write({"hall-1", s.mac}, ntp, &s, s);
-  (*log)->record_write({"hall-2", s.mac}, ntp, &s, s);
-  (*log)->record_read_back({"hall-1", s.mac}, ntp, s, false);
+  ASSERT_TRUE((*log)->record_write({"hall-1", s.mac}, ntp, &s, s));
+  ASSERT_TRUE((*log)->record_write({"hall-2", s.mac}, ntp, &s, s));
+  ASSERT_TRUE((*log)->record_read_back({"hall-1", s.mac}, ntp, s, false));
   const struct {
     const char* name;
     AuditFilter filter;
@@ -134,7 +134,7 @@ TEST(AuditLog, ALineCutShortIsCountedAndTheRestIsRead) {
     auto log = AuditLog::open(path, "veltra-setup");
     ASSERT_TRUE(log);
     const link::UnitSettings s = sim::default_settings();
-    (*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::DHCP), &s, s);
+    ASSERT_TRUE((*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::DHCP), &s, s));
   }
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::Append));
@@ -166,11 +166,11 @@ TEST(AuditLog, ALineCutShortIsEndedBeforeTheNextLine) {
     auto log = AuditLog::open(path, "veltra");
     ASSERT_TRUE(log) << log.error();
     if (while_open) {
-      (*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::NTP), &s, s);
+      ASSERT_TRUE((*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::NTP), &s, s));
       cut_short();
     }
-    (*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::DHCP), &s, s);
-    (*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::HOSTNAME), &s, s);
+    ASSERT_TRUE((*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::DHCP), &s, s));
+    ASSERT_TRUE((*log)->record_write({"127.0.162.9", s.mac}, setting(link::Code::HOSTNAME), &s, s));
     const auto lines = lines_of(path);
     ASSERT_EQ(lines.size(), while_open ? 4 : 3);
     EXPECT_EQ(lines[while_open ? 1 : 0], fragment);

@@ -4,7 +4,7 @@
 
 #include <QHostAddress>
 
-#include "fleet/inventory_metrics.h"
+#include "fleet/inventory/inventory_metrics.h"
 
 namespace veltra::fleet {
 namespace {

@@ -8,9 +8,9 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
-#include "fleet/inventory_diff.h"
-#include "fleet/inventory_findings.h"
-#include "fleet/inventory_store.h"
+#include "fleet/inventory/inventory_diff.h"
+#include "fleet/inventory/inventory_findings.h"
+#include "fleet/inventory/inventory_store.h"
 
 namespace veltra::fleet {
 namespace {

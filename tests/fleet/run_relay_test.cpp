@@ -12,9 +12,9 @@
 #include <set>
 #include <thread>
 
-#include "fleet/fleet_run.h"
+#include "fleet/run/run_relay.h"
+#include "fleet/run/fleet_run.h"
 #include "tests/fleet/host_names.h"
-#include "fleet/run_relay.h"
 
 namespace veltra::fleet {
 namespace {

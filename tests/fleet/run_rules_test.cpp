@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "fleet/fleet_run.h"
+#include "fleet/run/fleet_run.h"
 #include "tests/fleet/host_names.h"
 
 namespace veltra::fleet {

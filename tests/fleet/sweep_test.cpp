@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 
-#include "fleet/sweep.h"
+#include "fleet/sweep/sweep.h"
 #include "link/core/requests.h"
 #include "sim/sim_unit.h"
 #include "tests/fleet/sim_units.h"
@@ -49,12 +49,12 @@ TEST(AddressRange, WhatARangeAsksAndWhatIsRefused) {
     }
     ASSERT_TRUE(range) << range.error();
     EXPECT_EQ(range->asked_count(), c.asked);
-    std::uint32_t a = 0;
-    ASSERT_TRUE(next_asked(*range, a, false));
-    EXPECT_EQ(a, ip(c.first));
+    const auto first = next_asked(*range);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, ip(c.first));
     if (c.asked < 5000) {  // walking it gives the same count
       std::uint64_t walked = 0;
-      for (bool more = true; more; more = next_asked(*range, a, true)) ++walked;
+      for (auto a = first; a; a = next_asked(*range, *a)) ++walked;
       EXPECT_EQ(walked, c.asked);
     }
   }

@@ -3,9 +3,9 @@
 // against the MAC expected.
 #include <gtest/gtest.h>
 
-#include "fleet/host_list.h"
-#include "fleet/mac_names.h"
-#include "fleet/unit_target.h"
+#include "fleet/unit/unit_target.h"
+#include "fleet/input/host_list.h"
+#include "fleet/inventory/mac_names.h"
 #include "link/core/hex.h"
 #include "sim/sim_config.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "fleet/fleet_run.h"
+#include "fleet/run/fleet_run.h"
 #include "sim/sim_unit.h"
 #include "tests/fleet/sim_units.h"
 

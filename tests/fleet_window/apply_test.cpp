@@ -11,26 +11,10 @@
 namespace fleet_window_test {
 namespace {
 
-using veltra::fleet_window::ApplyDialog;
-using veltra::fleet_window::PreviewDialog;
 using veltra::link::Code;
 
 class ApplyTest : public UnitsTest {
  protected:
-  // Opens the form; arrange fills it; then asks for the preview and waits for it.
-  PreviewDialog* previewWith(const std::function<void(ApplyDialog&)>& arrange) {
-    control<QPushButton>("applyButton")->click();
-    auto* form = window->findChild<ApplyDialog*>();
-    EXPECT_NE(form, nullptr);
-    if (!form) return nullptr;
-    arrange(*form);
-    veltra_test::control<QPushButton>(*form, "previewButton")->click();
-    waitForRun();
-    PreviewDialog* preview = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (preview = window->findChild<PreviewDialog*>()) != nullptr; }, 5000))
-        << status().toStdString();
-    return preview;
-  }
   QTreeWidgetItem* previewOf(PreviewDialog& preview, const QString& host) {
     auto* tree = veltra_test::control<QTreeWidget>(preview, "previewTree");
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -53,13 +37,13 @@ class ApplyTest : public UnitsTest {
 };
 
 TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNotComeFrom) {
-  startUnits(162, 3);
-  findOn(QStringLiteral("127.0.162.1-127.0.162.3"));
+  startUnits(132, 3);
+  findOn(QStringLiteral("127.0.132.1-127.0.132.3"));
   ASSERT_EQ(window->model().rowCount(), 3);
   // An export of the first unit, its name and NTP server edited.
   const QString document = writeFile(
-      "hall-1.json", QStringLiteral(R"({"host":"127.0.162.1","mac":"%1","settings":{"HOSTNAME":"hall-1",)"
-                                    R"("NTP_SERVER":"10.0.0.2","MAC":"%1","STATIC_IP":"127.0.162.1"}})")
+      "hall-1.json", QStringLiteral(R"({"host":"127.0.132.1","mac":"%1","settings":{"HOSTNAME":"hall-1",)"
+                                    R"("NTP_SERVER":"10.0.0.2","MAC":"%1","STATIC_IP":"127.0.132.1"}})")
                          .arg(macOf(0))
                          .toUtf8());
   window->table().selectAll();
@@ -68,10 +52,10 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
     veltra_test::control<QLineEdit>(form, "documentEdit")->setText(document);
   });
   ASSERT_NE(preview, nullptr);
-  EXPECT_EQ(changesOf(previewOf(*preview, address(162, 1))),
+  EXPECT_EQ(changesOf(previewOf(*preview, address(132, 1))),
             (QStringList{"HOSTNAME unit-1 -> hall-1", "NTP_SERVER 192.168.1.2 -> 10.0.0.2"}));
   for (int i : {2, 3}) {
-    QTreeWidgetItem* other = previewOf(*preview, address(162, i));
+    QTreeWidgetItem* other = previewOf(*preview, address(132, i));
     EXPECT_EQ(changesOf(other), QStringList{"NTP_SERVER 192.168.1.2 -> 10.0.0.2"}) << i;
     EXPECT_EQ(other->text(1), QStringLiteral("1 change; keeps its own MAC, STATIC_IP, HOSTNAME")) << i;
   }
@@ -82,7 +66,7 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
   for (auto& unit : units) EXPECT_EQ(writesTo(*unit), 0u);
 
   write(*preview);
-  EXPECT_EQ(status(), QStringLiteral("Wrote to 3 units: 3 succeeded, 0 failed, 0 silent; every write command is in the audit log."));
+  EXPECT_EQ(status(), QStringLiteral("3 of 3 units written and confirmed; every write command is in the audit log."));
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(cell(macOf(i), FleetModel::StateColumn), QStringLiteral("done: read back: all settings match")) << i;
     EXPECT_EQ(writesTo(*units[i]), 13u) << i;
@@ -92,47 +76,98 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
   EXPECT_EQ(units[1]->settings().hostname, "unit-2");
   EXPECT_EQ(setting(macOf(0), Code::HOSTNAME), QStringLiteral("hall-1"));  // as read back
   // Each command is in the audit log, written by this program.
-  QString problem;
-  const QStringList audit = window->session().auditLines({address(162, 2)}, problem);
-  EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+  const auto listing = window->session().auditRecords(
+      std::vector<UnitRow>{window->model().unit(window->model().rowOf(macOf(1)))});
+  ASSERT_TRUE(listing) << listing.error().toStdString();
+  const QStringList& audit = listing->lines;
   EXPECT_EQ(audit.size(), 13);
   EXPECT_TRUE(audit.filter(QStringLiteral("NTP_SERVER")).front().contains(QStringLiteral("veltra-fleet")));
 }
 
 TEST_F(ApplyTest, SuccessiveAddressesAreCheckedBeforeAnythingIsWritten) {
-  startUnits(163, 3);
-  findOn(QStringLiteral("127.0.163.1-127.0.163.3"));
+  startUnits(133, 3);
+  findOn(QStringLiteral("127.0.133.1-127.0.133.3"));
   window->table().sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
   window->table().selectAll();
   const auto series = [&](const char* first) {
     return [first](ApplyDialog& form) {
-      veltra_test::control<QCheckBox>(form, "staticIpChange")->click();
+      // The second time the form opens with the first time's choice.
+      veltra_test::control<QCheckBox>(form, "staticIpChange")->setChecked(true);
       veltra_test::control<veltra::ui::Ipv4Edit>(form, "staticIpField")->setText(QString::fromLatin1(first));
-      veltra_test::control<QCheckBox>(form, "successiveCheck")->click();
+      veltra_test::control<QCheckBox>(form, "successiveCheck")->setChecked(true);
     };
   };
   // From .2 on, the first unit would take the address the second answers from.
-  PreviewDialog* refused = previewWith(series("127.0.163.2"));
+  PreviewDialog* refused = previewWith(series("127.0.133.2"));
   ASSERT_NE(refused, nullptr);
   EXPECT_FALSE(veltra_test::control<QPushButton>(*refused, "writeButton")->isEnabled());
-  EXPECT_TRUE(veltra_test::control<QLabel>(*refused, "summaryLabel")->text().contains(QStringLiteral("127.0.163.2")));
+  EXPECT_TRUE(veltra_test::control<QLabel>(*refused, "summaryLabel")->text().contains(QStringLiteral("127.0.133.2")));
   veltra_test::control<QPushButton>(*refused, "cancelButton")->click();
   QTRY_VERIFY(window->findChild<PreviewDialog*>() == nullptr);  // closed and gone
   EXPECT_EQ(status(), QStringLiteral("Nothing was written."));
 
-  PreviewDialog* preview = previewWith(series("127.0.163.21"));
+  PreviewDialog* preview = previewWith(series("127.0.133.21"));
   ASSERT_NE(preview, nullptr);
   for (int i = 1; i <= 3; ++i)
-    EXPECT_EQ(changesOf(previewOf(*preview, address(163, i))),
-              QStringList{QStringLiteral("STATIC_IP 127.0.163.%1 -> 127.0.163.%2").arg(i).arg(20 + i)});
+    EXPECT_EQ(changesOf(previewOf(*preview, address(133, i))),
+              QStringList{QStringLiteral("STATIC_IP 127.0.133.%1 -> 127.0.133.%2").arg(i).arg(20 + i)});
   write(*preview);
   for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(units[i]->settings().static_ip, (veltra::link::Ipv4{127, 0, 163, static_cast<std::uint8_t>(21 + i)}));
+    EXPECT_EQ(units[i]->settings().static_ip, (veltra::link::Ipv4{127, 0, 133, static_cast<std::uint8_t>(21 + i)}));
+}
+
+TEST_F(ApplyTest, ACancelledPreviewLeavesNoStateBehindAndTheFormKeepsItsValues) {
+  startUnits(152, 2);
+  findOn(QStringLiteral("127.0.152.1-127.0.152.2"));
+  window->table().selectAll();
+  PreviewDialog* preview = previewWith([](ApplyDialog& form) {
+    veltra_test::control<QCheckBox>(form, "mailSmtpChange")->click();
+    veltra_test::control<QLineEdit>(form, "mailSmtpField")->setText(QStringLiteral("mail.hall"));
+    veltra_test::control<QCheckBox>(form, "ntpChange")->click();
+  });
+  ASSERT_NE(preview, nullptr);
+  // While the preview is open the rows say it was only a preview.
+  EXPECT_EQ(cell(macOf(0), FleetModel::StateColumn), QStringLiteral("previewed: 2 changes would be written"));
+  veltra_test::control<QPushButton>(*preview, "cancelButton")->click();
+  QTRY_VERIFY(window->findChild<PreviewDialog*>() == nullptr);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(cell(macOf(i), FleetModel::StateColumn), QString()) << i;
+  for (auto& unit : units) EXPECT_EQ(writesTo(*unit), 0u);
+
+  // The form opens again as it was left.
+  control<QPushButton>("applyButton")->click();
+  auto* form = window->findChild<ApplyDialog*>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(veltra_test::control<QCheckBox>(*form, "mailSmtpChange")->isChecked());
+  EXPECT_EQ(veltra_test::control<QLineEdit>(*form, "mailSmtpField")->text(), QStringLiteral("mail.hall"));
+  EXPECT_TRUE(veltra_test::control<QLineEdit>(*form, "mailSmtpField")->isEnabled());
+  EXPECT_TRUE(veltra_test::control<QCheckBox>(*form, "ntpChange")->isChecked());
+  EXPECT_FALSE(veltra_test::control<QCheckBox>(*form, "ntpField")->isChecked());
+  EXPECT_FALSE(veltra_test::control<QCheckBox>(*form, "gatewayChange")->isChecked());
+  EXPECT_EQ(form->input().values.size(), 2u);
+  form->reject();
+}
+
+TEST_F(ApplyTest, TheFindingsLookAgainAfterAWrite) {
+  startUnits(153, 2);
+  findOn(QStringLiteral("127.0.153.1-127.0.153.2"));
+  ASSERT_TRUE(cell(macOf(0), window->model().findingsColumn()).isEmpty());
+  // The second unit is given the first one's STATIC_IP: both rows say so at once, without a Read.
+  window->selectKeys({macOf(1)});
+  PreviewDialog* preview = previewWith([](ApplyDialog& form) {
+    veltra_test::control<QCheckBox>(form, "staticIpChange")->setChecked(true);
+    veltra_test::control<veltra::ui::Ipv4Edit>(form, "staticIpField")->setText(QStringLiteral("127.0.153.1"));
+  });
+  ASSERT_NE(preview, nullptr);
+  write(*preview);
+  EXPECT_EQ(cell(macOf(1), FleetModel::StateColumn), QStringLiteral("done: read back: all settings match"));
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_TRUE(cell(macOf(i), window->model().findingsColumn()).contains(QStringLiteral("127.0.153.1")))
+        << i << ": " << cell(macOf(i), window->model().findingsColumn()).toStdString();
 }
 
 TEST_F(ApplyTest, StopEndsEveryWriteBetweenTwoCommandsAndRetrySelectsThoseUnits) {
-  startUnits(164, 3);
-  findOn(QStringLiteral("127.0.164.1-127.0.164.3"));
+  startUnits(134, 3);
+  findOn(QStringLiteral("127.0.134.1-127.0.134.3"));
   window->table().selectAll();
   PreviewDialog* preview = previewWith([](ApplyDialog& form) {
     veltra_test::control<QCheckBox>(form, "ntpChange")->click();  // NTP off

@@ -19,6 +19,7 @@ using veltra::fleet_window::ApplyDialog;
 using veltra::fleet_window::ApplyInput;
 using veltra::fleet_window::Preview;
 using veltra::fleet_window::PreviewDialog;
+using Check = veltra::Result<void, QString>;
 
 template <class T>
 T* in(QWidget& dialog, const char* name) {
@@ -32,9 +33,9 @@ QStringList typed(const ApplyInput& input) {
   return out;
 }
 
-TEST_F(FleetWindowTest, TheApplyFormTakesTickedValuesWithinTheTableLimits) {
+TEST_F(FleetWindowTest, TheApplyFormTakesTickedValuesAsTyped) {
   std::vector<ApplyInput> checked;
-  ApplyDialog form(2, [&](const ApplyInput& in) { checked.push_back(in); return QString(); }, window.get());
+  ApplyDialog form(2, [&](const ApplyInput& in) { checked.push_back(in); return Check(); }, window.get());
   form.show();
 
   // A field opens for typing only when its setting is ticked.
@@ -42,67 +43,48 @@ TEST_F(FleetWindowTest, TheApplyFormTakesTickedValuesWithinTheTableLimits) {
   EXPECT_FALSE(hostname->isEnabled());
   in<QCheckBox>(form, "hostnameChange")->click();
   ASSERT_TRUE(hostname->isEnabled());
-  // Typing stops at each text's limit from the settings table.
-  const struct {
-    const char* change;
-    const char* field;
-    int limit;
-  } texts[] = {{"hostnameChange", "hostnameField", 12}, {"mailNameChange", "mailNameField", 30},
-               {"mailPassChange", "mailPassField", 15}, {"mailSmtpChange", "mailSmtpField", 20},
-               {"mailRcptChange", "mailRcptField", 30}};
-  for (const auto& t : texts) {
-    if (!in<QCheckBox>(form, t.change)->isChecked()) in<QCheckBox>(form, t.change)->click();
-    QTest::keyClicks(in<QLineEdit>(form, t.field), QString(t.limit + 4, QLatin1Char('x')));
-    EXPECT_EQ(in<QLineEdit>(form, t.field)->text().size(), t.limit) << t.field;
-  }
+  // Nothing typed is cut or dropped: the check judges it, with veltra's words.
+  QTest::keyClicks(hostname, QStringLiteral("verylonghostname123"));
+  EXPECT_EQ(hostname->text(), QStringLiteral("verylonghostname123"));
+  EXPECT_EQ(hostname->toolTip(), QStringLiteral("At most 12 characters"));
+  in<QCheckBox>(form, "gatewayChange")->click();
+  auto* gateway = in<veltra::ui::Ipv4Edit>(form, "gatewayField");
+  gateway->clear();
+  QTest::keyClicks(gateway, QStringLiteral("300.1.1.1"));
+  EXPECT_EQ(gateway->text(), QStringLiteral("300.1.1.1"));
   EXPECT_EQ(in<QLineEdit>(form, "mailPassField")->echoMode(), QLineEdit::Password);
-  for (const char* change : {"mailNameChange", "mailPassChange", "mailSmtpChange", "mailRcptChange"})
-    in<QCheckBox>(form, change)->click();  // untick again
-  hostname->setText(QStringLiteral("hall"));
 
   in<QCheckBox>(form, "dhcpChange")->click();  // off, as the field stands
   in<QCheckBox>(form, "staticIpChange")->click();
-  in<veltra::ui::Ipv4Edit>(form, "staticIpField")->setText(QStringLiteral("10.0.1.20"));
+  in<veltra::ui::Ipv4Edit>(form, "staticIpField")->setText(QStringLiteral(" 10.0.1.20 "));
   in<QCheckBox>(form, "successiveCheck")->click();
   in<QCheckBox>(form, "macChange")->click();
-  QTest::keyClicks(in<QLineEdit>(form, "macField"), QStringLiteral("02aabbccddee"));
+  QTest::keyClicks(in<QLineEdit>(form, "macField"), QStringLiteral("02-aa-bb-cc-dd-ee"));
 
   in<QPushButton>(form, "previewButton")->click();
   ASSERT_EQ(checked.size(), 1u);
   EXPECT_EQ(form.result(), QDialog::Accepted);
   const ApplyInput& input = checked.front();
   EXPECT_EQ(input.source, ApplyInput::Source::Values);
-  // In write order, as the unit gets them.
-  EXPECT_EQ(typed(input), (QStringList{"DHCP=off", "HOSTNAME=hall", "MAC=02-aa-bb-cc-dd-ee", "STATIC_IP=10.0.1.20"}));
+  // In write order, as the unit gets them; blanks around an address are no part of it.
+  EXPECT_EQ(typed(input), (QStringList{"DHCP=off", "HOSTNAME=verylonghostname123", "MAC=02-aa-bb-cc-dd-ee",
+                                       "GATEWAY=300.1.1.1", "STATIC_IP=10.0.1.20"}));
   EXPECT_TRUE(input.successiveAddresses);
 }
 
 TEST_F(FleetWindowTest, TheApplyFormSaysWhatIsMissingAndStaysOpen) {
   QString refusal;
   int asked = 0;
-  ApplyDialog form(1, [&](const ApplyInput&) { ++asked; return refusal; }, window.get());
+  ApplyDialog form(
+      1, [&](const ApplyInput&) { ++asked; return refusal.isEmpty() ? Check() : Check(veltra::fail(refusal)); },
+      window.get());
   form.show();
   const struct {
     std::function<void()> arrange;
     const char* message;
   } cases[] = {
       {[] {}, "Tick the settings to change and type their new values."},
-      {[&] {
-         in<QCheckBox>(form, "gatewayChange")->click();
-         in<veltra::ui::Ipv4Edit>(form, "gatewayField")->setText(QStringLiteral("10.0.."));
-       },
-       "GATEWAY: type all four numbers of the address."},
-      {[&] {
-         in<QCheckBox>(form, "gatewayChange")->click();
-         in<QCheckBox>(form, "macChange")->click();
-         QTest::keyClicks(in<QLineEdit>(form, "macField"), QStringLiteral("02aa"));
-       },
-       "MAC: type all twelve hexadecimal digits."},
-      {[&] {
-         in<QCheckBox>(form, "macChange")->click();
-         in<QRadioButton>(form, "planRadio")->click();
-       },
-       "Choose the CSV plan to apply."},
+      {[&] { in<QRadioButton>(form, "planRadio")->click(); }, "Choose the CSV plan to apply."},
       // What the window's own check refuses (a file's faults) is shown as it says it.
       {[&] {
          in<QLineEdit>(form, "planEdit")->setText(QStringLiteral("plan.csv"));

@@ -3,6 +3,7 @@
 // the window's place and columns as they were left.
 #include <QAccessible>
 #include <QAccessibleTableInterface>
+#include <QDir>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -87,6 +88,27 @@ TEST_F(FleetWindowTest, EveryControlHasANameAScreenReaderCanSay) {
   QAccessibleInterface* cell = table->tableInterface()->cellAt(0, FleetModel::AddressColumn);
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("10.0.0.1"));
+}
+
+TEST_F(FleetWindowTest, AScreenReaderReadsARunsSummaryOnTheStatusLine) {
+  auto* status = control<QLabel>("statusLabel");
+  window->model().apply({found(unitRow(QStringLiteral("02-00-00-00-00-01"), QStringLiteral("10.0.0.1")))});
+  window->table().selectAll();
+  veltra::ui::testing::presetNextFileAnswer({QDir::current().filePath(QStringLiteral("units.csv"))});
+  control<QPushButton>("exportButton")->click();
+  const QString summary = status->text();
+  ASSERT_TRUE(summary.startsWith(QStringLiteral("Exported 1 unit (the selected) to "))) << summary.toStdString();
+
+  // A status bar named by what it says, its text readable as text.
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(status);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->role(), QAccessible::StatusBar);
+  EXPECT_EQ(line->text(QAccessible::Name), summary);
+  EXPECT_EQ(line->text(QAccessible::Description), QStringLiteral("Status"));
+  QAccessibleTextInterface* text = line->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), summary);
+  EXPECT_EQ(text->text(0, 8), QStringLiteral("Exported"));
 }
 
 // Alt and a letter must reach one control only: a second one with the same

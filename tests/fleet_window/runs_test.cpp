@@ -9,8 +9,8 @@
 #include <QJsonObject>
 #include <map>
 
-#include "fleet/csv.h"
-#include "fleet/input_file.h"
+#include "fleet/input/csv.h"
+#include "fleet/input/input_file.h"
 #include "fleet_window/input_path.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/fleet_window/units_fixture.h"
@@ -21,22 +21,22 @@ namespace {
 using veltra::link::Code;
 
 TEST_F(UnitsTest, FindShowsEachUnitByItsMacAndARememberedOneThatIsGoneAsOffline) {
-  startUnits(160, 3);
+  startUnits(130, 3);
   // Two units configured with one STATIC_IP: a finding on both rows.
   auto settings = units[2]->settings();
-  settings.static_ip = {127, 0, 160, 2};
+  settings.static_ip = {127, 0, 130, 2};
   units[2]->set_settings(settings);
 
-  findOn(QStringLiteral("127.0.160.1-127.0.160.5"));
+  findOn(QStringLiteral("127.0.130.1-127.0.130.5"));
   ASSERT_EQ(window->model().rowCount(), 3) << status().toStdString();
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const QString key = macOf(i);
-    EXPECT_EQ(cell(key, FleetModel::AddressColumn), address(160, static_cast<int>(i) + 1));
+    EXPECT_EQ(cell(key, FleetModel::AddressColumn), address(130, static_cast<int>(i) + 1));
     EXPECT_EQ(cell(key, FleetModel::StateColumn), QStringLiteral("done"));
     EXPECT_EQ(setting(key, Code::HOSTNAME), QStringLiteral("unit-%1").arg(i + 1));
   }
-  EXPECT_TRUE(cell(macOf(1), window->model().findingsColumn()).contains(QStringLiteral("127.0.160.2")));
+  EXPECT_TRUE(cell(macOf(1), window->model().findingsColumn()).contains(QStringLiteral("127.0.130.2")));
   EXPECT_FALSE(cell(macOf(2), window->model().findingsColumn()).isEmpty());
   EXPECT_TRUE(cell(macOf(0), window->model().findingsColumn()).isEmpty());
   EXPECT_TRUE(status().startsWith(QStringLiteral("3 units answered, 3 read in full"))) << status().toStdString();
@@ -45,7 +45,7 @@ TEST_F(UnitsTest, FindShowsEachUnitByItsMacAndARememberedOneThatIsGoneAsOffline)
   const QString gone = macOf(2);
   const QString lastSeen = cell(gone, window->model().lastSeenColumn());
   units[2]->stop();
-  findOn(QStringLiteral("127.0.160.1-127.0.160.5"));
+  findOn(QStringLiteral("127.0.130.1-127.0.130.5"));
   ASSERT_EQ(window->model().rowCount(), 3);
   EXPECT_EQ(cell(gone, FleetModel::StateColumn), QStringLiteral("offline"));
   EXPECT_EQ(cell(gone, window->model().lastSeenColumn()), lastSeen);
@@ -58,14 +58,14 @@ TEST_F(UnitsTest, FindShowsEachUnitByItsMacAndARememberedOneThatIsGoneAsOffline)
   window = std::make_unique<FleetWindow>();
   window->show();
   control<QCheckBox>("adaptersCheck")->setChecked(false);
-  findOn(QStringLiteral("127.0.160.1-127.0.160.2"));
+  findOn(QStringLiteral("127.0.130.1-127.0.130.2"));
   EXPECT_EQ(window->model().rowCount(), 3);
   EXPECT_EQ(cell(gone, FleetModel::StateColumn), QStringLiteral("offline"));
 }
 
 TEST_F(UnitsTest, ReadShowsWhatTheSelectedUnitsHoldNow) {
-  startUnits(161, 3);
-  findOn(QStringLiteral("127.0.161.0/29"));
+  startUnits(131, 3);
+  findOn(QStringLiteral("127.0.131.0/29"));
   ASSERT_EQ(window->model().rowCount(), 3);
   for (auto& unit : units) {
     auto s = unit->settings();
@@ -78,23 +78,23 @@ TEST_F(UnitsTest, ReadShowsWhatTheSelectedUnitsHoldNow) {
   EXPECT_EQ(setting(macOf(2), Code::HOSTNAME), QStringLiteral("renamed"));
   EXPECT_EQ(setting(macOf(1), Code::HOSTNAME), QStringLiteral("unit-2"));  // not selected, not read
   EXPECT_EQ(cell(macOf(1), FleetModel::StateColumn), QString());
-  EXPECT_EQ(status(), QStringLiteral("Read 2 units: 2 succeeded, 0 failed, 0 silent"));
+  EXPECT_EQ(status(), QStringLiteral("2 of 2 units read"));
 }
 
 TEST_F(UnitsTest, ARangeOrHostListThatCannotBeTakenIsRefusedBeforeAnythingIsSent) {
-  startUnits(169, 1);
+  startUnits(139, 1);
   const QString gone = dataFile("no-such-list.txt");
-  const QString badHost = writeFile("bad-host.txt", "127.0.169.1\n127.0.169.01\n");
+  const QString badHost = writeFile("bad-host.txt", "127.0.139.1\n127.0.139.01\n");
   const QString empty = writeFile("empty.txt", "# nothing yet\n");
   const struct {
     const char* ranges;
     QString hostList;
     const char* says;
   } cases[] = {
-      {"127.0.169.300", {}, "Ranges: "},
+      {"127.0.139.300", {}, "Ranges: "},
       {"10.0.0.0/8", {}, "more than a /16"},
       {"", gone, "no-such-list.txt"},
-      {"", badHost, "127.0.169.01"},
+      {"", badHost, "127.0.139.01"},
       {"", empty, "names no host"},
       {"", {}, "Nothing to ask"},
   };
@@ -113,11 +113,11 @@ TEST_F(UnitsTest, ARangeOrHostListThatCannotBeTakenIsRefusedBeforeAnythingIsSent
 }
 
 TEST_F(UnitsTest, APlanWithAFaultIsRefusedWithVeltrasWordsAndNothingIsSent) {
-  startUnits(170, 2);
-  findOn(QStringLiteral("127.0.170.1-127.0.170.2"));
+  startUnits(140, 2);
+  findOn(QStringLiteral("127.0.140.1-127.0.140.2"));
   for (auto& unit : units) unit->clear_received();
   // The second row names a unit the first one names already.
-  const QString plan = writeFile("plan.csv", "host,HOSTNAME\n127.0.170.1,hall-1\n127.0.170.1,hall-2\n");
+  const QString plan = writeFile("plan.csv", "host,HOSTNAME\n127.0.140.1,hall-1\n127.0.140.1,hall-2\n");
   // Typed as an operator types it on this platform: veltra names a file as
   // typed, the window with the platform's separators.
   const auto tool =
@@ -190,6 +190,18 @@ TEST_F(UnitsTest, ExportWritesTheSelectedRowsOrAllInTheColumnsOfVeltraInventory)
   QFile json(all);
   ASSERT_TRUE(json.open(QIODevice::ReadOnly));
   EXPECT_EQ(QJsonDocument::fromJson(json.readAll()).object().value(QStringLiteral("units")).toArray().size(), 3);
+  EXPECT_EQ(status(), QStringLiteral("Exported 3 units (all) to ") + QDir::toNativeSeparators(all));
+
+  // Nothing selected while a filter shows one row: that row, and the status line says so.
+  control<QLineEdit>("filterEdit")->setText(macOf(1));
+  const QString shownOnly = dataFile("shown.csv");
+  veltra::ui::testing::presetNextFileAnswer({shownOnly});
+  control<QPushButton>("exportButton")->click();
+  EXPECT_EQ(status(), QStringLiteral("Exported 1 unit (those shown) to ") + QDir::toNativeSeparators(shownOnly));
+  rows = csvFile(shownOnly);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], macOf(1).toStdString());
+  control<QLineEdit>("filterEdit")->clear();
 
   // A folder where the file would go is refused and left as it is.
   const QString folder = dataFile("taken.csv");

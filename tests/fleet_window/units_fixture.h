@@ -23,7 +23,9 @@
 
 namespace fleet_window_test {
 
+using veltra::fleet_window::ApplyDialog;
 using veltra::fleet_window::FleetModel;
+using veltra::fleet_window::PreviewDialog;
 using Kind = RowState::Kind;
 
 class UnitsTest : public FleetWindowTest {
@@ -97,6 +99,21 @@ class UnitsTest : public FleetWindowTest {
     f.write(bytes);
     return path;
   }
+  // Opens the form; arrange fills it; then asks for the preview and waits for it.
+  PreviewDialog* previewWith(const std::function<void(ApplyDialog&)>& arrange) {
+    control<QPushButton>("applyButton")->click();
+    auto* form = window->findChild<ApplyDialog*>();
+    EXPECT_NE(form, nullptr);
+    if (!form) return nullptr;
+    arrange(*form);
+    veltra_test::control<QPushButton>(*form, "previewButton")->click();
+    waitForRun();
+    PreviewDialog* preview = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (preview = window->findChild<PreviewDialog*>()) != nullptr; }, 5000))
+        << status().toStdString();
+    return preview;
+  }
+  QString folder() const { return dir_.path(); }
   QString dataFile(const char* name) const { return dir_.filePath(QStringLiteral("data/") + QString::fromLatin1(name)); }
 
   std::vector<std::unique_ptr<veltra::sim::SimUnit>> units;

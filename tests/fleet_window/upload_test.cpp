@@ -1,8 +1,11 @@
 // Upload as the operator does it: the form checks the file before anything
 // is sent, the canary units go first and hold the others back when one fails,
 // and "Retry failed" then takes exactly the units that did not get the file.
+#include <QCryptographicHash>
+#include <QRadioButton>
 #include <QSpinBox>
 
+#include "fleet_window/audit_dialog.h"
 #include "fleet_window/upload_dialog.h"
 #include "tests/fleet_window/units_fixture.h"
 
@@ -26,8 +29,8 @@ class UploadTest : public UnitsTest {
 };
 
 TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
-  startUnits(166, 3);
-  findOn(QStringLiteral("127.0.166.1-127.0.166.3"));
+  startUnits(136, 3);
+  findOn(QStringLiteral("127.0.136.1-127.0.136.3"));
   ASSERT_EQ(window->model().rowCount(), 3);
   window->table().sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
   window->table().selectAll();
@@ -49,15 +52,24 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
     EXPECT_EQ(units[i]->received().size(), 0u) << i;  // not even announced
   }
   keepScreenshot(*window, "fleet-window-canary.png");
-  EXPECT_TRUE(status().startsWith(QStringLiteral("Uploaded system.bin to 3 units: 0 succeeded, 1 failed, 0 silent, 2 not started")))
+  EXPECT_TRUE(status().startsWith(QStringLiteral("Upload of system.bin: 0 of 3 units took it; 1 failed, 2 not started (")))
       << status().toStdString();
 
-  // Mended, the failed and the held-back units go again, all of them.
+  // Mended, the failed and the held-back units go again, all of them, and
+  // the form offers the same file; it names the canary, as the run takes it.
   units[0]->set_faults({});
   window->table().clearSelection();
   control<QPushButton>("retryButton")->click();
   ASSERT_EQ(window->selectedKeys().size(), 3);
-  ASSERT_NE(uploadFile(file), nullptr);
+  control<QPushButton>("uploadButton")->click();
+  auto* form = window->findChild<UploadDialog*>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(veltra_test::control<QLineEdit>(*form, "fileEdit")->text(), file);
+  EXPECT_TRUE(veltra_test::control<QRadioButton>(*form, "systemRadio")->isChecked());
+  const QString rules = veltra_test::control<QLabel>(*form, "runLabel")->text();
+  EXPECT_TRUE(rules.contains(QStringLiteral("the canary first: 127.0.136.1 (%1); the others only if none of them fails").arg(macOf(0))))
+      << rules.toStdString();
+  veltra_test::control<QPushButton>(*form, "uploadButton")->click();
   waitForRun();
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -67,6 +79,50 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
     EXPECT_TRUE(files.back().system);
     EXPECT_EQ(files.back().bytes, veltra::link::Bytes(image.begin(), image.end()));
   }
+  EXPECT_EQ(status(), QStringLiteral("Upload of system.bin: 3 of 3 units took it; each unit's upload is in the audit log."));
+
+  // Which unit got which file, and how it ended: in the audit log, beside the writes.
+  control<QPushButton>("auditButton")->click();
+  auto* audit = window->findChild<veltra::fleet_window::AuditDialog*>();
+  ASSERT_NE(audit, nullptr);
+  auto* records = veltra_test::control<QTreeWidget>(*audit, "auditList");
+  ASSERT_EQ(records->topLevelItemCount(), 4);  // one failed, then three that took it; the two held back never started
+  const QString digest = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex().left(12));
+  const QTreeWidgetItem* failed = records->topLevelItem(0);
+  EXPECT_EQ(failed->text(1), QStringLiteral("veltra-fleet"));
+  EXPECT_EQ(failed->text(3), QStringLiteral("127.0.136.1"));
+  EXPECT_EQ(failed->text(5), QStringLiteral("upload system"));
+  EXPECT_EQ(failed->text(6), QStringLiteral("system.bin (3000 bytes, sha256 %1)").arg(digest));
+  EXPECT_EQ(failed->text(7), QStringLiteral("failed: Abort! Retried 3 times, but Checksum Error."));
+  EXPECT_EQ(records->topLevelItem(3)->text(7), QStringLiteral("ok: File successfully transmited."));
+  keepScreenshot(*audit, "fleet-audit-uploads.png");
+}
+
+TEST_F(UploadTest, ASilentCanarySaysItIsSendingAgainAndNothingIsCalledUploaded) {
+  startUnits(151, 2);
+  findOn(QStringLiteral("127.0.151.1-127.0.151.2"));
+  ASSERT_EQ(window->model().rowCount(), 2);
+  window->table().sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
+  window->table().selectAll();
+  control<QSpinBox>("canarySpin")->setValue(1);
+  veltra::sim::Faults silent;
+  silent.silent = true;
+  units[0]->set_faults(silent);
+  ASSERT_NE(uploadFile(writeFile("fw.bin", QByteArray(2000, 'F'))), nullptr);
+  // No acknowledgement for seconds: the row says what the upload is doing meanwhile.
+  QTRY_VERIFY_WITH_TIMEOUT(cell(macOf(0), FleetModel::StateColumn).contains(QStringLiteral("no acknowledgement for")), 10000);
+  EXPECT_TRUE(cell(macOf(0), FleetModel::StateColumn)
+                  .startsWith(QStringLiteral("uploading 0 %: no acknowledgement for ")))
+      << cell(macOf(0), FleetModel::StateColumn).toStdString();
+  EXPECT_TRUE(cell(macOf(0), FleetModel::StateColumn).endsWith(QStringLiteral(" s, sending again")));
+  control<QPushButton>("stopButton")->click();
+  waitForRun();
+  // The summary names what came of the units; no file was uploaded.
+  EXPECT_TRUE(status().startsWith(QStringLiteral("Upload of fw.bin: 0 of 2 units took it; "))) << status().toStdString();
+  EXPECT_TRUE(cell(macOf(0), FleetModel::StateColumn).startsWith(QStringLiteral("stopped")) ||
+              cell(macOf(0), FleetModel::StateColumn).startsWith(QStringLiteral("silent")))
+      << cell(macOf(0), FleetModel::StateColumn).toStdString();
+  EXPECT_EQ(units[1]->files().size(), 0u);
 }
 
 TEST_F(UploadTest, AFileThatCannotBeSentKeepsTheFormOpenAndSendsNothing) {

@@ -19,6 +19,9 @@
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
+// Texts in a failure message as text, not as a list of 2-byte objects.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace fleet_window_test {
 
 using veltra::fleet_window::FleetWindow;
@@ -27,12 +30,15 @@ using veltra::fleet_window::RowUpdate;
 using veltra::fleet_window::UnitRow;
 
 // A picture of a window as a test leaves it, in the folder the build names:
-// the docs point at these.
+// the docs point at these. At 200 % scaling its name ends in "-200".
 inline void keepScreenshot(QWidget& window, const char* name) {
 #ifdef VELTRA_SCREENSHOTS
   const QString folder = QStringLiteral(VELTRA_SCREENSHOTS);
   QDir().mkpath(folder);
-  window.grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+  QString file = QString::fromLatin1(name);
+  if (window.devicePixelRatio() > 1.5) file.insert(file.lastIndexOf(QLatin1Char('.')), QStringLiteral("-200"));
+  QCoreApplication::processEvents();  // laid out and painted as the operator sees it
+  window.grab().save(QDir(folder).filePath(file));
 #else
   (void)window;
   (void)name;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fleet/upload_engine.h"
+#include "fleet/upload/upload_engine.h"
 #include "tests/hostile/relayed_unit.h"
 #include "tests/support/loopback.h"
 #include "tests/upload/upload_fixture.h"

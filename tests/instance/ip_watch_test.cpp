@@ -166,15 +166,34 @@ TEST_F(IpWatchFile, MainWindowWritesHistoryIntoCurrentDirectory) {
   QDir::setCurrent(oldCwd);
 }
 
-TEST(OwnAddress, IsTheFirstIpv4OfTheHostName) {
+// The own-address lookup's answer, waited for with a deadline.
+std::optional<QString> lookUpOwnAddress() {
   QObject context;
   std::optional<QString> answer;
   veltra::app::ownAddressLookup()(&context, [&](const QString& a) { answer = a; });
   QDeadlineTimer deadline(10000);
   while (!answer && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return answer;
+}
+
+TEST(OwnAddress, IsTheFirstIpv4OfTheHostName) {
+  const std::optional<QString> answer = lookUpOwnAddress();
   ASSERT_TRUE(answer) << "no answer from the lookup";
   const auto expected = veltra::net::resolve_ipv4(QHostInfo::localHostName());
   EXPECT_EQ(*answer, expected ? QString::fromStdString(veltra::link::format_ipv4(*expected)) : QString());
+}
+
+// A window closed before its lookup answers must leave nothing behind (the
+// leak checker sees it at exit) and must not be called back.
+TEST(OwnAddress, AnAnswerForAContextThatIsGoneIsDropped) {
+  bool lateCall = false;
+  {
+    QObject gone;
+    veltra::app::ownAddressLookup()(&gone, [&](const QString&) { lateCall = true; });
+  }
+  const std::optional<QString> answer = lookUpOwnAddress();
+  ASSERT_TRUE(answer) << "no answer from the lookup";
+  EXPECT_FALSE(lateCall);
 }
 
 }  // namespace

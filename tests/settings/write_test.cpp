@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fleet/audit_log.h"
+#include "fleet/audit/audit_log.h"
 #include "link/core/requests.h"
 #include "link/core/unit_settings.h"
 #include "tests/settings/dialog_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fleet/upload_engine.h"
+#include "fleet/upload/upload_engine.h"
 #include "link/core/block_transfer.h"
 #include "link/core/codes.h"
 #include "sim/sim_unit.h"

@@ -1,8 +1,11 @@
 // veltra-relay: stands at a unit's address and passes datagrams on to the real
 // unit and back, losing, duplicating, reordering and delaying them as told.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -13,18 +16,24 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
-bool split_endpoint(const std::string& text, std::string& address, std::uint16_t& port) {
+struct Endpoint {
+  std::string address;
+  std::uint16_t port = 0;
+};
+
+// ADDRESS[:PORT], the port read as the C library reads a number at the start
+// of a text; without one, the port given. Nothing when it is not 1 to 65535.
+std::optional<Endpoint> endpoint_of(const std::string& text, std::uint16_t port) {
   const auto colon = text.rfind(':');
-  address = text.substr(0, colon);
-  if (colon == std::string::npos) return true;
-  try {
-    const unsigned long p = std::stoul(text.substr(colon + 1));
-    if (p == 0 || p > 65535) return false;
-    port = static_cast<std::uint16_t>(p);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
+  Endpoint e{text.substr(0, colon), port};
+  if (colon == std::string::npos) return e;
+  const std::string digits = text.substr(colon + 1);
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long p = std::strtoul(digits.c_str(), &end, 10);
+  if (end == digits.c_str() || errno == ERANGE || p == 0 || p > 65535) return std::nullopt;
+  e.port = static_cast<std::uint16_t>(p);
+  return e;
 }
 
 std::string usage() {
@@ -56,15 +65,18 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::string value = argv[++i];
-    bool ok = true;
-    if (name == "--listen") ok = split_endpoint(value, config.listen_address, config.listen_port);
-    else if (name == "--unit") ok = split_endpoint(value, config.unit_address, config.unit_port);
-    else if (const auto parsed = veltra::relay::parse_fault_option(name, value, config.faults); !parsed) {
+    if (name == "--listen" || name == "--unit") {
+      std::string& address = name == "--listen" ? config.listen_address : config.unit_address;
+      std::uint16_t& port = name == "--listen" ? config.listen_port : config.unit_port;
+      const auto endpoint = endpoint_of(value, port);
+      if (!endpoint) {
+        std::cerr << name << ": not ADDRESS[:PORT]: " << value << "\n";
+        return 2;
+      }
+      address = endpoint->address;
+      port = endpoint->port;
+    } else if (const auto parsed = veltra::relay::parse_fault_option(name, value, config.faults); !parsed) {
       std::cerr << parsed.error() << "\n" << usage();
-      return 2;
-    }
-    if (!ok) {
-      std::cerr << name << ": not ADDRESS[:PORT]: " << value << "\n";
       return 2;
     }
   }

@@ -1,6 +1,8 @@
 #include "tools/relay/relay_faults.h"
 
-#include <stdexcept>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace veltra::relay {
@@ -31,18 +33,46 @@ Fate FateDecider::decide(Direction direction) {
 
 namespace {
 
-double rate_of(const std::string& value) {
-  std::size_t used = 0;
-  const double v = std::stod(value, &used);
-  if (used != value.size() || v < 0.0 || v > 1.0) throw std::invalid_argument("rate");
+// Numbers as the C library reads them, to the end of the text; nothing for
+// a text that is not one, or one out of the type's range.
+std::optional<double> decimal(const std::string& text) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(start, &end);
+  if (end == start || errno == ERANGE || end != start + text.size()) return std::nullopt;
   return v;
 }
 
-int ms_of(const std::string& value) {
-  std::size_t used = 0;
-  const int v = std::stoi(value, &used);
-  if (used != value.size() || v < 0 || v > 60000) throw std::invalid_argument("ms");
+std::optional<long> whole(const std::string& text) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(start, &end, 10);
+  if (end == start || errno == ERANGE || end != start + text.size()) return std::nullopt;
   return v;
+}
+
+std::optional<double> rate_of(const std::string& value) {
+  const auto v = decimal(value);
+  if (!v || *v < 0.0 || *v > 1.0) return std::nullopt;
+  return v;
+}
+
+std::optional<int> ms_of(const std::string& value) {
+  const auto v = whole(value);
+  if (!v || *v < 0 || *v > 60000) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+// A seed as any unsigned number the C library reads at the start of the text.
+std::optional<std::uint32_t> seed_of(const std::string& value) {
+  const char* start = value.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long v = std::strtoul(start, &end, 10);
+  if (end == start || errno == ERANGE) return std::nullopt;
+  return static_cast<std::uint32_t>(v);
 }
 
 }  // namespace
@@ -57,25 +87,34 @@ Result<void> parse_fault_option(const std::string& name, const std::string& valu
       links = {only};
     }
   }
-  try {
-    if (base == "--seed") {
-      faults.seed = static_cast<std::uint32_t>(std::stoul(value));
-      return {};
+  const auto invalid = [&] { return fail(name + ": not a valid value: " + value); };
+  if (base == "--seed") {
+    const auto seed = seed_of(value);
+    if (!seed) return invalid();
+    faults.seed = *seed;
+    return {};
+  }
+  for (LinkFaults* l : links) {
+    double* rate = base == "--drop"        ? &l->drop
+                   : base == "--duplicate" ? &l->duplicate
+                   : base == "--reorder"   ? &l->reorder
+                   : base == "--delay"     ? &l->delay
+                                           : nullptr;
+    if (rate) {
+      const auto v = rate_of(value);
+      if (!v) return invalid();
+      *rate = *v;
+    } else if (base == "--delay-ms") {
+      const auto dash = value.find('-');
+      const auto low = ms_of(dash == std::string::npos ? value : value.substr(0, dash));
+      const auto high = ms_of(dash == std::string::npos ? value : value.substr(dash + 1));
+      if (!low || !high) return invalid();
+      l->delay_min_ms = *low;
+      l->delay_max_ms = *high;
+      if (l->delay_max_ms < l->delay_min_ms) return fail("--delay-ms: the range runs backwards: " + value);
+    } else {
+      return fail("unknown option " + name);
     }
-    for (LinkFaults* l : links) {
-      if (base == "--drop") l->drop = rate_of(value);
-      else if (base == "--duplicate") l->duplicate = rate_of(value);
-      else if (base == "--reorder") l->reorder = rate_of(value);
-      else if (base == "--delay") l->delay = rate_of(value);
-      else if (base == "--delay-ms") {
-        const auto dash = value.find('-');
-        l->delay_min_ms = ms_of(dash == std::string::npos ? value : value.substr(0, dash));
-        l->delay_max_ms = ms_of(dash == std::string::npos ? value : value.substr(dash + 1));
-        if (l->delay_max_ms < l->delay_min_ms) return fail("--delay-ms: the range runs backwards: " + value);
-      } else return fail("unknown option " + name);
-    }
-  } catch (const std::exception&) {
-    return fail(name + ": not a valid value: " + value);
   }
   return {};
 }

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "link/core/result.h"
+#include "base/result.h"
 
 namespace veltra::relay {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "link/core/result.h"
+#include "base/result.h"
 #include "tools/relay/relay_faults.h"
 
 namespace veltra::relay {

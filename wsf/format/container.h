@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/core/result.h"
+#include "base/result.h"
 
 namespace veltra::wsf {
 
