@@ -48,7 +48,9 @@ sim::SimUnit& SimUnits::at(const std::string& address) {
 
 void SimUnits::stop(const std::string& address) {
   at(address).stop();
-  singles_.erase(address);
+  const auto it = singles_.find(address);
+  stopped_.push_back(std::move(it->second));
+  singles_.erase(it);
 }
 
 sim::SimUnit& SimUnits::replace(const sim::SimConfig& config) {
@@ -61,6 +63,7 @@ void SimUnits::stop_all() {
   for (auto& group : groups_) group->stop();
   singles_.clear();
   groups_.clear();
+  stopped_.clear();
 }
 
 }  // namespace veltra::tests

@@ -39,7 +39,10 @@ class SimUnits {
 
   // The unit at `address`, started by start().
   sim::SimUnit& at(const std::string& address);
-  // Stops the unit at `address`: from now on nothing answers there.
+  // Whether a unit of this test stands (started, not stopped) at `address`.
+  bool stands(const std::string& address) const { return singles_.contains(address); }
+  // Stops the unit at `address`: from now on nothing answers there, and
+  // another unit may start there. What it received stays readable.
   void stop(const std::string& address);
   // Stops the unit at config.address and starts this one in its place.
   sim::SimUnit& replace(const sim::SimConfig& config);
@@ -49,6 +52,7 @@ class SimUnits {
  private:
   std::map<std::string, std::unique_ptr<sim::SimUnit>> singles_;
   std::vector<std::unique_ptr<sim::UnitGroup>> groups_;
+  std::vector<std::unique_ptr<sim::SimUnit>> stopped_;
 };
 
 }  // namespace veltra::tests

@@ -16,6 +16,7 @@
 #include "link/core/block_transfer.h"
 #include "link/core/codes.h"
 #include "sim/sim_unit.h"
+#include "tests/support/sim_units.h"
 #include "tests/upload/upload_fixture.h"
 
 using namespace veltra;
@@ -34,19 +35,16 @@ class Units {
  public:
   Units(int network, int count, const sim::Faults& faults = {}, const std::map<int, sim::Faults>& special = {})
       : network_(network) {
-    std::vector<sim::SimConfig> configs;
-    for (int i = 0; i < count; ++i) {
-      sim::SimConfig c;
-      c.address = unitAddress(network, i);
-      c.port = link::kUnitPort;
+    sim::SimConfig first;
+    first.address = unitAddress(network, 0);
+    first.port = link::kUnitPort;
+    // All with one MAC and the faults as given, seed and all.
+    units_ = started_.start_many(count, first, [&](int i, sim::SimConfig& c) {
+      c.settings.mac = first.settings.mac;
       c.faults = special.contains(i) ? special.at(i) : faults;
-      configs.push_back(c);
-    }
-    group_ = std::make_unique<sim::UnitGroup>(configs);
-    const auto started = group_->start();
-    EXPECT_TRUE(started) << started.error().text;
+    });
   }
-  sim::SimUnit& unit(int i) { return group_->unit(static_cast<std::size_t>(i)); }
+  sim::SimUnit& unit(int i) { return *units_[static_cast<std::size_t>(i)]; }
   std::string address(int i) const { return unitAddress(network_, i); }
   std::vector<std::string> first(int n) const {
     std::vector<std::string> out;
@@ -56,7 +54,8 @@ class Units {
 
  private:
   int network_;
-  std::unique_ptr<sim::UnitGroup> group_;
+  tests::SimUnits started_;
+  std::vector<sim::SimUnit*> units_;
 };
 
 fleet::UploadEngineOptions engineOptions(std::size_t atOnce, int timeoutMs = 1000, std::size_t threads = 0) {

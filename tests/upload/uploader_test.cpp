@@ -251,15 +251,16 @@ TEST(PrecisePause, PauseLastsAtLeastItsTime) {
 // that sleep instead of spinning still last their time.
 TEST(Uploader, UploadsAtOnceEachDeliverTheirFileAndKeepThePause) {
   constexpr int kUnits = 4;
+  sim::SimConfig first;
+  first.address = "127.0.91.1";
+  first.port = link::kUnitPort;
   std::vector<sim::SimConfig> configs;
-  for (int i = 0; i < kUnits; ++i) {
-    sim::SimConfig config;
-    config.address = "127.0.91." + std::to_string(1 + i);
-    config.port = link::kUnitPort;
-    configs.push_back(config);
-  }
-  sim::UnitGroup group(configs);
-  ASSERT_TRUE(group.start());
+  tests::SimUnits units;
+  const auto group = units.start_many(kUnits, first, [&](int, sim::SimConfig& c) {
+    c.settings.mac = first.settings.mac;  // all with one MAC and seed
+    c.faults.seed = first.faults.seed;
+    configs.push_back(c);
+  });
   std::vector<Bytes> files;
   for (int i = 0; i < kUnits; ++i) files.push_back(filePattern(64 * 256 - 10 * i, 7 + i));
   std::vector<net::UploadOutcome> outcomes(kUnits);
@@ -275,10 +276,10 @@ TEST(Uploader, UploadsAtOnceEachDeliverTheirFileAndKeepThePause) {
   for (auto& t : senders) t.join();
   for (int i = 0; i < kUnits; ++i) {
     EXPECT_EQ(outcomes[i].result, UploadResult::Succeeded) << i;
-    const auto kept = group.unit(i).files();
+    const auto kept = group[i]->files();
     ASSERT_EQ(kept.size(), 1u) << i;
     EXPECT_TRUE(kept[0].bytes == files[i]) << i;
-    const auto arrivals = blockArrivals(group.unit(i));
+    const auto arrivals = blockArrivals(*group[i]);
     ASSERT_EQ(arrivals.size(), 64u) << i;
     for (std::size_t k = 1; k < arrivals.size(); ++k)
       EXPECT_GE(arrivals[k] - arrivals[k - 1], std::chrono::milliseconds(1)) << "unit " << i << " block " << k;
