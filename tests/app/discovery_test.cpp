@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, AnUnusableAddressTurnsTheFieldRedWithoutAMessage) {
 
 TEST_F(MainWindowTest, AHalfTypedAddressIsNeverQueried) {
   // Read with its blanks as 0, each text below would query one of these two:
-  // a blank second octet is 0 only in 127.0.x.x, so this test holds a /24 there.
+  // a blank second octet reads as 0, so this test holds a /24 whose second octet is 0.
   const tests::Block held = tests::hold_block("127.0.83");
   auto& zero = startUnit(held.at(0));
   auto& one = startUnit(held.at(1));

@@ -19,6 +19,7 @@
 #include "fleet_window/preview_dialog.h"
 #include "link/core/hex.h"
 #include "sim/sim_unit.h"
+#include "tests/support/loopback.h"
 #include "tests/support/sim_units.h"
 #include "tests/fleet_window/window_fixture.h"
 
@@ -73,7 +74,11 @@ class UnitsTest : public FleetWindowTest {
     units[i] = &sims_.start(config);
     addresses_[i] = config.address;
   }
-  static QString address(int net, int i) { return QStringLiteral("127.0.%1.%2").arg(net).arg(i); }
+  // Address i of the /24 whose third octet is net (second octet 0): each
+  // such /24 is in the loopback registry for the test file that names it.
+  static QString address(int net, int i) {
+    return QString::fromStdString(veltra::tests::Block(0x7F000000u | static_cast<std::uint32_t>(net) << 8).at(i));
+  }
   QString macOf(std::size_t i) const {
     return QString::fromStdString(veltra::link::format_mac(units[i]->settings().mac));
   }
