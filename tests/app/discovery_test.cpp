@@ -48,7 +48,7 @@ class SpoofingResponder {
       other.writeDatagram(QByteArray("\x7B\xC8\x7Dimpostor", 11), query.senderAddress(),
                           static_cast<quint16>(query.senderPort()));
       if (!unitAnswers) continue;
-      QThread::msleep(30);
+      QThread::msleep(30);  // the genuine answer comes late, after the impostor's: the point of the test
       own.writeDatagram(QByteArray("\x7B\xC8\x7Dgenuine", 10), query.senderAddress(),
                         static_cast<quint16>(query.senderPort()));
     }
