@@ -18,8 +18,10 @@ bool isPrivateFolder(const QByteArray& path) {
          (st.st_mode & 077) == 0;
 }
 
+// Asked once, on the main thread at start-up; nothing else in the program
+// calls getpwuid, so its one shared entry cannot change under us.
 QByteArray userName() {
-  const passwd* entry = ::getpwuid(::geteuid());
+  const passwd* entry = ::getpwuid(::geteuid());  // NOLINT(concurrency-mt-unsafe)
   return entry && entry->pw_name ? QByteArray(entry->pw_name) : QByteArray::number(::geteuid());
 }
 

@@ -32,9 +32,12 @@ inline Failure<std::string> fail(const char* reason) { return {reason}; }
 template <class T, class E = std::string>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: a value is a success
+  // A value is a success and fail(...) a refusal, each without a word more.
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
   template <class F>
-  Result(Failure<F> f) : v_(std::in_place_index<1>, E(std::move(f.reason))) {}  // NOLINT
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  Result(Failure<F> f) : v_(std::in_place_index<1>, E(std::move(f.reason))) {}
 
   bool has_value() const { return v_.index() == 0; }
   explicit operator bool() const { return has_value(); }
@@ -60,7 +63,8 @@ class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
   template <class F>
-  Result(Failure<F> f) : error_(E(std::move(f.reason))) {}  // NOLINT
+  // NOLINTNEXTLINE(google-explicit-constructor): fail(...) is a refusal
+  Result(Failure<F> f) : error_(E(std::move(f.reason))) {}
 
   bool has_value() const { return !error_; }
   explicit operator bool() const { return has_value(); }

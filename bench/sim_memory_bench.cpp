@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf("failed uploads: %d\n", failed.load());
+  const int secondHalf = done - done / 2;  // uploads, whole
   std::printf("second half (uploads %d to %d), beside the %.1f MiB uploaded in it:\n", done / 2, done,
-              static_cast<double>(size) * (done - done / 2) / (1024.0 * 1024.0));
+              static_cast<double>(size) * secondHalf / (1024.0 * 1024.0));
   for (int i = 0; i < 2; ++i) {
     const long last = rss_kib(sims[i].process.processId());
     std::printf("  RSS, %-11s %ld KiB -> %ld KiB: %+ld KiB, ratio %.3f\n", sims[i].label, half_rss[i], last,

@@ -43,8 +43,12 @@ const char kSweepDescription[] =
     "wait. Ranges and named units combine, and --interface all adds the broadcast\n"
     "of every adapter to them.";
 
-std::vector<CommandEntry> make_commands() {
+// The table is data, one entry per command, and each description is laid out
+// line by line as --help prints it: neither the length limit nor the format
+// should break it up.
+std::vector<CommandEntry> make_commands() {  // NOLINT(readability-function-size)
   std::vector<CommandEntry> out;
+  // clang-format off
   out.push_back({
       .name = "discover",
       .summary = "list every unit that answers the presence query",
@@ -293,6 +297,7 @@ std::vector<CommandEntry> make_commands() {
                  .options = {{"--force", "", "", "replace existing files and links (see above)"}},
                  .operands = {C::File, C::Directory}}},
   });
+  // clang-format on
   return out;
 }
 

@@ -6,15 +6,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 #include "cli/member_file.h"
+#include "link/net/system_error.h"
 
 namespace veltra::cli {
 namespace {
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() { return net::last_system_error_text(); }
 
 class Fd {
  public:

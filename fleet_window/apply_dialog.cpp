@@ -117,8 +117,11 @@ void ApplyDialog::setInput(const ApplyInput& in) {
   if (in.source == ApplyInput::Source::Document) ui_->documentEdit->setText(in.path);
   if (in.source == ApplyInput::Source::Plan) ui_->planEdit->setText(in.path);
   for (const auto& [box, setting] : changeBoxes_) {
-    const auto typed = std::find_if(in.values.begin(), in.values.end(),
-                                    [&](const auto& v) { return v.first->code == setting->code; });
+    // The code by name: a lambda that names a structured binding is beyond
+    // clang 14, which the static checks parse the code with.
+    const link::Code code = setting->code;
+    const auto typed =
+        std::find_if(in.values.begin(), in.values.end(), [&](const auto& v) { return v.first->code == code; });
     box->setChecked(typed != in.values.end());
     if (typed == in.values.end()) continue;
     QWidget* field = ui::fieldOf(fields_, *setting);

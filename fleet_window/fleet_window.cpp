@@ -383,7 +383,7 @@ void FleetWindow::onChooseHostList() {
 
 void FleetWindow::addShortcuts() {
   // Each button has its Alt+letter; these are the keys operators expect on top.
-  const auto add = [this](QKeySequence keys, auto action) {
+  const auto add = [this](const QKeySequence& keys, auto action) {
     auto* shortcut = new QShortcut(keys, this);
     connect(shortcut, &QShortcut::activated, this, action);
   };

@@ -16,7 +16,7 @@ namespace veltra::fleet_window {
 class PreviewDialog : public QDialog {
   Q_OBJECT
  public:
-  PreviewDialog(const Preview& preview, QWidget* parent = nullptr);
+  explicit PreviewDialog(const Preview& preview, QWidget* parent = nullptr);
   ~PreviewDialog() override;
 
  private:

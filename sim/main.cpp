@@ -6,7 +6,9 @@
 #include "sim/sim_unit.h"
 #include "sim/stop_wait.h"
 
-int main(int argc, char** argv) {
+// Only link/core's builders throw here, and only for a call no input can
+// make: such an error ends the program loudly, as it should.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = veltra::sim::parse_args(args);
   if (!parsed) {

@@ -329,7 +329,7 @@ Result<void, GroupStartFailure> UnitGroup::start() {
     auto started = serving_[t].second->start();
     if (started) continue;
     for (std::size_t s = 0; s < t; ++s) serving_[s].second->stop();
-    GroupStartFailure failure = std::move(started.error());
+    GroupStartFailure failure = started.error();
     failure.unit += serving_[t].first;
     return fail(std::move(failure));
   }

@@ -10,7 +10,7 @@ class QWidget;
 namespace veltra::ui {
 
 struct FileDialogRequest {
-  enum class Mode { OpenOne, OpenMany, Save } mode;
+  enum class Mode { OpenOne, OpenMany, Save } mode = Mode::OpenOne;
   QString filter;         // Qt form, e.g. "BIN Systemdata (*.bin)"
   QString defaultSuffix;  // without the dot
   bool confirmOverwrite = true;

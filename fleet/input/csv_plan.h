@@ -25,6 +25,6 @@ struct CsvPlan {
 // no MAC, STATIC_IP or HOSTNAME planned for two rows.
 Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file);
 // The same for a plan already read (standard input), named so in the refusals.
-Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& name);
+Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& path);
 
 }  // namespace veltra::fleet

@@ -25,7 +25,7 @@ struct SettingsDocument {
 // control character, another format or version, a value that does not fit).
 Result<SettingsDocument, ValueRefusal> document_from_file(const InputPath& file);
 // The same for a document already read (standard input), named so in the refusals.
-Result<SettingsDocument, ValueRefusal> document_from_text(const std::string& text, const std::string& name);
+Result<SettingsDocument, ValueRefusal> document_from_text(const std::string& text, const std::string& path);
 
 // Where a document's MAC, STATIC_IP and HOSTNAME may go: only to the unit it
 // came from; values of them that no unit holds refuse that unit.

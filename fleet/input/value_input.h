@@ -66,7 +66,7 @@ std::string value_shown(const link::UnitSettings& settings, link::Code setting);
 // value does not fit is left out and its refusal put there instead: a
 // document writes those to one unit at most, and is refused only there.
 struct UnfitValue {
-  link::Code setting;
+  link::Code setting{};
   ValueRefusal refusal;
 };
 Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object,

@@ -27,7 +27,7 @@ std::vector<std::optional<link::Ipv4>> resolve_hosts(const std::vector<std::stri
   }
   std::atomic<std::size_t> next{0};
   auto lookups = [&] {
-    for (std::size_t n; (n = next++) < names.size();)
+    for (std::size_t n = 0; (n = next++) < names.size();)
       out[names[n]] = net::resolve_ipv4(QString::fromStdString(hosts[names[n]]));
   };
   std::vector<std::thread> threads;

@@ -235,7 +235,7 @@ play groups 0 -i "$work/sites.yml" -i "$work/units.veltra.yml" "$work/groups.yml
 expect_recap "the inventory plugin's groups and variables" groups localhost:1:0:0
 expect_count "the site without a report" groups.err 'no report yet for site dock' 1
 
-# The README's way: a play on the units whose NTP_SERVER is wrong, each on its own site host.
+# As docs/ansible.md shows it: a play on the units whose NTP_SERVER is wrong, each on its own site host.
 play wrong 2 -i "$work/sites.yml" -i "$work/units.veltra.yml" "$work/ntp.yml" -e targets=ntp_wrong
 expect_recap "NTP on the units that had it wrong" wrong \
   00-1A-2B-3C-4D-5E:1:1:0 00-1A-2B-3C-4D-5F:1:1:0 02-00-00-00-03-33:0:0:1

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/startup.h"

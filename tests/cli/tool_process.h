@@ -106,7 +106,7 @@ class ToolProcess {
       drains_.emplace_back([fd = fd, file = file] {
         std::ofstream out(file, std::ios::binary);
         char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.write(buffer, n);
+        for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.write(buffer, n);
         ::close(fd);
       });
     }

@@ -89,7 +89,8 @@ class Client {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     inet_pton(AF_INET, own.c_str(), &sa.sin_addr);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
+      ADD_FAILURE() << "cannot bind the client to " << own;
     timeval wait{0, 300000};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   }

@@ -89,7 +89,7 @@ class IpWatchFile : public ::testing::Test {
 TEST_F(IpWatchFile, TimedChecksFeedTheHistoryWrittenAtExit) {
   std::deque<QString> script = {"10.0.0.5", "10.0.0.5", "", "", "10.0.0.9", "10.0.0.9"};
   int checks = 0;
-  auto source = [&](QObject*, std::function<void(const QString&)> deliver) {
+  auto source = [&](QObject*, const std::function<void(const QString&)>& deliver) {
     ++checks;
     if (script.empty()) return deliver(QStringLiteral("10.0.0.9"));
     const QString next = script.front();

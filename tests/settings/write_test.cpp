@@ -230,10 +230,10 @@ TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
   ASSERT_EQ(events.size(), 1 + 2 * 13);
   EXPECT_TRUE(events[0].contains(QStringLiteral("Socket closed")));
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto match = bound.match(events[static_cast<qsizetype>(1 + 2 * i)]);
+    const auto match = bound.match(events[1 + 2 * static_cast<qsizetype>(i)]);
     ASSERT_TRUE(match.hasMatch()) << "command " << i + 1;
     EXPECT_EQ(match.captured(1).toUInt(), received[i].sender_port) << "command " << i + 1;
-    EXPECT_TRUE(events[static_cast<qsizetype>(2 + 2 * i)].contains(QStringLiteral("Socket closed")));
+    EXPECT_TRUE(events[2 + 2 * static_cast<qsizetype>(i)].contains(QStringLiteral("Socket closed")));
   }
 
   EXPECT_FALSE(dialog->isVisible());

@@ -102,7 +102,7 @@ TEST(WsfBuilder, FileChangedAfterMeasuringFailsAndLeavesOutputAlone) {
     QByteArray buffer(static_cast<qsizetype>(kBufferBytes), '\0');
     const auto written = write_wsf(out, *plan, buffer);
     ASSERT_FALSE(written);
-    const QString error = written.error();
+    const QString& error = written.error();
     EXPECT_TRUE(error.contains(member) && error.contains("changed")) << error.toStdString();
     EXPECT_EQ(WsfFiles::read(out), "previous build");
     EXPECT_EQ(files.entries(), (QStringList{"first.htm", "out.wsf", "page.htm"}));
@@ -117,7 +117,7 @@ TEST(WsfBuilder, OutputThatCannotBeCreatedIsReported) {
   const QString out = files.path("no-such-folder/out.wsf");
   const auto written = write_wsf(out, *plan, buffer);
   ASSERT_FALSE(written);
-  const QString error = written.error();
+  const QString& error = written.error();
   EXPECT_TRUE(error.startsWith("Cannot create") && error.contains(out)) << error.toStdString();
   EXPECT_EQ(files.entries(), QStringList{"a.htm"});
 }

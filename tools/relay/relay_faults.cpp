@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,10 +79,10 @@ std::optional<std::uint32_t> seed_of(const std::string& value) {
 }  // namespace
 
 Result<void> parse_fault_option(const std::string& name, const std::string& value, RelayFaults& faults) {
-  std::vector<LinkFaults*> links{&faults.to_unit, &faults.from_unit};
+  std::vector<std::reference_wrapper<LinkFaults>> links{faults.to_unit, faults.from_unit};
   std::string base = name;
-  for (const auto& [suffix, only] : {std::pair{std::string("-to-unit"), &faults.to_unit},
-                                     std::pair{std::string("-from-unit"), &faults.from_unit}}) {
+  for (const auto& [suffix, only] : {std::pair{std::string("-to-unit"), std::ref(faults.to_unit)},
+                                     std::pair{std::string("-from-unit"), std::ref(faults.from_unit)}}) {
     if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0) {
       base.resize(base.size() - suffix.size());
       links = {only};
@@ -94,11 +95,11 @@ Result<void> parse_fault_option(const std::string& name, const std::string& valu
     faults.seed = *seed;
     return {};
   }
-  for (LinkFaults* l : links) {
-    double* rate = base == "--drop"        ? &l->drop
-                   : base == "--duplicate" ? &l->duplicate
-                   : base == "--reorder"   ? &l->reorder
-                   : base == "--delay"     ? &l->delay
+  for (LinkFaults& l : links) {
+    double* rate = base == "--drop"        ? &l.drop
+                   : base == "--duplicate" ? &l.duplicate
+                   : base == "--reorder"   ? &l.reorder
+                   : base == "--delay"     ? &l.delay
                                            : nullptr;
     if (rate) {
       const auto v = rate_of(value);
@@ -109,9 +110,9 @@ Result<void> parse_fault_option(const std::string& name, const std::string& valu
       const auto low = ms_of(dash == std::string::npos ? value : value.substr(0, dash));
       const auto high = ms_of(dash == std::string::npos ? value : value.substr(dash + 1));
       if (!low || !high) return invalid();
-      l->delay_min_ms = *low;
-      l->delay_max_ms = *high;
-      if (l->delay_max_ms < l->delay_min_ms) return fail("--delay-ms: the range runs backwards: " + value);
+      l.delay_min_ms = *low;
+      l.delay_max_ms = *high;
+      if (l.delay_max_ms < l.delay_min_ms) return fail("--delay-ms: the range runs backwards: " + value);
     } else {
       return fail("unknown option " + name);
     }

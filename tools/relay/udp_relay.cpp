@@ -23,6 +23,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
+// The system's text for errno, from strerror_r: tests start relays from
+// several threads, and strerror's text may live in one buffer they share.
+// The POSIX strerror_r fills the buffer, the GNU one returns its text.
+[[maybe_unused]] const char* text_of(int result, const char* buffer) { return result == 0 ? buffer : "unknown error"; }
+[[maybe_unused]] const char* text_of(const char* result, const char* /*buffer*/) { return result; }
+std::string errno_text() {
+  char buffer[256] = {};
+  return text_of(strerror_r(errno, buffer, sizeof buffer), buffer);
+}
+
 // Longest wait of the serving loop, so stop() is noticed promptly.
 constexpr int kTickMs = 10;
 // Bounds the clients served at once, so a flood of senders cannot exhaust
@@ -51,10 +61,10 @@ std::optional<Endpoint> endpoint(const std::string& address, std::uint16_t port)
 
 Result<int> bound_socket(const Endpoint& at) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
+  if (fd < 0) return fail("socket: " + errno_text());
   const sockaddr_in sa = at.sockaddr();
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    const std::string reason = std::string("bind: ") + std::strerror(errno);
+    const std::string reason = "bind: " + errno_text();
     ::close(fd);
     return fail(reason);
   }
@@ -105,7 +115,7 @@ struct UdpRelay::State {
   }
 
   // A datagram that is due goes out; one held back goes right after it.
-  void release(Outgoing o) {
+  void release(const Outgoing& o) {
     const auto slot = static_cast<std::size_t>(o.direction);
     send_now(o);
     if (held[slot]) {
@@ -203,7 +213,7 @@ struct UdpRelay::State {
       // Send what is due, in due order.
       std::stable_sort(queue.begin(), queue.end(), [](const Outgoing& a, const Outgoing& b) { return a.due < b.due; });
       std::size_t sent = 0;
-      while (sent < queue.size() && queue[sent].due <= now) release(std::move(queue[sent++]));
+      while (sent < queue.size() && queue[sent].due <= now) release(queue[sent++]);
       queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(sent));
       for (auto& h : held) {
         if (h && h->due <= now) {
