@@ -35,7 +35,8 @@ TEST_F(MainWindowTest, HiddenDialogRepliesAreListedOnceAndLoggedEveryTime) {
   form().decodeReply(reply({0x7B, 0x01, 0x7D, 0x01}), "40003", net.text(3));
   const QStringList log = form().logLines();
   ASSERT_EQ(log.size(), 4);
-  EXPECT_TRUE(log[0].endsWith(QStringLiteral("\t") + net.text(3) + QStringLiteral("\t40003\t\t"))) << log[0].toStdString();
+  EXPECT_TRUE(log[0].endsWith(QStringLiteral("\t") + net.text(3) + QStringLiteral("\t40003\t\t")))
+      << log[0].toStdString();
   EXPECT_TRUE(log[3].endsWith(QStringLiteral("\tfirst\t"))) << "newest line first";
   EXPECT_EQ(form().listedUnits().size(), 2);
 
@@ -60,7 +61,10 @@ TEST_F(MainWindowTest, AQueryPayloadShowsByTheOneTextRule) {
 
 TEST_F(MainWindowTest, ControlBytesInAQueryPayloadCannotBreakTheLog) {
   form().selectMode = MainWindow::SelectMode::Broadcast;
-  form().decodeReply(queryReply(QByteArray("a\tb\nc\0d\r\x7F" "e", 10)), "40001", net.text(5));
+  form().decodeReply(queryReply(QByteArray("a\tb\nc\0d\r\x7F"
+                                           "e",
+                                           10)),
+                     "40001", net.text(5));
   const QStringList log = form().logLines();
   ASSERT_EQ(log.size(), 1);
   const QStringList columns = log[0].split('\t');

@@ -106,21 +106,20 @@ TEST(StrictDocuments, WhatWouldBeReadTwoWaysOrNotAsWrittenIsRefusedByName) {
   tests::SimUnits units;
   const std::string host = net.at(25);
   auto& unit = units.start(host);
-  expect_refused(host, unit,
-                 {
-                     {"a key twice", false, R"({"MAIL_SMTP": "first", "MAIL_SMTP": "second"})",
-                      "MAIL_SMTP is given twice"},
-                     {"a key twice, in two cases", false, R"({"settings": {"MAIL_SMTP": "a", "mail_smtp": "b"}})",
-                      "MAIL_SMTP is given twice"},
-                     {"a column twice", true, "host,HOSTNAME,hostname\n" + host + ",a,b\n", "HOSTNAME is given twice"},
-                     {"a read-only column", true, "host,DYNAMIC_IP\n" + host + ",10.0.0.1\n",
-                      "DYNAMIC_IP is read-only"},
-                     {"a flag as a number", false, R"({"DHCP": 1})", "DHCP: expected true or false"},
-                     {"a flag as a word", false, R"({"DHCP": "on"})", "DHCP: expected true or false"},
-                     {"another format", false, R"({"format": "other-tool", "settings": {"NTP": true}})", "format"},
-                     {"another version", false,
-                      R"({"format": "veltra-settings", "version": 2, "settings": {"NTP": true}})", "version"},
-                 });
+  expect_refused(
+      host, unit,
+      {
+          {"a key twice", false, R"({"MAIL_SMTP": "first", "MAIL_SMTP": "second"})", "MAIL_SMTP is given twice"},
+          {"a key twice, in two cases", false, R"({"settings": {"MAIL_SMTP": "a", "mail_smtp": "b"}})",
+           "MAIL_SMTP is given twice"},
+          {"a column twice", true, "host,HOSTNAME,hostname\n" + host + ",a,b\n", "HOSTNAME is given twice"},
+          {"a read-only column", true, "host,DYNAMIC_IP\n" + host + ",10.0.0.1\n", "DYNAMIC_IP is read-only"},
+          {"a flag as a number", false, R"({"DHCP": 1})", "DHCP: expected true or false"},
+          {"a flag as a word", false, R"({"DHCP": "on"})", "DHCP: expected true or false"},
+          {"another format", false, R"({"format": "other-tool", "settings": {"NTP": true}})", "format"},
+          {"another version", false, R"({"format": "veltra-settings", "version": 2, "settings": {"NTP": true}})",
+           "version"},
+      });
 }
 
 // A lone surrogate is named as such, never as the U+FFFD it would become.
@@ -131,7 +130,9 @@ TEST(StrictDocuments, TextThatIsNotTextIsABadFile) {
   auto& unit = units.start(host);
   expect_refused(host, unit,
                  {
-                     {"a raw control character in a JSON string", false, "{\"MAIL_NAME\": \"a\x01" "b\"}",
+                     {"a raw control character in a JSON string", false,
+                      "{\"MAIL_NAME\": \"a\x01"
+                      "b\"}",
                       "U+0001"},
                      {"a lone surrogate", false, R"({"MAIL_NAME": "a\ud800b"})", "lone surrogate, U+D800"},
                      {"CSV that is not UTF-8", true, "host,HOSTNAME\n" + host + ",\xE9t\xE9\n", "not UTF-8"},

@@ -26,8 +26,8 @@ TEST(OneUnit, TwoSpellingsOfOneAddressAreServedOnce) {
 
   // A plan that names one unit twice is refused before anything is sent.
   unit.clear_received();
-  const std::string plan =
-      write_file(dir, "plan.csv", "host,MAIL_SMTP\n" + net.at(40) + ",one.example\n::ffff:" + net.at(40) + ",two.example\n");
+  const std::string plan = write_file(
+      dir, "plan.csv", "host,MAIL_SMTP\n" + net.at(40) + ",one.example\n::ffff:" + net.at(40) + ",two.example\n");
   const ToolRun planned = veltra({"import", "--csv", plan});
   EXPECT_EQ(planned.code, kExitRefused) << planned.err;
   EXPECT_NE(planned.err.find("planned twice"), std::string::npos) << planned.err;
@@ -57,7 +57,8 @@ TEST(OneIdentity, IdentitySettingsAreNeverGivenToSeveralUnits) {
     std::string plan;
   } shared[] = {
       {"one static address", "host,STATIC_IP\n" + net.at(41) + ",10.0.0.99\n" + net.at(42) + ",10.0.0.99\n"},
-      {"one MAC, written two ways", "host,MAC\n" + net.at(41) + ",02-00-00-00-00-99\n" + net.at(42) + ",02:00:00:00:00:99\n"},
+      {"one MAC, written two ways",
+       "host,MAC\n" + net.at(41) + ",02-00-00-00-00-99\n" + net.at(42) + ",02:00:00:00:00:99\n"},
       {"one host name", "host,HOSTNAME\n" + net.at(41) + ",twin\n" + net.at(42) + ",twin\n"},
   };
   a.clear_received();

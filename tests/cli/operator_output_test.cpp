@@ -1,5 +1,5 @@
-// What operators read, against simulated units: partial reads, file names, uploads that stop answering, Ctrl-C during discovery, the
-// progress bar and addresses that could be read two ways.
+// What operators read, against simulated units: partial reads, file names, uploads that stop answering, Ctrl-C during
+// discovery, the progress bar and addresses that could be read two ways.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -58,8 +58,8 @@ TEST(ExportCommand, SeveralHostsGiveOneFileNamedAfterEachHostAsGiven) {
   const ToolRun r = veltra({"export", net.at(21), "::ffff:" + net.at(22), "-o", out.toStdString()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(QDir(out).entryList(QDir::Files),
-            (QStringList{net.text(21) + QStringLiteral(".json"), QStringLiteral("::ffff:") + net.text(22) +
-                                                                     QStringLiteral(".json")}));
+            (QStringList{net.text(21) + QStringLiteral(".json"),
+                         QStringLiteral("::ffff:") + net.text(22) + QStringLiteral(".json")}));
   QFile second(out + QStringLiteral("/::ffff:") + net.text(22) + QStringLiteral(".json"));
   ASSERT_TRUE(second.open(QIODevice::ReadOnly));
   const QByteArray doc = second.readAll();

@@ -24,8 +24,8 @@ TEST(SetCommand, VerifiedWriteChangesOnlyWhatWasGiven) {
   tests::SimUnits units;
   auto& unit = units.start(net.at(1));
   const link::UnitSettings before = unit.settings();
-  const ToolRun r = veltra({"set", net.at(1), "HOSTNAME=lab-7", "gateway=10.1.2.3", "DHCP=on",
-                        "MAC=02:00:5e:00:00:07", "--verify"});
+  const ToolRun r =
+      veltra({"set", net.at(1), "HOSTNAME=lab-7", "gateway=10.1.2.3", "DHCP=on", "MAC=02:00:5e:00:00:07", "--verify"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("read back: all settings match"), std::string::npos) << r.out;
 
@@ -116,11 +116,11 @@ TEST(SetCommand, UsageErrorsSendNothing) {
   tests::SimUnits units;
   auto& unit = units.start(net.at(4));
   const std::vector<std::vector<std::string>> cases = {
-      {"set", net.at(4)},                                  // nothing to set
+      {"set", net.at(4)},                                 // nothing to set
       {"set", net.at(4), "HOSTNAME=much-too-long-name"},  // over the limit
-      {"set", net.at(4), "DYNAMIC_IP=1.2.3.4"},            // read-only
-      {"set", net.at(4), "HOSTNAME=a", "hostname=b"},      // given twice
-      {"set", "HOSTNAME=a"},                                  // no host
+      {"set", net.at(4), "DYNAMIC_IP=1.2.3.4"},           // read-only
+      {"set", net.at(4), "HOSTNAME=a", "hostname=b"},     // given twice
+      {"set", "HOSTNAME=a"},                              // no host
       {"set", net.at(4), "HOSTNAME=a", "--jobs", "0"},
   };
   for (const auto& args : cases) EXPECT_EQ(veltra(args).code, kExitUsage) << args.back();
@@ -140,8 +140,8 @@ TEST(GetCommand, PasswordIsMaskedUnlessAskedFor) {
   const ToolRun json = veltra({"get", net.at(5), "--json"});
   EXPECT_NE(json.out.find("\"HOSTNAME\":\"VELTRA-SIM\""), std::string::npos) << json.out;
   EXPECT_NE(json.out.find(R"("MAIL_PASS":"********")"), std::string::npos) << json.out;  // as in the text
-  EXPECT_NE(veltra({"get", net.at(5), "--json", "--show-secrets"}).out.find(R"("MAIL_PASS":")" +
-                                                                               unit.settings().mail_pass + "\""),
+  EXPECT_NE(veltra({"get", net.at(5), "--json", "--show-secrets"})
+                .out.find(R"("MAIL_PASS":")" + unit.settings().mail_pass + "\""),
             std::string::npos);
 }
 
@@ -288,8 +288,7 @@ TEST(StopRequest, HalfSentWriteSetsAreReportedAsStoppedNotDone) {
   std::istringstream in;
   std::ostringstream out, err;
   Console console(in, out, err);
-  const int code = run_main({"set", net.at(12), net.at(13), net.at(14), "MAIL_SMTP=new", "--jobs", "2"},
-                            console);
+  const int code = run_main({"set", net.at(12), net.at(13), net.at(14), "MAIL_SMTP=new", "--jobs", "2"}, console);
   stopper.join();
   clear_stop();
   EXPECT_EQ(code, kExitInterrupted);

@@ -141,7 +141,8 @@ class ToolProcess {
   Finished wait(int limitMs) {
     Finished f;
     int status = 0;
-    if (tests::wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::milliseconds(limitMs)))
+    if (tests::wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
+                          std::chrono::milliseconds(limitMs)))
       pid_ = 0;
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);

@@ -1,4 +1,5 @@
-// The tool as a real process against simulated units: a closed output, the open-files limit, a second Ctrl-C and SIGTERM.
+// The tool as a real process against simulated units: a closed output, the open-files limit, a second Ctrl-C and
+// SIGTERM.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

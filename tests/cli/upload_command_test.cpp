@@ -72,7 +72,8 @@ TEST_F(UploadCommand, OutcomesHaveTheirOwnExitCodes) {
     const char* text;
   } cases[] = {
       {{"upload", net.at(21), "--system", ok_file}, kExitChecksum, "Abort! Retried 3 times, but Checksum Error."},
-      {{"upload", net.at(22), "--system", ok_file, "--timeout", "100"}, kExitNoResponse,
+      {{"upload", net.at(22), "--system", ok_file, "--timeout", "100"},
+       kExitNoResponse,
        "Abort! No response from Client."},
       {{"upload", net.at(23), "--system", file("big.bin", pattern(135000))}, kExitBadFile, "135000"},
       {{"upload", net.at(23), "--wsf", dir_.filePath("missing.wsf").toStdString()}, kExitBadFile, "missing.wsf"},

@@ -14,7 +14,6 @@
 namespace veltra::fleet {
 namespace {
 
-
 UnitVerdict judged(const UnitEnd& end) {
   switch (end.outcome.result) {
     case net::UploadResult::Succeeded: return {};

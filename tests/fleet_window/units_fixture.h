@@ -19,9 +19,9 @@
 #include "fleet_window/preview_dialog.h"
 #include "link/core/hex.h"
 #include "sim/sim_unit.h"
+#include "tests/fleet_window/window_fixture.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sim_units.h"
-#include "tests/fleet_window/window_fixture.h"
 
 namespace fleet_window_test {
 
@@ -140,9 +140,7 @@ class UnitsTest : public FleetWindowTest {
  private:
   // Whether the unit at index i still stands where it started (another may
   // stand there since it stopped).
-  bool standing(std::size_t i) {
-    return sims_.stands(addresses_[i]) && &sims_.at(addresses_[i]) == units[i];
-  }
+  bool standing(std::size_t i) { return sims_.stands(addresses_[i]) && &sims_.at(addresses_[i]) == units[i]; }
 
   veltra::tests::SimUnits sims_;
   std::vector<std::string> addresses_;

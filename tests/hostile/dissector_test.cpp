@@ -151,9 +151,9 @@ TEST(Dissector, DecodesACapturedSessionWithTheSimulatedUnit) {
   // Each packet captured is also summed up on a line of capture.out (-P),
   // at once (-l), its ports as numbers (-n): that is how the test knows what
   // the capture holds.
-  const pid_t tshark = spawn({"tshark", "-i", "lo", "-n", "-f", "udp and host " + net.at(1), "-w", capture.string(),
-                              "-P", "-l"},
-                             dir / "capture.out", dir / "capture.err");
+  const pid_t tshark =
+      spawn({"tshark", "-i", "lo", "-n", "-f", "udp and host " + net.at(1), "-w", capture.string(), "-P", "-l"},
+            dir / "capture.out", dir / "capture.err");
   ASSERT_GT(tshark, 0);
   const bool capturing = veltra::tests::wait_until(
       [&] { return slurp(dir / "capture.err").find("Capturing on") != std::string::npos; }, std::chrono::seconds(5));
@@ -186,8 +186,9 @@ TEST(Dissector, DecodesACapturedSessionWithTheSimulatedUnit) {
   client.exchange(block_packet(false, file, 1, plain_sum(file)));
 
   // Every datagram of the session is in the capture before it is stopped.
-  EXPECT_TRUE(veltra::tests::wait_until([&] { return linesWith(dir / "capture.out", " 33334 ") >= client.datagrams(); }))
-      << slurp(dir / "capture.out");
+  EXPECT_TRUE(veltra::tests::wait_until([&] {
+    return linesWith(dir / "capture.out", " 33334 ") >= client.datagrams();
+  })) << slurp(dir / "capture.out");
   ::kill(tshark, SIGINT);
   ASSERT_EQ(waitFor(tshark, 10000), 0) << slurp(dir / "capture.err");
 

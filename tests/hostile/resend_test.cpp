@@ -63,8 +63,7 @@ TEST(ResendAfterSilence, OneLossCostsOneCopyAndTheUnitHoldsTheFileOnce) {
     options.min_resend_wait = std::chrono::milliseconds(100);
     QElapsedTimer clock;
     clock.start();
-    const net::UploadOutcome out = net::upload_bytes(
-        client, net.text(10 + n), link::kWebUpload, file, {}, options);
+    const net::UploadOutcome out = net::upload_bytes(client, net.text(10 + n), link::kWebUpload, file, {}, options);
     const qint64 took = clock.elapsed();
 
     EXPECT_EQ(out.result, net::UploadResult::Succeeded) << out.message();

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "tests/hostile/spoofer.h"
 #include "tests/hostile/reply_lines.h"
+#include "tests/hostile/spoofer.h"
 #include "tests/settings/dialog_fixture.h"
 #include "tests/settings/upload_fixture.h"
 #include "tests/support/wait.h"

@@ -60,8 +60,7 @@ TEST(StaleAcknowledgement, ADuplicateOfTheFirstAckIsNotTheLastBlocksAnswer) {
   client.set_local_address(QHostAddress(net.text(2)));
   client.set_receive_timeout(300);
   link::Bytes file(257, 0x41);
-  const net::UploadOutcome outcome =
-      net::upload_bytes(client, net.text(1), link::kSystemUpload, file, {});
+  const net::UploadOutcome outcome = net::upload_bytes(client, net.text(1), link::kSystemUpload, file, {});
   EXPECT_GE(unit.blocksHeard(), 2);  // the last block went out
   EXPECT_EQ(outcome.result, net::UploadResult::NoResponse) << outcome.message();
 }

@@ -147,8 +147,7 @@ TEST_F(WriteTest, TheOpenedRowsUnitIsTheOneReadAndWritten) {
   // A broadcast's answer lists the second unit; then a selection by a name
   // that does not resolve fails and leaves the list as it was.
   mainWindow->selectMode = MainWindow::SelectMode::Broadcast;
-  mainWindow->decodeReply(QByteArray("\x7B\xC8\x7Drow unit", 11), QStringLiteral("33334"),
-                          net.text(2));
+  mainWindow->decodeReply(QByteArray("\x7B\xC8\x7Drow unit", 11), QStringLiteral("33334"), net.text(2));
   control<QLineEdit>(*mainWindow, "hostNameEdit")->setText(QStringLiteral("no-such-unit.invalid"));
   control<QPushButton>(*mainWindow, "selectByUrlButton")->click();
   ASSERT_EQ(mainWindow->listedUnits().value(1).first, net.text(2));

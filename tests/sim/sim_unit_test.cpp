@@ -24,7 +24,9 @@ using link::Bytes;
 // A plain socket standing in for the tool.
 class Peer {
  public:
-  explicit Peer(const std::string& address) { EXPECT_TRUE(socket_.bind(QHostAddress(QString::fromStdString(address)), 0)); }
+  explicit Peer(const std::string& address) {
+    EXPECT_TRUE(socket_.bind(QHostAddress(QString::fromStdString(address)), 0));
+  }
   quint16 port() const { return socket_.localPort(); }
 
   void send(const SimUnit& unit, const std::string& unit_address, const Bytes& bytes) {
@@ -51,7 +53,8 @@ using veltra::tests::fresh_block;
 // A path of this process's own in the temporary folder: two runs of the
 // suite at once must not clear each other's.
 std::filesystem::path scratch(const std::string& name) {
-  return std::filesystem::path(::testing::TempDir()) / (name + "-" + std::to_string(QCoreApplication::applicationPid()));
+  return std::filesystem::path(::testing::TempDir()) /
+         (name + "-" + std::to_string(QCoreApplication::applicationPid()));
 }
 
 SimConfig config_at(const std::string& address) {

@@ -128,8 +128,8 @@ Block hold_block(const std::string& network, std::chrono::milliseconds patience)
       if (claim.outcome() == LoopbackClaim::Outcome::Failed) refuse(network + ".0/24", claim.error());
     }
     if (std::chrono::steady_clock::now() >= deadline)
-      refuse(network + ".0/24", "another run of this test held it for longer than " +
-                                    std::to_string(patience.count()) + " ms");
+      refuse(network + ".0/24",
+             "another run of this test held it for longer than " + std::to_string(patience.count()) + " ms");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // until the other run lets go
   }
 }

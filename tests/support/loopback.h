@@ -24,7 +24,7 @@ class Block {
  public:
   explicit Block(std::uint32_t network) : network_(network & 0xFFFFFF00u) {}
 
-  std::string at(int host) const;   // "127.A.B.host", host 0 to 255
+  std::string at(int host) const;  // "127.A.B.host", host 0 to 255
   QString text(int host) const { return QString::fromStdString(at(host)); }
   link::Ipv4 ipv4(int host) const;
   std::uint32_t value(int host) const { return network_ | static_cast<std::uint8_t>(host); }

@@ -21,8 +21,8 @@ LoopbackClaim::LoopbackClaim(std::uint32_t address, bool inheritable)
     error_ = "Winsock did not start";
     return;
   }
-  const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
-                                inheritable ? 0 : WSA_FLAG_NO_HANDLE_INHERIT);
+  const SOCKET s =
+      ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, inheritable ? 0 : WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET) {
     error_ = error_text(WSAGetLastError());
     return;

@@ -140,9 +140,8 @@ std::vector<Written> written_in(const fs::path& file) {
 }
 
 bool names(const Entry& e, const std::string& file) {
-  return std::any_of(e.holders.begin(), e.holders.end(), [&](const std::string& h) {
-    return h == file || (h.ends_with('/') && file.starts_with(h));
-  });
+  return std::any_of(e.holders.begin(), e.holders.end(),
+                     [&](const std::string& h) { return h == file || (h.ends_with('/') && file.starts_with(h)); });
 }
 
 TEST(LoopbackRegistry, EveryAddressWrittenInATestIsInAnEntryForItsFile) {
