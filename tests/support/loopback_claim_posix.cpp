@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "tests/support/loopback_claim.h"
 
@@ -14,7 +14,7 @@ namespace veltra::tests {
 LoopbackClaim::LoopbackClaim(std::uint32_t address, bool inheritable)
     : handle_(::socket(AF_INET, SOCK_STREAM | (inheritable ? 0 : SOCK_CLOEXEC), 0)) {
   if (handle_ < 0) {
-    error_ = std::strerror(errno);
+    error_ = std::generic_category().message(errno);
     return;
   }
   sockaddr_in sa{};
@@ -26,7 +26,7 @@ LoopbackClaim::LoopbackClaim(std::uint32_t address, bool inheritable)
     return;
   }
   outcome_ = errno == EADDRINUSE ? Outcome::Taken : Outcome::Failed;
-  error_ = std::strerror(errno);
+  error_ = std::generic_category().message(errno);
   ::close(static_cast<int>(handle_));
   handle_ = -1;
 }

@@ -20,9 +20,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: loopback_lease BLOCKS PROGRAM [ARGS...]\n");
     return 2;
   }
+  char* end = nullptr;
+  const long blocks = std::strtol(argv[1], &end, 10);
+  if (end == argv[1] || *end != '\0' || blocks < 1 || blocks > 256) {
+    std::fprintf(stderr, "loopback_lease: BLOCKS is 1, 2, 4, ... or 256, not %s\n", argv[1]);
+    return 2;
+  }
   std::string nets;
   try {
-    for (const auto& block : veltra::tests::pass_on_blocks(std::atoi(argv[1]))) {
+    for (const auto& block : veltra::tests::pass_on_blocks(static_cast<int>(blocks))) {
       const std::string prefix = block.prefix();
       nets += (nets.empty() ? "" : " ") + prefix.substr(0, prefix.size() - 1);
     }
@@ -30,6 +36,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "loopback_lease: %s\n", e.what());
     return 2;
   }
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread, just before exec
   ::setenv("VELTRA_TEST_NETS", nets.c_str(), 1);
   ::execvp(argv[2], argv + 2);
   std::perror(argv[2]);

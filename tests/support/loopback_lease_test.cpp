@@ -56,7 +56,7 @@ Leased lease(int blocks) {
 
 std::string line_of(int fd) {
   std::string text;
-  char c;
+  char c = 0;
   while (::read(fd, &c, 1) == 1 && c != '\n') text += c;
   return text;
 }

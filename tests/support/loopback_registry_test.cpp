@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -46,8 +47,9 @@ bool parse_address(const std::string& text, std::uint32_t& value) {
 bool parse_network(const std::string& text, std::uint32_t& first, std::uint32_t& last) {
   const auto slash = text.find('/');
   if (slash == std::string::npos || !parse_address(text.substr(0, slash), first)) return false;
-  const int length = std::atoi(text.c_str() + slash + 1);
-  if (length < 8 || length > 32) return false;
+  char* end = nullptr;
+  const long length = std::strtol(text.c_str() + slash + 1, &end, 10);
+  if (*end != '\0' || length < 8 || length > 32) return false;
   const std::uint32_t span = length == 32 ? 0 : 0xFFFFFFFFu >> length;
   if (first & span) return false;
   last = first | span;
