@@ -25,7 +25,7 @@ trap 'kill $sim_pid 2>/dev/null; wait $sim_pid 2>/dev/null || true; rm -rf "$hos
 sleep 1
 
 hosts=$(mktemp)
-for i in $(seq 0 $((units - 1))); do n=$((100 + i)); echo "127.0.$((60 + n / 256)).$((n % 256))"; done >"$hosts"
+{ seq -f "127.0.60.%g" 100 255; seq -f "127.0.61.%g" 0 99; } >"$hosts"  # the 256 units from $first on
 ms_now() { date +%s%3N; }
 # A full write: every writable setting gets a new value, but those that tell
 # units apart, which set gives one unit at a time (13 commands go out anyway).

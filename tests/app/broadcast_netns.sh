@@ -6,6 +6,7 @@ set -euo pipefail
 test_bin=$1
 sim_bin=$2
 source "$(dirname "$0")/../support/netns.sh"
+source "$(dirname "$0")/../support/wait.sh"
 
 netns_begin "vt$$"
 tag=$NETNS_TAG
@@ -23,7 +24,8 @@ done
 # Unit 1 answers at once, unit 2 a little later: the window must list unit 1 only.
 netns_spawn ip netns exec "${tag}u1" "$sim_bin" --address 0.0.0.0 --port 33334 --query-payload "unit one" --log "$work/u1.log"
 netns_spawn ip netns exec "${tag}u2" "$sim_bin" --address 0.0.0.0 --port 33334 --query-payload "unit two" --delay 300 --log "$work/u2.log"
-sleep 0.5
+both_listening() { grep -qs listening "$work/u1.log" && grep -qs listening "$work/u2.log"; }
+wait_until 10 both_listening || { echo "the units did not start"; exit 1; }
 
 status=0
 ip netns exec "${tag}h" env VELTRA_NETNS_NAME="${tag}h" VELTRA_NETNS_FIRST_UNIT=10.213.0.12 QT_QPA_PLATFORM=offscreen \

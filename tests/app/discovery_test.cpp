@@ -48,7 +48,7 @@ class SpoofingResponder {
       other.writeDatagram(QByteArray("\x7B\xC8\x7Dimpostor", 11), query.senderAddress(),
                           static_cast<quint16>(query.senderPort()));
       if (!unitAnswers) continue;
-      QThread::msleep(30);
+      QThread::msleep(30);  // the genuine answer comes late, after the impostor's: the point of the test
       own.writeDatagram(QByteArray("\x7B\xC8\x7Dgenuine", 10), query.senderAddress(),
                         static_cast<quint16>(query.senderPort()));
     }
@@ -60,26 +60,28 @@ class SpoofingResponder {
 }  // namespace
 
 TEST_F(MainWindowTest, SelectByIpListsTheUnitWithItsRealSourcePortAndLogsItsAnswer) {
-  auto unit = startUnit("127.0.20.1", {}, "unit one");
-  ASSERT_TRUE(unit);
-  setText("ipAddressEdit", QStringLiteral("127.0.20.1"));
+  auto& unit = startUnit(net.at(1), {}, "unit one");
+  setText("ipAddressEdit", net.text(1));
   press("selectByIpButton");
 
-  EXPECT_EQ(form().listedUnits(), (Units{{"127.0.20.1", "33334"}}));
+  EXPECT_EQ(form().listedUnits(), (Units{{net.text(1), "33334"}}));
   EXPECT_TRUE(boxTexts().empty());
   EXPECT_EQ(form().selectMode, MainWindow::SelectMode::OneUnit);
-  const QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\t127\\.0\\.20\\.1\\t33334\\tunit one\\t$"));
+  const QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\t") + QRegularExpression::escape(net.text(1)) +
+                                QStringLiteral("\\t33334\\tunit one\\t$"));
   EXPECT_TRUE(line.match(form().logLines().value(0)).hasMatch()) << form().logLines().value(0).toStdString();
 
-  const auto received = unit->received();
+  const auto received = unit.received();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].bytes, (link::Bytes{0x7B, 0xC8, 0x7D}));
 }
 
 TEST_F(MainWindowTest, SelectByUrlListsTheResolvedAddressWithPort33333) {
-  // localhost can only mean 127.0.0.1, so this one test needs that address.
+  // localhost can only mean 127.0.0.1, so this one test needs that address
+  // (held, so that another run of this test waits for it).
+  const tests::Block local = tests::hold_block("127.0.0");
   sim::SimConfig config;
-  config.address = "127.0.0.1";
+  config.address = local.at(1);
   config.query_payload = "local unit";
   sim::SimUnit unit(config);
   if (const auto started = unit.start(); !started)
@@ -102,10 +104,9 @@ TEST_F(MainWindowTest, SelectByUrlListsTheResolvedAddressWithPort33333) {
 TEST_F(MainWindowTest, SilenceGivesTheNoResponseMessageWithTheFieldsWait) {
   sim::Faults silent;
   silent.silent = true;
-  auto unit = startUnit("127.0.20.3", silent);
-  ASSERT_TRUE(unit);
+  startUnit(net.at(3), silent);
   child<QSpinBox>("timeoutSpin")->setValue(200);
-  setText("ipAddressEdit", QStringLiteral("127.0.20.3"));
+  setText("ipAddressEdit", net.text(3));
   press("selectByIpButton");
   EXPECT_EQ(boxTexts(), std::vector<QString>{noResponse(200)});
   EXPECT_TRUE(form().listedUnits().isEmpty());
@@ -115,20 +116,20 @@ TEST_F(MainWindowTest, SilenceGivesTheNoResponseMessageWithTheFieldsWait) {
 TEST_F(MainWindowTest, AnAnswerFromAnotherAddressIsDropped) {
   child<QSpinBox>("timeoutSpin")->setValue(300);
   {
-    SpoofingResponder responder(QStringLiteral("127.0.20.4"), QStringLiteral("127.0.20.5"), true);
+    SpoofingResponder responder(net.text(4), net.text(5), true);
     QTRY_VERIFY(responder.ready);
-    setText("ipAddressEdit", QStringLiteral("127.0.20.4"));
+    setText("ipAddressEdit", net.text(4));
     press("selectByIpButton");
   }
-  EXPECT_EQ(form().listedUnits(), (Units{{"127.0.20.4", "33334"}}));
+  EXPECT_EQ(form().listedUnits(), (Units{{net.text(4), "33334"}}));
   EXPECT_TRUE(form().logLines().value(0).endsWith(QStringLiteral("\tgenuine\t")));
   EXPECT_FALSE(form().logLines().join('\n').contains(QStringLiteral("impostor")));
   EXPECT_TRUE(boxTexts().empty());
 
   {
-    SpoofingResponder responder(QStringLiteral("127.0.20.6"), QStringLiteral("127.0.20.7"), false);
+    SpoofingResponder responder(net.text(6), net.text(7), false);
     QTRY_VERIFY(responder.ready);
-    setText("ipAddressEdit", QStringLiteral("127.0.20.6"));
+    setText("ipAddressEdit", net.text(6));
     press("selectByIpButton");
   }
   EXPECT_EQ(boxTexts(), std::vector<QString>{noResponse(300)});
@@ -146,23 +147,23 @@ TEST_F(MainWindowTest, AnUnusableAddressTurnsTheFieldRedWithoutAMessage) {
 
   sim::Faults silent;
   silent.silent = true;
-  auto unit = startUnit("127.0.20.8", silent);
-  ASSERT_TRUE(unit);
+  startUnit(net.at(8), silent);
   child<QSpinBox>("timeoutSpin")->setValue(100);
-  setText("ipAddressEdit", QStringLiteral("127.0.20.8"));
+  setText("ipAddressEdit", net.text(8));
   press("selectByIpButton");
   EXPECT_EQ(ui::fieldColour(child<QWidget>("ipAddressEdit")), QColor(Qt::white));
 }
 
 TEST_F(MainWindowTest, AHalfTypedAddressIsNeverQueried) {
-  // Read with its blanks as 0, each text below would query one of these two.
-  auto zero = startUnit("127.0.83.0");
-  auto one = startUnit("127.0.83.1");
-  auto listed = startUnit("127.0.83.2", {}, "listed");
-  ASSERT_TRUE(zero && one && listed);
-  setText("ipAddressEdit", QStringLiteral("127.0.83.2"));
+  // Read with its blanks as 0, each text below would query one of these two:
+  // a blank second octet reads as 0, so this test holds a /24 whose second octet is 0.
+  const tests::Block held = tests::hold_block("127.0.83");
+  auto& zero = startUnit(held.at(0));
+  auto& one = startUnit(held.at(1));
+  auto& listed = startUnit(held.at(2), {}, "listed");
+  setText("ipAddressEdit", held.text(2));
   press("selectByIpButton");
-  ASSERT_EQ(form().listedUnits(), (Units{{"127.0.83.2", "33334"}}));
+  ASSERT_EQ(form().listedUnits(), (Units{{held.text(2), "33334"}}));
 
   for (const char* typed : {"127.0.83.", "127..83.1", "127.0.83", ".0.83.1", ""}) {
     SCOPED_TRACE(typed);
@@ -170,11 +171,11 @@ TEST_F(MainWindowTest, AHalfTypedAddressIsNeverQueried) {
     press("selectByIpButton");
     EXPECT_EQ(ui::fieldColour(child<QWidget>("ipAddressEdit")), QColor(Qt::red));
     EXPECT_TRUE(boxTexts().empty());
-    EXPECT_EQ(form().listedUnits(), (Units{{"127.0.83.2", "33334"}}));
+    EXPECT_EQ(form().listedUnits(), (Units{{held.text(2), "33334"}}));
   }
-  EXPECT_TRUE(zero->received().empty());
-  EXPECT_TRUE(one->received().empty());
-  EXPECT_EQ(listed->received().size(), 1u);
+  EXPECT_TRUE(zero.received().empty());
+  EXPECT_TRUE(one.received().empty());
+  EXPECT_EQ(listed.received().size(), 1u);
 }
 
 TEST_F(MainWindowTest, AnEmptyHostFieldTurnsRedAndSendsNothing) {

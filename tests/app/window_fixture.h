@@ -1,6 +1,6 @@
 #pragma once
 // The three windows as start-up creates them, the main window shown, message
-// boxes recorded instead of shown.
+// boxes recorded instead of shown, and a /24 of loopback of the test's own.
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "sim/sim_unit.h"
+#include "tests/support/loopback.h"
+#include "tests/support/sim_units.h"
 #include "ui/message_box.h"
 
 using veltra::app::createWindows;
@@ -37,20 +39,17 @@ class MainWindowTest : public ::testing::Test {
   void press(const char* name) { child<QPushButton>(name)->click(); }
   void setText(const char* name, const QString& text) { child<QLineEdit>(name)->setText(text); }
 
-  std::unique_ptr<veltra::sim::SimUnit> startUnit(const std::string& address, veltra::sim::Faults faults = {},
-                                                  const std::string& payload = "unit here") {
+  // A unit that answers the presence query with `payload`.
+  veltra::sim::SimUnit& startUnit(const std::string& address, const veltra::sim::Faults& faults = {},
+                                  const std::string& payload = "unit here") {
     veltra::sim::SimConfig config;
     config.address = address;
-    config.port = 33334;
     config.query_payload = payload;
-    config.faults = std::move(faults);
-    auto unit = std::make_unique<veltra::sim::SimUnit>(config);
-    if (const auto started = unit->start(); !started) {
-      ADD_FAILURE() << "simulated unit at " << address << ": " << started.error();
-      return nullptr;
-    }
-    return unit;
+    config.faults = faults;
+    return units.start(config);
   }
 
+  const veltra::tests::Block net = veltra::tests::fresh_block();
+  veltra::tests::SimUnits units;
   Windows windows;
 };

@@ -1,19 +1,28 @@
 #pragma once
-// Running the tool in-process against simulated units on loopback.
+// Running the tool in-process against simulated units on loopback addresses
+// of the test's own (the toolkit's, included here for every tool test).
 #include <QTemporaryDir>
-#include <chrono>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/stop.h"
 #include "sim/sim_unit.h"
+#include "tests/support/loopback.h"
+#include "tests/support/sim_units.h"
+#include "tests/support/wait.h"
 
 namespace veltra::cli::harness {
+
+// The /24 this test's process holds (ctest runs each test in a process of
+// its own), and its addresses by number.
+inline const tests::Block& own_net() {
+  static const tests::Block net = tests::fresh_block();
+  return net;
+}
+inline std::string address(int last) { return own_net().at(last); }
 
 struct ToolRun {
   int code = -1;
@@ -48,22 +57,6 @@ inline std::string write_file(const QTemporaryDir& dir, const char* name, const 
   return path;
 }
 
-inline std::unique_ptr<sim::SimUnit> start_unit(const std::string& address, const link::UnitSettings& settings,
-                                                const sim::Faults& faults = {}) {
-  sim::SimConfig config;
-  config.address = address;
-  config.settings = settings;
-  config.faults = faults;
-  auto unit = std::make_unique<sim::SimUnit>(config);
-  if (const auto started = unit->start(); !started)
-    throw std::runtime_error("simulated unit at " + address + ": " + started.error());
-  return unit;
-}
-
-inline std::unique_ptr<sim::SimUnit> start_unit(const std::string& address) {
-  return start_unit(address, sim::default_settings());
-}
-
 // The write commands a unit received, in order (the datagrams that are
 // neither read requests nor presence queries).
 inline std::vector<sim::ReceivedDatagram> writes_to(const sim::SimUnit& unit) {
@@ -79,16 +72,6 @@ inline std::size_t count_lines(const std::string& text, const std::string& needl
   for (std::string line; std::getline(in, line);)
     if (line.find(needle) != std::string::npos) ++n;
   return n;
-}
-
-// Polls, bounded in time, for what another thread does.
-template <class Predicate>
-bool eventually(Predicate done, int limitMs = 3000) {
-  for (int waited = 0; waited < limitMs; waited += 5) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
 }
 
 }  // namespace veltra::cli::harness

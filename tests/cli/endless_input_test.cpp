@@ -1,6 +1,6 @@
 // An input that never ends (a device that reads as endless zeros) is refused
 // once it passes what its kind of file may hold, instead of being read until
-// memory runs out. The tool as a real process; a unit on 127.0.122.40.
+// memory runs out. The tool as a real process, and a unit.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -14,10 +14,12 @@ namespace {
 using namespace harness;
 
 TEST(EndlessInput, EveryKindOfInputFileIsRefusedPastItsBound) {
-  auto unit = start_unit("127.0.122.40");
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  auto& unit = units.start(net.at(40));
   const std::vector<std::vector<std::string>> commands = {
       {"wsf", "list", "/dev/zero"},
-      {"import", "127.0.122.40", "/dev/zero"},
+      {"import", net.at(40), "/dev/zero"},
       {"import", "--csv", "/dev/zero"},
       {"get", "--hosts", "/dev/zero"},
   };
@@ -32,7 +34,7 @@ TEST(EndlessInput, EveryKindOfInputFileIsRefusedPastItsBound) {
     EXPECT_NE(f.err.find("/dev/zero"), std::string::npos) << f.err.substr(0, 2000);
     EXPECT_NE(f.err.find("larger than"), std::string::npos) << f.err.substr(0, 2000);
   }
-  EXPECT_TRUE(unit->received().empty());
+  EXPECT_TRUE(unit.received().empty());
 }
 
 }  // namespace

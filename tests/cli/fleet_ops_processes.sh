@@ -9,6 +9,7 @@ veltra=$1
 sim_bin=$2
 
 source "$(dirname "$0")/../support/process_test.sh"
+source "$(dirname "$0")/../support/wait.sh"
 export VELTRA_DATA_DIR=$work/data
 
 # Six units of one process, each with its own MAC, and a seventh on its own.
@@ -56,7 +57,18 @@ for _ in $(seq 1 400); do
 done
 kill -KILL "$killed_pid"
 wait "$killed_pid" 2>/dev/null || true
-sleep 0.3  # what was sent before the kill reaches the units
+# What was sent before the kill reaches the units: each has received all
+# its audit lines speak of but one at most (a line is written before its
+# command goes out, and the kill can fall between the two).
+caught_up() {
+  local i received lines
+  for i in 1 2 3; do
+    received=$(grep -c ' write ' "$work/killed$i.log" || true)
+    lines=$(grep -c "\"event\":\"write\",\"host\":\"127.0.166.$i\"" "$VELTRA_DATA_DIR/audit.jsonl" || true)
+    [ "$received" -ge $((lines - 1)) ] || return 1
+  done
+}
+wait_until 10 caught_up || true  # the checks below say what is missing
 for i in 1 2 3; do
   received=$(grep -c ' write ' "$work/killed$i.log" || true)
   lines=$(grep -c "\"event\":\"write\",\"host\":\"127.0.166.$i\"" "$VELTRA_DATA_DIR/audit.jsonl" || true)

@@ -1,6 +1,5 @@
 // Previews, re-runs and stops, the audit log and the bad input of fleet
-// commands, against simulated units on 127.0.163.x, each test with a data
-// folder of its own.
+// commands, against simulated units, each test with a data folder of its own.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -18,8 +17,6 @@ namespace veltra::cli {
 namespace {
 
 using namespace harness;
-
-std::string address(int last) { return "127.0.163." + std::to_string(last); }
 
 // A data folder (audit log, remembered inventory) of the test's own, put back after.
 class FleetOps : public ::testing::Test {
@@ -43,10 +40,11 @@ class FleetOps : public ::testing::Test {
 
   QTemporaryDir dir_;
   QByteArray before_;
+  tests::SimUnits units;
 };
 
 TEST_F(FleetOps, ADryRunReadsEachUnitAndSaysWhatWouldChangeWritingNothing) {
-  auto unit = start_unit(address(1));
+  auto& unit = units.start(address(1));
   const std::string document = write("hall.json", R"({"settings":{"HOSTNAME":"hall-9","NTP":false}})");
   const std::string plan = write("plan.csv", "host,HOSTNAME,NTP\n" + address(1) + ",hall-9,off\n");
   const std::vector<std::vector<std::string>> commands = {
@@ -66,17 +64,17 @@ TEST_F(FleetOps, ADryRunReadsEachUnitAndSaysWhatWouldChangeWritingNothing) {
               std::string::npos)
         << json.out;
   }
-  EXPECT_TRUE(writes_to(*unit).empty());
-  EXPECT_EQ(unit->settings().hostname, "VELTRA-SIM");
+  EXPECT_TRUE(writes_to(unit).empty());
+  EXPECT_EQ(unit.settings().hostname, "VELTRA-SIM");
   EXPECT_EQ(auditLines(), 0u);  // nothing went out, so nothing is recorded
 }
 
 TEST_F(FleetOps, FailedHostsListsWhatDidNotSucceedForARerunOfExactlyThose) {
   sim::Faults silent;
   silent.silent = true;
-  auto a = start_unit(address(11));
-  auto b = start_unit(address(12), sim::default_settings(), silent);
-  auto c = start_unit(address(13));
+  auto& a = units.start(address(11));
+  auto& b = units.start(address(12), sim::default_settings(), silent);
+  auto& c = units.start(address(13));
   const std::string failed = path("failed.txt");
   const ToolRun first = veltra({"get", address(11), address(12), address(13), "--timeout", "100", "--retries", "0",
                                 "--failed-hosts", failed});
@@ -84,30 +82,30 @@ TEST_F(FleetOps, FailedHostsListsWhatDidNotSucceedForARerunOfExactlyThose) {
   EXPECT_EQ(read(failed), "# veltra get: 1 of 3 units failed, were silent or were not reached\n" + address(12) + "\n");
 
   // The unit is back: the list runs exactly it again, and the next list is empty.
-  b->set_faults({});
-  a->clear_received();
+  b.set_faults({});
+  a.clear_received();
   const ToolRun again = veltra({"get", "--hosts", failed, "--failed-hosts", failed});
   EXPECT_EQ(again.code, 0) << again.err;
-  EXPECT_TRUE(a->received().empty());
+  EXPECT_TRUE(a.received().empty());
   EXPECT_EQ(count_lines(read(failed), address(12)), 0u);
 
   // A list that cannot be written is said before any unit is touched.
   const std::string blocked = write("blocker", "") + "/failed.txt";
-  c->clear_received();
+  c.clear_received();
   const ToolRun refused = veltra({"set", address(13), "HOSTNAME=x", "--failed-hosts", blocked});
   EXPECT_EQ(refused.code, kExitBadFile);
   EXPECT_NE(refused.err.find("cannot write the host list"), std::string::npos) << refused.err;
-  EXPECT_TRUE(c->received().empty());
+  EXPECT_TRUE(c.received().empty());
 }
 
 TEST_F(FleetOps, MaxFailuresStartsNoNewUnitOnceReachedAndListsTheSkippedOnes) {
   sim::Faults silent;
   silent.silent = true;
-  std::vector<std::unique_ptr<sim::SimUnit>> units;
+  std::vector<sim::SimUnit*> started;
   std::vector<std::string> args = {"get", "--jobs", "1", "--timeout", "100", "--retries", "0", "--max-failures", "2",
                                    "--failed-hosts", path("failed.txt")};
   for (int i = 21; i <= 26; ++i) {
-    units.push_back(start_unit(address(i), sim::default_settings(), i <= 23 && i != 22 ? silent : sim::Faults{}));
+    started.push_back(&units.start(address(i), sim::default_settings(), i <= 23 && i != 22 ? silent : sim::Faults{}));
     args.push_back(address(i));
   }
   const ToolRun r = veltra(args);
@@ -115,40 +113,40 @@ TEST_F(FleetOps, MaxFailuresStartsNoNewUnitOnceReachedAndListsTheSkippedOnes) {
   EXPECT_NE(r.err.find("6 units: 1 succeeded, 0 failed, 2 silent, 3 skipped"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("the limit of 2 failures was reached, so no new unit was started"), std::string::npos) << r.err;
   for (int i = 24; i <= 26; ++i) {
-    EXPECT_TRUE(units[static_cast<std::size_t>(i - 21)]->received().empty()) << i;
+    EXPECT_TRUE(started[static_cast<std::size_t>(i - 21)]->received().empty()) << i;
     EXPECT_NE(r.err.find(address(i) + ": not started: the run had reached its limit of 2 failures"), std::string::npos);
   }
-  EXPECT_EQ(count_lines(read(path("failed.txt")), "127.0.163."), 5u);
+  EXPECT_EQ(count_lines(read(path("failed.txt")), own_net().prefix()), 5u);
 }
 
 TEST_F(FleetOps, AFailedCanaryUploadStartsNoOtherUnit) {
   sim::Faults refusing;
   refusing.wrong_ack_every = 1;
-  auto canary = start_unit(address(31), sim::default_settings(), refusing);
-  auto second = start_unit(address(32));
-  auto third = start_unit(address(33));
+  auto& canary = units.start(address(31), sim::default_settings(), refusing);
+  auto& second = units.start(address(32));
+  auto& third = units.start(address(33));
   const std::string file = write("site.wsf", std::string(3000, 'w'));
   const ToolRun r = veltra({"upload", address(31), address(32), address(33), "--wsf", file, "--canary", "1", "--json",
                             "--failed-hosts", path("upload-failed.txt")});
   EXPECT_EQ(r.code, kExitFailed);
-  EXPECT_TRUE(second->received().empty());
-  EXPECT_TRUE(third->received().empty());
+  EXPECT_TRUE(second.received().empty());
+  EXPECT_TRUE(third.received().empty());
   EXPECT_EQ(count_lines(r.out, "\"status\":\"skipped\""), 2u) << r.out;
   // The canary and the units it held back, to be run again.
-  EXPECT_EQ(count_lines(read(path("upload-failed.txt")), "127.0.163."), 3u);
+  EXPECT_EQ(count_lines(read(path("upload-failed.txt")), own_net().prefix()), 3u);
   EXPECT_NE(r.err.find("the canary failed: 1 of the first 1 unit did not succeed, so no other unit was started"),
             std::string::npos)
       << r.err;
 
   // A canary that succeeds lets the others go.
-  canary->set_faults({});
+  canary.set_faults({});
   const ToolRun ok = veltra({"upload", address(31), address(32), address(33), "--wsf", file, "--canary", "1"});
   EXPECT_EQ(ok.code, 0) << ok.err;
-  EXPECT_EQ(third->files().size(), 1u);
+  EXPECT_EQ(third.files().size(), 1u);
 }
 
 TEST_F(FleetOps, EveryWriteCommandIsInTheAuditLogWithItsReadBack) {
-  auto unit = start_unit(address(41));
+  units.start(address(41));
   const ToolRun r = veltra({"set", address(41), "HOSTNAME=hall-41", "MAIL_PASS=n3w", "--verify"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(auditLines(), 13u);
@@ -167,10 +165,10 @@ TEST_F(FleetOps, EveryWriteCommandIsInTheAuditLogWithItsReadBack) {
 // Which units got which file, and how it ended, can be told afterwards: one
 // record per unit whose upload started, with the file's digest.
 TEST_F(FleetOps, EveryUnitsUploadIsInTheAuditLogWithTheFilesDigest) {
-  auto unit = start_unit(address(81));
+  units.start(address(81));
   sim::Faults quiet;
   quiet.silent = true;
-  auto silent = start_unit(address(82), sim::default_settings(), quiet);
+  units.start(address(82), sim::default_settings(), quiet);
   const std::string file = write("fw.bin", "firmware bytes");
   const ToolRun r = veltra({"upload", address(81), address(82), "--system", file, "--timeout", "100", "--resend", "1"});
   EXPECT_EQ(r.code, kExitFailed) << r.err;
@@ -205,7 +203,7 @@ TEST_F(FleetOps, EveryUnitsUploadIsInTheAuditLogWithTheFilesDigest) {
 }
 
 TEST_F(FleetOps, ARunThatCannotWriteTheAuditLogWritesNoUnit) {
-  auto unit = start_unit(address(51));
+  auto& unit = units.start(address(51));
   // The data folder would have to be made inside a file.
   qputenv("VELTRA_DATA_DIR", QFile::encodeName(QString::fromStdString(write("blocker", "") + "/data")));
   for (const auto& args : std::vector<std::vector<std::string>>{{"set", address(51), "HOSTNAME=x"},
@@ -216,7 +214,7 @@ TEST_F(FleetOps, ARunThatCannotWriteTheAuditLogWritesNoUnit) {
     EXPECT_NE(r.err.find("cannot write the audit log"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(args[0] == "upload" ? "nothing was sent" : "no unit was written"), std::string::npos) << r.err;
   }
-  EXPECT_TRUE(unit->received().empty());
+  EXPECT_TRUE(unit.received().empty());
   // Reading and previewing need no log.
   EXPECT_EQ(veltra({"set", address(51), "HOSTNAME=x", "--dry-run"}).code, 0);
 }
@@ -248,14 +246,14 @@ TEST_F(FleetOps, BadRangesAndRatesAreRefusedBeforeAnyQuery) {
 // Ranges a person lists, overlapping or in one --range split by commas:
 // every address is asked once, so the wait ends as soon as all have answered.
 TEST_F(FleetOps, RangesSplitByCommasAndOverlappingRangesAskEachAddressOnce) {
-  auto unit = start_unit(address(91));
+  units.start(address(91));
   const struct {
     std::vector<std::string> ranges;
     const char* sent;
   } cases[] = {
-      {{"--range", "127.0.163.0/24", "--range", "127.0.163.0/25"}, "(254 sent)"},
-      {{"--range", "127.0.163.64/26,127.0.163.0/25"}, "(126 sent)"},
-      {{"--range", "127.0.163.91-127.0.163.91;127.0.163.80/28"}, "(14 sent)"},
+      {{"--range", own_net().cidr(24), "--range", own_net().cidr(25)}, "(254 sent)"},
+      {{"--range", own_net().cidr(26, 64) + "," + own_net().cidr(25)}, "(126 sent)"},
+      {{"--range", own_net().range(91, 91) + ";" + own_net().cidr(28, 80)}, "(14 sent)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"discover", "--rate", "5000", "--timeout", "200"};
@@ -268,7 +266,7 @@ TEST_F(FleetOps, RangesSplitByCommasAndOverlappingRangesAskEachAddressOnce) {
 }
 
 TEST_F(FleetOps, AnUnreadableInventoryIsKeptAsideAndTheRunCountsAsTheFirst) {
-  auto unit = start_unit(address(61));
+  units.start(address(61));
   ASSERT_TRUE(QDir().mkpath(data()));
   const std::string garbage = "{\"format\":\"veltra-inventory\",\"units\":[";
   write("data/inventory.json", garbage);
@@ -286,11 +284,12 @@ TEST_F(FleetOps, AnUnreadableInventoryIsKeptAsideAndTheRunCountsAsTheFirst) {
 
 TEST_F(FleetOps, MetricsSayWhatAnsweredAndWhatWentOfflineSinceTheLastRun) {
   // Addresses of their own, outside the ranges the sweep tests ask.
-  const auto own = [](int last) { return "127.0.235." + std::to_string(last); };
-  auto stays = start_unit(own(81));
+  const tests::Block net = tests::fresh_block();
+  const auto own = [&](int last) { return net.at(last); };
+  auto& stays = units.start(own(81));
   link::UnitSettings second = sim::default_settings();
   second.mac = {0x02, 0, 0, 0, 0x01, 0x82};
-  auto goes = start_unit(own(82), second);
+  units.start(own(82), second);
   const std::string metrics = path("veltra.prom");
   const std::vector<std::string> args = {"inventory", "--address", own(81), "--address", own(82),
                                          "--timeout", "300", "--metrics", metrics};
@@ -298,7 +297,7 @@ TEST_F(FleetOps, MetricsSayWhatAnsweredAndWhatWentOfflineSinceTheLastRun) {
   ASSERT_EQ(first.code, 0) << first.err;
   EXPECT_NE(read(metrics).find("\nveltra_inventory_units_answering 2\n"), std::string::npos) << read(metrics);
 
-  goes.reset();
+  units.stop(own(82));
   const ToolRun again = veltra(args);
   EXPECT_EQ(again.code, 0) << again.err;
   const std::string text = read(metrics);
@@ -318,24 +317,24 @@ TEST_F(FleetOps, MetricsSayWhatAnsweredAndWhatWentOfflineSinceTheLastRun) {
   EXPECT_LT(seen_at("veltra_unit_last_seen_timestamp_seconds"), run);
 
   // A folder where the file goes is said before any unit is asked.
-  stays->clear_received();
+  stays.clear_received();
   const ToolRun blocked = veltra({"inventory", "--address", own(81), "--timeout", "300", "--metrics",
                                   dir_.path().toStdString()});
   EXPECT_EQ(blocked.code, kExitBadFile);
   EXPECT_NE(blocked.err.find("cannot write the metrics file"), std::string::npos) << blocked.err;
   EXPECT_NE(blocked.err.find("nothing was asked"), std::string::npos) << blocked.err;
-  EXPECT_TRUE(stays->received().empty());
+  EXPECT_TRUE(stays.received().empty());
   // Standard output holds the inventory itself.
   EXPECT_EQ(veltra({"inventory", "--address", own(81), "--metrics", "-"}).code, kExitUsage);
-  EXPECT_TRUE(stays->received().empty());
+  EXPECT_TRUE(stays.received().empty());
 }
 
 TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
   link::UnitSettings other_subnet = sim::default_settings();
   other_subnet.gateway = {10, 9, 0, 1};
-  auto a = start_unit(address(71));
-  auto b = start_unit(address(72), other_subnet);
-  auto c = start_unit(address(73));
+  auto& a = units.start(address(71));
+  auto& b = units.start(address(72), other_subnet);
+  auto& c = units.start(address(73));
   const std::string hosts = write("hosts.txt", address(71) + "\n" + address(72) + "\n" + address(73) + "\n");
   const ToolRun refused = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+"});
   EXPECT_EQ(refused.code, kExitRefused);
@@ -343,18 +342,18 @@ TEST_F(FleetOps, SuccessiveAddressesAreCheckedForEveryUnitBeforeAnyIsWritten) {
             std::string::npos)
       << refused.err;
   EXPECT_NE(refused.err.find("1 address refused; nothing written"), std::string::npos);
-  for (const auto* u : {a.get(), b.get(), c.get()}) EXPECT_TRUE(writes_to(*u).empty());
+  for (const auto* u : {&a, &b, &c}) EXPECT_TRUE(writes_to(*u).empty());
 
-  b->set_settings(sim::default_settings());
+  b.set_settings(sim::default_settings());
   // Successive addresses give each unit its own; one HOSTNAME beside them would not.
   EXPECT_EQ(veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "HOSTNAME=row"}).code, kExitRefused);
   const ToolRun done = veltra({"set", "--hosts", hosts, "STATIC_IP=192.168.1.100+", "MAIL_NAME=row"});
   EXPECT_EQ(done.code, 0) << done.err;
-  EXPECT_EQ(a->settings().static_ip, (link::Ipv4{192, 168, 1, 100}));
-  EXPECT_EQ(b->settings().static_ip, (link::Ipv4{192, 168, 1, 101}));
-  EXPECT_EQ(c->settings().static_ip, (link::Ipv4{192, 168, 1, 102}));
-  EXPECT_EQ(c->settings().mail_name, "row");
-  EXPECT_NE(c->settings().hostname, "row");
+  EXPECT_EQ(a.settings().static_ip, (link::Ipv4{192, 168, 1, 100}));
+  EXPECT_EQ(b.settings().static_ip, (link::Ipv4{192, 168, 1, 101}));
+  EXPECT_EQ(c.settings().static_ip, (link::Ipv4{192, 168, 1, 102}));
+  EXPECT_EQ(c.settings().mail_name, "row");
+  EXPECT_NE(c.settings().hostname, "row");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Units are reached directly, so no socket of the tool or of the simulated
 // unit may ask for a proxy: the system lookup costs time on every socket and
 // is not safe from many worker threads at once. A recording factory stands in
-// for the system's and must never be asked. Units on 127.0.89.101-250.
+// for the system's and must never be asked.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -53,15 +53,17 @@ class NoProxy : public ::testing::Test {
 };
 
 TEST_F(NoProxy, NoSocketOfAFleetRunAsksForOne) {
+  const tests::Block net = tests::fresh_block();
   // The recorder is really in place: a socket left at the default asks it.
   {
     QUdpSocket plain;
-    ASSERT_TRUE(plain.bind(QHostAddress(QStringLiteral("127.0.89.250")), 0));
+    ASSERT_TRUE(plain.bind(QHostAddress(net.text(250)), 0));
     ASSERT_FALSE(queries_.taken().empty());
   }
 
-  auto a = start_unit("127.0.89.101");
-  auto b = start_unit("127.0.89.102");
+  tests::SimUnits units;
+  auto& a = units.start(net.at(101));
+  auto& b = units.start(net.at(102));
   QTemporaryDir dir;
   const QString site = dir.filePath(QStringLiteral("site.wsf"));
   QFile file(site);
@@ -69,20 +71,20 @@ TEST_F(NoProxy, NoSocketOfAFleetRunAsksForOne) {
   file.write(QByteArray(700, 'x'));
   file.close();
 
-  const std::vector<std::string> units = {"127.0.89.101", "127.0.89.102"};
+  const std::vector<std::string> hosts = {net.at(101), net.at(102)};
   const std::vector<std::vector<std::string>> commands = {
       {"get"},
       {"set", "MAIL_SMTP=direct", "--verify"},
       {"upload", "--wsf", site.toStdString()},
-      {"discover", "--address", "127.0.89.101", "--timeout", "200"},
+      {"discover", "--address", net.at(101), "--timeout", "200"},
   };
   for (auto args : commands) {
-    if (args.front() != "discover") args.insert(args.begin() + 1, units.begin(), units.end());
+    if (args.front() != "discover") args.insert(args.begin() + 1, hosts.begin(), hosts.end());
     const ToolRun r = veltra(args);
     EXPECT_EQ(r.code, kExitOk) << args.front() << ": " << r.err;
   }
-  EXPECT_EQ(a->settings().mail_smtp, "direct");
-  EXPECT_EQ(b->files().size(), 1u);
+  EXPECT_EQ(a.settings().mail_smtp, "direct");
+  EXPECT_EQ(b.files().size(), 1u);
 
   const auto asked = queries_.taken();
   EXPECT_TRUE(asked.empty()) << asked.size() << " proxy queries, first for " << asked.front();

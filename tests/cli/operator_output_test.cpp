@@ -1,14 +1,17 @@
-// What operators read, against simulated units on 127.0.81.20 to .49: partial
-// reads, file names, uploads that stop answering, Ctrl-C during discovery, the
-// progress bar and addresses that could be read two ways.
+// What operators read, against simulated units: partial reads, file names, uploads that stop answering, Ctrl-C during
+// discovery, the progress bar and addresses that could be read two ways.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <regex>
+#include <span>
+#include <thread>
 
 #include "cli_harness.h"
+#include "tests/hostile/scripted_unit.h"
 #include "tests/support/test_platform.h"
 
 namespace veltra::cli {
@@ -17,19 +20,21 @@ namespace {
 using namespace harness;
 
 TEST(GetCommand, SomeRepliesMissingShowsWhatCameAndNamesTheRest) {
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
   sim::Faults faults;
   faults.ignore_codes = {link::read_code(link::Code::NETMASK), link::read_code(link::Code::DYNAMIC_IP)};
   link::UnitSettings s = sim::default_settings();
   s.hostname = "h\xE9\xFF";
-  auto unit = start_unit("127.0.81.20", s, faults);
-  const std::vector<std::string> args = {"get", "127.0.81.20", "--timeout", "100", "--retries", "0"};
+  units.start(net.at(20), s, faults);
+  const std::vector<std::string> args = {"get", net.at(20), "--timeout", "100", "--retries", "0"};
 
   const ToolRun text = veltra(args);
   EXPECT_EQ(text.code, kExitFailed);
   EXPECT_EQ(count_lines(text.out, "="), 12u) << text.out;  // one line per value that came
   EXPECT_NE(text.out.find("HOSTNAME=h\u00e9\u00ff\n"), std::string::npos) << text.out;
   EXPECT_EQ(text.out.find("NETMASK"), std::string::npos) << text.out;
-  EXPECT_EQ(text.err, "veltra: 127.0.81.20: no reply for NETMASK, DYNAMIC_IP\n");
+  EXPECT_EQ(text.err, "veltra: " + net.at(20) + ": no reply for NETMASK, DYNAMIC_IP\n");
 
   std::vector<std::string> with_json = args;
   with_json.push_back("--json");
@@ -41,33 +46,38 @@ TEST(GetCommand, SomeRepliesMissingShowsWhatCameAndNamesTheRest) {
 }
 
 TEST(ExportCommand, SeveralHostsGiveOneFileNamedAfterEachHostAsGiven) {
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
   if (veltra::tests::kWindowsBuild)
     GTEST_SKIP() << "a Windows file name holds no ':', so a host written with colons names no export file there";
-  auto a = start_unit("127.0.81.21");
-  auto b = start_unit("127.0.81.22");
+  units.start(net.at(21));
+  units.start(net.at(22));
   QTemporaryDir dir;
   const QString out = dir.filePath("fleet");
   // The second host is written in another form of the same address.
-  const ToolRun r = veltra({"export", "127.0.81.21", "::ffff:127.0.81.22", "-o", out.toStdString()});
+  const ToolRun r = veltra({"export", net.at(21), "::ffff:" + net.at(22), "-o", out.toStdString()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(QDir(out).entryList(QDir::Files),
-            (QStringList{QStringLiteral("127.0.81.21.json"), QStringLiteral("::ffff:127.0.81.22.json")}));
-  QFile second(out + QStringLiteral("/::ffff:127.0.81.22.json"));
+            (QStringList{net.text(21) + QStringLiteral(".json"),
+                         QStringLiteral("::ffff:") + net.text(22) + QStringLiteral(".json")}));
+  QFile second(out + QStringLiteral("/::ffff:") + net.text(22) + QStringLiteral(".json"));
   ASSERT_TRUE(second.open(QIODevice::ReadOnly));
   const QByteArray doc = second.readAll();
-  EXPECT_TRUE(doc.contains(R"("host": "::ffff:127.0.81.22")")) << doc.toStdString();
+  EXPECT_TRUE(doc.contains(QByteArray(R"("host": "::ffff:)") + net.at(22).c_str() + '"')) << doc.toStdString();
   EXPECT_TRUE(doc.contains(R"("mac": "00-1A-2B-3C-4D-5E")")) << doc.toStdString();
 }
 
 TEST(UploadOutcome, AUnitThatGoesQuietMidFileFailsAfterItsLastAnsweredBlock) {
-  auto unit = start_unit("127.0.81.23");
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  auto& unit = units.start(net.at(23));
   std::atomic<bool> done{false};
   std::thread quieter([&] {
     // The announcement and five block packets, then nothing more is answered.
-    eventually([&] { return done.load() || unit->received().size() >= 6; }, 10000);
+    tests::wait_until([&] { return done.load() || unit.received().size() >= 6; });
     sim::Faults silent;
     silent.silent = true;
-    unit->set_faults(silent);
+    unit.set_faults(silent);
   });
   QTemporaryDir dir;
   const QString path = dir.filePath("firmware.bin");
@@ -77,7 +87,7 @@ TEST(UploadOutcome, AUnitThatGoesQuietMidFileFailsAfterItsLastAnsweredBlock) {
   // before the last one, however fast the upload runs.
   f.write(QByteArray(10000, 'x'));
   f.close();
-  const ToolRun r = veltra({"upload", "127.0.81.23", "--system", path.toStdString(), "--timeout", "150", "--json"});
+  const ToolRun r = veltra({"upload", net.at(23), "--system", path.toStdString(), "--timeout", "150", "--json"});
   done = true;
   quieter.join();
   EXPECT_EQ(r.code, kExitNoResponse);
@@ -86,24 +96,36 @@ TEST(UploadOutcome, AUnitThatGoesQuietMidFileFailsAfterItsLastAnsweredBlock) {
 }
 
 TEST(DiscoverCommand, CtrlCEndsTheWaitWithTheStopExitCode) {
-  auto unit = start_unit("127.0.81.24");
+  const tests::Block net = tests::fresh_block();
+  // A stand-in that says when its answer went out: loopback hands a datagram
+  // over within the send, so from then on the answer waits on the tool's
+  // socket, and the tool, waiting on that socket, takes it before it looks
+  // at the stop again.
+  std::atomic<bool> answered{false};
+  ScriptedUnit unit(net.at(24), [&](std::span<const std::uint8_t>, const ScriptedUnit::Answer& answer) {
+    const std::uint8_t reply[] = {0x7B, 0xC8, 0x7D, 'u', 'n', 'i', 't'};
+    answer(reply);
+    answered = true;
+  });
+  ASSERT_TRUE(unit.bound());
   std::thread stopper([&] {
-    eventually([&] { return !unit->received().empty(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tests::wait_until([&] { return answered.load(); });
     request_stop();
   });
   const auto start = std::chrono::steady_clock::now();
   // A second address that stays silent keeps the wait going until the stop.
-  const ToolRun r = veltra({"discover", "--address", "127.0.81.24", "--address", "127.0.81.26", "--timeout", "20000"});
+  const ToolRun r = veltra({"discover", "--address", net.at(24), "--address", net.at(26), "--timeout", "20000"});
   stopper.join();
   clear_stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(r.code, kExitInterrupted);
-  EXPECT_EQ(r.out.rfind("127.0.81.24\t33334\t", 0), 0u) << r.out;  // what answered is still listed
+  EXPECT_EQ(r.out.rfind(net.at(24) + "\t33334\t", 0), 0u) << r.out;  // what answered is still listed
 }
 
 TEST(ProgressBar, FitsTheTerminalAndRedrawsInPlace) {
-  auto unit = start_unit("127.0.81.25");
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  units.start(net.at(25));
   QTemporaryDir dir;
   const QString path = dir.filePath("site.wsf");
   QFile f(path);
@@ -115,7 +137,7 @@ TEST(ProgressBar, FitsTheTerminalAndRedrawsInPlace) {
     std::istringstream in;
     std::ostringstream out, err;
     Console console(in, out, err, true, [columns] { return columns; });
-    ASSERT_EQ(run_main({"upload", "127.0.81.25", "--wsf", path.toStdString()}, console), 0) << err.str();
+    ASSERT_EQ(run_main({"upload", net.at(25), "--wsf", path.toStdString()}, console), 0) << err.str();
     const std::string text = out.str();
     const auto end = text.find('\n');
     ASSERT_NE(end, std::string::npos);
@@ -131,24 +153,27 @@ TEST(ProgressBar, FitsTheTerminalAndRedrawsInPlace) {
 }
 
 TEST(Addresses, LeadingZerosAreRefusedNotReadAsAnotherAddress) {
-  // 127.0.81.040 could be .40 (decimal) or .32 (octal, as the resolver reads it).
-  auto decimal = start_unit("127.0.81.40");
-  auto octal = start_unit("127.0.81.32");
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  // A.B.C.040 could be .40 (decimal) or .32 (octal, as the resolver reads it).
+  auto& decimal = units.start(net.at(40));
+  auto& octal = units.start(net.at(32));
+  const std::string leadingZero = net.prefix() + "040";
   const struct {
     std::vector<std::string> args;
-    const char* named;  // what the error names
+    std::string named;  // what the error names
   } cases[] = {
-      {{"get", "127.0.81.040"}, "127.0.81.040"},
-      {{"set", "127.0.81.40", "STATIC_IP=10.0.0.010"}, "STATIC_IP"},
-      {{"discover", "--address", "127.0.81.040", "--timeout", "100"}, "127.0.81.040"},
+      {{"get", leadingZero}, leadingZero},
+      {{"set", net.at(40), "STATIC_IP=10.0.0.010"}, "STATIC_IP"},
+      {{"discover", "--address", leadingZero, "--timeout", "100"}, leadingZero},
   };
   for (const auto& c : cases) {
     const ToolRun r = veltra(c.args);
     EXPECT_EQ(r.code, kExitUsage) << c.named << r.err;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
   }
-  EXPECT_TRUE(decimal->received().empty());
-  EXPECT_TRUE(octal->received().empty());
+  EXPECT_TRUE(decimal.received().empty());
+  EXPECT_TRUE(octal.received().empty());
 }
 
 }  // namespace

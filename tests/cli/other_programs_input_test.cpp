@@ -1,7 +1,7 @@
 // Input as other programs hand it over: a document or plan on standard input
 // (`veltra export A | veltra import B -`), files that editors begin with a
 // byte-order mark, and an inventory report that went through a spreadsheet
-// and back as a plan. Units on 127.0.183.70 to .89.
+// and back as a plan.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -15,15 +15,14 @@ namespace {
 
 using namespace harness;
 
-std::string address(int last) { return "127.0.183." + std::to_string(last); }
-
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
 TEST(StandardInput, ADocumentOrAPlanComesFromStandardInput) {
+  tests::SimUnits units;
   link::UnitSettings source_settings = sim::default_settings();
   source_settings.mail_smtp = "smtp.source.example";
-  auto source = start_unit(address(70), source_settings);
-  auto target = start_unit(address(71));
+  units.start(address(70), source_settings);
+  auto& target = units.start(address(71));
   const ToolRun exported = veltra({"export", address(70)});
   ASSERT_EQ(exported.code, 0) << exported.err;
   const struct {
@@ -41,7 +40,7 @@ TEST(StandardInput, ADocumentOrAPlanComesFromStandardInput) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("MAIL_SMTP: mail.example.com \u2192 smtp.source.example"), std::string::npos) << r.out;
   }
-  EXPECT_TRUE(writes_to(*target).empty());
+  EXPECT_TRUE(writes_to(target).empty());
 
   // Standard input is one stream; a file that is not there says why.
   QTemporaryDir dir;
@@ -64,7 +63,8 @@ TEST(StandardInput, ADocumentOrAPlanComesFromStandardInput) {
 
 // The mark an editor puts first is no part of the first host, key or column.
 TEST(ByteOrderMark, IsTakenOffEveryTextFile) {
-  auto unit = start_unit(address(72));
+  tests::SimUnits units;
+  units.start(address(72));
   QTemporaryDir dir;
   const std::string silent = address(73);
   const std::string hosts = write_file(dir, "hosts.txt", kByteOrderMark + silent + "\n" + address(72) + "\n");
@@ -91,11 +91,12 @@ TEST(ByteOrderMark, IsTakenOffEveryTextFile) {
 // formulas; cut down to a plan, the report writes the unit's values back
 // as they were.
 TEST(SpreadsheetFormulas, TheInventoryCsvHoldsNoFormulaAndComesBackAsAPlan) {
+  tests::SimUnits units;
   link::UnitSettings held = sim::default_settings();
   held.mail_name = "=HYPERLINK(\"x\")";
   held.hostname = "-5";
   held.mail_rcpt = "@ops";
-  auto unit = start_unit(address(74), held);
+  units.start(address(74), held);
   QTemporaryDir dir;
   const std::string report = dir.filePath(QStringLiteral("fleet.csv")).toStdString();
   const ToolRun r = veltra({"inventory", "--address", address(74), "--timeout", "300", "--no-remember", "-o", report});

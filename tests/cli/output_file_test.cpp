@@ -1,7 +1,7 @@
 // What an option naming an output file does with what stands at the path:
 // "-" is standard output, a folder is no file to write, except for export,
 // which writes HOST.json into it, and an export holding the mail password is
-// readable by its owner only. Units on 127.0.121.10 to .19.
+// readable by its owner only.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,13 +19,15 @@ namespace {
 using namespace harness;
 
 TEST(OutputFile, DashIsStandardOutput) {
-  auto unit = start_unit("127.0.121.10");
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  units.start(net.at(10));
   QTemporaryDir dir;
   const std::string page = dir.filePath("index.htm").toStdString();
   std::ofstream(page, std::ios::binary) << "<p>";
   const bool dash_existed = QFile::exists(QStringLiteral("-"));
 
-  const ToolRun exported = veltra({"export", "127.0.121.10", "-o", "-"});
+  const ToolRun exported = veltra({"export", net.at(10), "-o", "-"});
   EXPECT_EQ(exported.code, 0) << exported.err;
   EXPECT_EQ(exported.out.rfind("{\n    \"format\": \"veltra-settings\"", 0), 0u) << exported.out;
 
@@ -53,25 +55,29 @@ TEST(OutputFile, AFolderIsNoFileToWrite) {
 }
 
 TEST(OutputFile, AFolderReceivesHostJsonWhateverTheNumberOfHosts) {
-  auto unit = start_unit("127.0.121.11");
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  units.start(net.at(11));
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("backups"));
   ASSERT_TRUE(QDir().mkpath(folder));
   const std::string list = dir.filePath(QStringLiteral("one.txt")).toStdString();
-  std::ofstream(list) << "127.0.121.11\n";
+  std::ofstream(list) << net.at(11) + "\n";
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"export", "127.0.121.11", "-o", folder.toStdString()},
+       {std::vector<std::string>{"export", net.at(11), "-o", folder.toStdString()},
         std::vector<std::string>{"export", "--hosts", list, "-o", folder.toStdString()}}) {
-    QFile::remove(folder + QStringLiteral("/127.0.121.11.json"));
+    QFile::remove(folder + QStringLiteral("/") + net.text(11) + QStringLiteral(".json"));
     const ToolRun r = veltra(args);
     EXPECT_EQ(r.code, 0) << args[1] << "\n" << r.err;
-    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/127.0.121.11.json")).isFile()) << args[1];
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/") + net.text(11) + QStringLiteral(".json")).isFile()) << args[1];
   }
 }
 
 TEST(OutputFile, AnExportWithThePasswordIsReadableByItsOwnerOnly) {
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
   if (veltra::tests::kWindowsBuild) GTEST_SKIP() << "Windows files have no owner, group and other permissions";
-  auto unit = start_unit("127.0.121.12");
+  units.start(net.at(12));
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("unit.json"));
   const QString folder = dir.filePath(QStringLiteral("fleet"));
@@ -81,15 +87,16 @@ TEST(OutputFile, AnExportWithThePasswordIsReadableByItsOwnerOnly) {
 
   // A new file, a file that was readable by all before, and a file in a folder.
   for (int round = 0; round < 2; ++round) {
-    const ToolRun r = veltra({"export", "127.0.121.12", "-o", file.toStdString(), "--show-secrets"});
+    const ToolRun r = veltra({"export", net.at(12), "-o", file.toStdString(), "--show-secrets"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(QFile::permissions(file) & kOthers, QFileDevice::Permissions()) << round;
     EXPECT_TRUE(QFile::permissions(file).testFlags(kOwnerOnly)) << round;
     QFile::setPermissions(file, kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
   }
   ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_EQ(veltra({"export", "127.0.121.12", "-o", folder.toStdString(), "--show-secrets"}).code, 0);
-  EXPECT_EQ(QFile::permissions(folder + QStringLiteral("/127.0.121.12.json")) & kOthers, QFileDevice::Permissions());
+  ASSERT_EQ(veltra({"export", net.at(12), "-o", folder.toStdString(), "--show-secrets"}).code, 0);
+  EXPECT_EQ(QFile::permissions(folder + QStringLiteral("/") + net.text(12) + QStringLiteral(".json")) & kOthers,
+            QFileDevice::Permissions());
 
   EXPECT_NE(veltra({"export", "--help"}).out.find("0600"), std::string::npos);
 }

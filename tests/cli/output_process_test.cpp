@@ -1,5 +1,5 @@
 // Whether what a command prints reached its destination, seen from the tool
-// as a real process against simulated units on 127.0.122.1 to .39: a full
+// as a real process against simulated units: a full
 // disk, a reader that went away with one unit, progress that cannot be
 // shown, and -o naming standard output by a link.
 #include <gtest/gtest.h>
@@ -17,12 +17,11 @@ namespace {
 
 using namespace harness;
 
-std::string address(int last) { return "127.0.122." + std::to_string(last); }
-
 // Standard output on a full disk: every command that prints its result
 // fails, says why on standard error, and does not report success.
 TEST(OutputNotWritten, AFullDiskFailsEveryCommandWithAnIoErrorExit) {
-  auto unit = start_unit(address(1));
+  tests::SimUnits units;
+  units.start(address(1));
   QTemporaryDir scratch;
   const auto bytes = wsf::write_container({{"index.htm", {'<', 'p', '>'}}});
   ASSERT_TRUE(bytes);
@@ -48,7 +47,8 @@ TEST(OutputNotWritten, AFullDiskFailsEveryCommandWithAnIoErrorExit) {
 // With one unit as with several, a reader that went away is the pipeline's
 // exit code, not success.
 TEST(OutputNotWritten, AReaderThatWentAwayEndsASingleUnitRunWith141) {
-  auto unit = start_unit(address(2));
+  tests::SimUnits units;
+  units.start(address(2));
   QTemporaryDir scratch;
   for (const std::vector<std::string>& args : {std::vector<std::string>{"get", address(2)},
                                                std::vector<std::string>{"export", address(2)}}) {
@@ -63,7 +63,8 @@ TEST(OutputNotWritten, AReaderThatWentAwayEndsASingleUnitRunWith141) {
 // Progress lines that cannot be written do not stop the transfer: the unit
 // gets the whole file, and the run still says the output was lost.
 TEST(OutputNotWritten, AnUploadWhoseProgressCannotBeShownStillDeliversTheFile) {
-  auto unit = start_unit(address(3));
+  tests::SimUnits units;
+  auto& unit = units.start(address(3));
   QTemporaryDir scratch;
   const std::string file = write_file(scratch, "firmware.bin", std::string(20000, 'f'));
   ToolProcess tool(scratch.path().toStdString(), {"upload", address(3), "--system", file},
@@ -71,15 +72,16 @@ TEST(OutputNotWritten, AnUploadWhoseProgressCannotBeShownStillDeliversTheFile) {
   const Finished f = tool.wait(30000);
   EXPECT_TRUE(f.exited);
   EXPECT_EQ(f.code, 74) << f.err;
-  ASSERT_EQ(unit->files().size(), 1u) << f.err;
-  EXPECT_EQ(unit->files().front().bytes.size(), 20000u);
-  EXPECT_TRUE(unit->files().front().whole_sum_ok);
+  ASSERT_EQ(unit.files().size(), 1u) << f.err;
+  EXPECT_EQ(unit.files().front().bytes.size(), 20000u);
+  EXPECT_TRUE(unit.files().front().whole_sum_ok);
 }
 
 // -o /dev/stdout is where standard output goes: after what a `>>` file held,
 // or into a pipe, never in place of the file behind the link.
 TEST(OutputFileByLink, DevStdoutIsWrittenWhereStandardOutputGoes) {
-  auto unit = start_unit(address(4));
+  tests::SimUnits units;
+  units.start(address(4));
   {
     QTemporaryDir scratch;
     write_file(scratch, "out.txt", "kept\n");

@@ -1,6 +1,6 @@
 // A run refused before anything is sent exits 6 and leaves a --failed-hosts
 // file that describes it, never the run before: every host of the run (none
-// was served) after a comment that says why. Units on 127.0.183.10 to .19.
+// was served) after a comment that says why.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -13,11 +13,10 @@ namespace {
 
 using namespace harness;
 
-std::string address(int last) { return "127.0.183." + std::to_string(last); }
-
 TEST(RefusedRun, TheFailedHostsFileDescribesTheRefusedRunAndNothingIsWritten) {
-  auto a = start_unit(address(10));
-  auto b = start_unit(address(11));
+  tests::SimUnits units;
+  auto& a = units.start(address(10));
+  auto& b = units.start(address(11));
   QTemporaryDir dir;
   const std::string hosts = write_file(dir, "hosts.txt", address(10) + "\n" + address(11) + "\n");
   const std::string twice = write_file(dir, "twice.csv", "host,MAIL_SMTP\n" + address(10) + ",one.example\n::ffff:" +
@@ -42,7 +41,7 @@ TEST(RefusedRun, TheFailedHostsFileDescribesTheRefusedRunAndNothingIsWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // What an earlier run left, and a script would run again.
-    std::ofstream(failed) << "# veltra set: 1 of 1 unit failed, were silent or were not reached\n127.0.0.99\n";
+    std::ofstream(failed) << "# veltra set: 1 of 1 unit failed, were silent or were not reached\n" + address(99) + "\n";
     auto args = c.args;
     args.insert(args.end(), {"--failed-hosts", failed, "--timeout", "200"});
     const ToolRun r = veltra(args);
@@ -50,10 +49,10 @@ TEST(RefusedRun, TheFailedHostsFileDescribesTheRefusedRunAndNothingIsWritten) {
     const std::string file = read_file(failed);
     EXPECT_EQ(file.rfind("# veltra " + c.args[0] + ": refused: ", 0), 0u) << file;
     EXPECT_EQ(file.substr(file.find('\n') + 1), c.listed) << file;
-    EXPECT_EQ(file.find("127.0.0.99"), std::string::npos) << file;
+    EXPECT_EQ(file.find(address(99)), std::string::npos) << file;
   }
-  EXPECT_TRUE(writes_to(*a).empty());
-  EXPECT_TRUE(writes_to(*b).empty());
+  EXPECT_TRUE(writes_to(a).empty());
+  EXPECT_TRUE(writes_to(b).empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Files that are not regular files, on either side of the tool: a file to
 // upload that is a pipe or a device, and an output named after a FIFO.
-// Units on 127.0.121.1 to .9. POSIX only (FIFOs, /dev/fd).
+// POSIX only (FIFOs, /dev/fd).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -64,7 +64,9 @@ bool is_fifo(const std::string& path) {
 }
 
 TEST(UploadSource, APipeOrADeviceIsRefusedAndNothingIsSent) {
-  auto unit = start_unit("127.0.121.1");
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  auto& unit = units.start(net.at(1));
   // A pipe holding a whole file, as `<(cat k.bin)` gives one.
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -77,16 +79,18 @@ TEST(UploadSource, APipeOrADeviceIsRefusedAndNothingIsSent) {
     std::string path;
   } cases[] = {{"--system", pipe_path}, {"--system", "/dev/zero"}, {"--wsf", "/dev/null"}};
   for (const auto& c : cases) {
-    const ToolRun r = veltra({"upload", "127.0.121.1", c.flag, c.path, "--json", "--timeout", "200"});
+    const ToolRun r = veltra({"upload", net.at(1), c.flag, c.path, "--json", "--timeout", "200"});
     EXPECT_EQ(r.code, kExitBadFile) << c.path << "\n" << r.out << r.err;
     EXPECT_NE(r.err.find(c.path + "\": it is not a regular file"), std::string::npos) << r.err;
   }
   ::close(fds[0]);
-  EXPECT_TRUE(unit->received().empty());
+  EXPECT_TRUE(unit.received().empty());
 }
 
 TEST(OutputFile, AFifoIsWrittenInPlaceNeverReplaced) {
-  auto unit = start_unit("127.0.121.2");
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  units.start(net.at(2));
   QTemporaryDir dir;
   const std::string fifo = dir.filePath("out").toStdString();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -101,7 +105,7 @@ TEST(OutputFile, AFifoIsWrittenInPlaceNeverReplaced) {
     std::vector<std::string> args;
     std::string expected;  // what the reader gets, at its start
   } cases[] = {
-      {{"export", "127.0.121.2", "-o", fifo}, "{\n    \"format\": \"veltra-settings\""},
+      {{"export", net.at(2), "-o", fifo}, "{\n    \"format\": \"veltra-settings\""},
       {{"wsf", "build", "-o", fifo, page}, std::string("\x5A\x09index.htm", 11)},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,5 @@
 // Standard streams as scripts use them, the tool as a real process against
-// simulated units on 127.0.183.30 to .49: a report to standard output, a
+// simulated units: a report to standard output, a
 // host list that has not come yet, a reader that went away early, and
 // Ctrl-C during an upload.
 #include <gtest/gtest.h>
@@ -14,12 +14,11 @@ namespace {
 
 using namespace harness;
 
-std::string address(int last) { return "127.0.183." + std::to_string(last); }
-
 // `inventory -o -` writes the report alone, in the format asked for; the
 // listing would make it no CSV or JSON at all.
 TEST(StandardStreams, AnInventoryReportOnStandardOutputIsTheReportAlone) {
-  auto unit = start_unit(address(30));
+  tests::SimUnits units;
+  units.start(address(30));
   const struct {
     std::vector<std::string> output;
     int code;
@@ -53,10 +52,10 @@ TEST(StandardStreams, AnInventoryReportOnStandardOutputIsTheReportAlone) {
 // hosts; --failed-hosts says so instead of keeping an earlier run's hosts.
 TEST(StandardStreams, CtrlCWhileAHostListIsAwaitedIsAStop) {
   QTemporaryDir scratch;
-  const std::string failed = write_file(scratch, "failed.txt", "# an earlier run\n127.0.0.99\n");
+  const std::string failed = write_file(scratch, "failed.txt", "# an earlier run\n" + address(99) + "\n");
   ToolProcess tool(scratch.path().toStdString(), {"get", "--hosts", "-", "--failed-hosts", failed},
                    {ToolProcess::Stream::Captured, ToolProcess::Stream::Captured, {}, true});
-  ASSERT_TRUE(eventually([&] { return tool.readingInput(); }, 20000));
+  ASSERT_TRUE(tests::wait_until([&] { return tool.readingInput(); }, std::chrono::seconds(20)));
   tool.signal(SIGINT);
   const Finished f = tool.wait(5000);
   EXPECT_TRUE(f.exited);
@@ -70,10 +69,11 @@ TEST(StandardStreams, CtrlCWhileAHostListIsAwaitedIsAStop) {
 // and the units the stop kept from starting are told in one line, not one
 // line each.
 TEST(StandardStreams, UnitsAStopKeptFromStartingAreToldInOneLine) {
-  auto unit = start_unit(address(31));
+  tests::SimUnits units;
+  units.start(address(31));
   QTemporaryDir scratch;
   std::string list = address(31) + "\n";
-  for (int i = 0; i < 30; ++i) list += "127.0.183." + std::to_string(100 + i) + "\n";
+  for (int i = 0; i < 30; ++i) list += address(100 + i) + "\n";
   const std::string hosts = write_file(scratch, "hosts.txt", list);
   ToolProcess tool(scratch.path().toStdString(), {"get", "--hosts", hosts, "--jobs", "1"},
                    {ToolProcess::Stream::ReaderGone, ToolProcess::Stream::Captured, {}});
@@ -88,13 +88,14 @@ TEST(StandardStreams, UnitsAStopKeptFromStartingAreToldInOneLine) {
 // Ctrl-C during an upload cuts the transfers under way at once, and the note
 // says so rather than promising that they run to their end.
 TEST(StandardStreams, CtrlCDuringAnUploadSaysTheTransfersAreCutOff) {
+  tests::SimUnits units;
   sim::Faults slow;
   slow.delay_ms = 20;
-  auto unit = start_unit(address(32), sim::default_settings(), slow);
+  auto& unit = units.start(address(32), sim::default_settings(), slow);
   QTemporaryDir scratch;
   const std::string file = write_file(scratch, "firmware.bin", std::string(60000, 'f'));
   ToolProcess tool(scratch.path().toStdString(), {"upload", address(32), "--system", file, "--timeout", "2000"}, {});
-  ASSERT_TRUE(eventually([&] { return unit->received().size() >= 5; }, 20000));
+  ASSERT_TRUE(tests::wait_until([&] { return unit.received().size() >= 5; }, std::chrono::seconds(20)));
   tool.signal(SIGINT);
   const Finished f = tool.wait(5000);
   EXPECT_TRUE(f.exited);
@@ -102,7 +103,7 @@ TEST(StandardStreams, CtrlCDuringAnUploadSaysTheTransfersAreCutOff) {
   EXPECT_NE(f.err.find("stopping: the uploads under way are cut off now and no new one starts"), std::string::npos)
       << f.err;
   EXPECT_EQ(f.err.find("press Ctrl-C again"), std::string::npos) << f.err;
-  EXPECT_TRUE(unit->files().empty());
+  EXPECT_TRUE(unit.files().empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // One rule for text, whichever way it comes in: the unit gets the same 8-bit
 // bytes as from the settings window, limits count those bytes, and what a
-// unit's text cannot hold is refused. Units on 127.0.81.10 to .19.
+// unit's text cannot hold is refused.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -29,8 +29,10 @@ ToolRun run_with_file(const Input& in, const QTemporaryDir& dir) {
 }
 
 TEST(TextRule, EveryInputSendsTheUnitTheSameBytes) {
-  auto unit = start_unit("127.0.81.10");
-  const std::string host = "127.0.81.10";
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  auto& unit = units.start(net.at(10));
+  const std::string host = net.at(10);
   const std::string twelve = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";  // 24 UTF-8 bytes
   const struct {
     Input input;
@@ -47,13 +49,15 @@ TEST(TextRule, EveryInputSendsTheUnitTheSameBytes) {
   for (const auto& c : cases) {
     const ToolRun r = run_with_file(c.input, dir);
     EXPECT_EQ(r.code, 0) << c.input.how << r.err;
-    EXPECT_EQ(unit->settings().hostname, c.hostname) << c.input.how;
+    EXPECT_EQ(unit.settings().hostname, c.hostname) << c.input.how;
   }
 }
 
 TEST(TextRule, WhatAUnitsTextCannotHoldIsRefusedNamingTheSetting) {
-  auto unit = start_unit("127.0.81.11");
-  const std::string host = "127.0.81.11";
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  auto& unit = units.start(net.at(11));
+  const std::string host = net.at(11);
   std::string thirteen;
   for (int i = 0; i < 13; ++i) thirteen += "\u00e9";
   // On the command line a usage error; in a file, a bad file.
@@ -77,18 +81,20 @@ TEST(TextRule, WhatAUnitsTextCannotHoldIsRefusedNamingTheSetting) {
     EXPECT_EQ(r.code, c.input.args[0] == "set" ? kExitUsage : kExitBadFile) << c.input.how << r.err;
     EXPECT_NE(r.err.find(std::string(c.setting) + ": "), std::string::npos) << c.input.how << r.err;
   }
-  EXPECT_TRUE(unit->received().empty());
+  EXPECT_TRUE(unit.received().empty());
 }
 
 TEST(TextRule, OutputShowsTheUnitsBytesAsTheirCharactersWithControlsEscaped) {
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
   link::UnitSettings s = sim::default_settings();
   s.hostname = "h\xE9\x01\x85\xFF";
   s.mail_name = "tab\there";
-  auto unit = start_unit("127.0.81.12", s);
-  const ToolRun text = veltra({"get", "127.0.81.12"});
+  units.start(net.at(12), s);
+  const ToolRun text = veltra({"get", net.at(12)});
   EXPECT_NE(text.out.find("HOSTNAME=h\u00e9\\x01\\x85\u00ff\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("MAIL_NAME=tab\\x09here\n"), std::string::npos) << text.out;
-  const ToolRun json = veltra({"get", "127.0.81.12", "--json"});
+  const ToolRun json = veltra({"get", net.at(12), "--json"});
   EXPECT_NE(json.out.find(R"("HOSTNAME":"h)" "\u00e9" R"(\u0001\u0085)" "\u00ff" R"(")"), std::string::npos) << json.out;
 }
 

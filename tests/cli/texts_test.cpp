@@ -1,5 +1,4 @@
-// What the tool says in cases that were worded wrong or not at all. Units
-// on 127.0.121.60 to .69.
+// What the tool says in cases that were worded wrong or not at all.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,7 +15,9 @@ namespace {
 using namespace harness;
 
 TEST(Texts, WhatIsWrongIsNamedAsItIs) {
-  auto unit = start_unit("127.0.121.60");
+  const tests::Block net = tests::fresh_block();
+  tests::SimUnits units;
+  auto& unit = units.start(net.at(60));
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString();
   const struct {
@@ -26,17 +27,17 @@ TEST(Texts, WhatIsWrongIsNamedAsItIs) {
   } cases[] = {
       {{"get", "::1"}, kExitFailed, "::1: an IPv6 address"},
       {{"get", "--hosts", folder}, kExitBadFile, "is a directory"},
-      {{"import", "127.0.121.60", folder}, kExitBadFile, "is a directory"},
+      {{"import", net.at(60), folder}, kExitBadFile, "is a directory"},
       {{"import", "--csv", folder}, kExitBadFile, "is a directory"},
       {{"wsf", "list", folder}, kExitBadFile, "is a directory"},
-      {{"set", "127.0.121.60", "STATIC_IP=010.0.0.1"}, kExitUsage, "STATIC_IP: leading zeros"},
+      {{"set", net.at(60), "STATIC_IP=010.0.0.1"}, kExitUsage, "STATIC_IP: leading zeros"},
   };
   for (const auto& c : cases) {
     const ToolRun r = veltra(c.args);
     EXPECT_EQ(r.code, c.code) << c.args[1] << "\n" << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args[1] << "\n" << r.err;
   }
-  EXPECT_TRUE(unit->received().empty());
+  EXPECT_TRUE(unit.received().empty());
 }
 
 TEST(Texts, WsfBuildCountsMembersAndWarnsOfAContainerUploadRefuses) {

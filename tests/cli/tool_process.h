@@ -8,13 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/wait.h"
 
 extern char** environ;
 
@@ -124,6 +125,9 @@ class ToolProcess {
 
   void signal(int number) { ::kill(pid_, number); }
 
+  // What the tool has written to a captured standard error so far.
+  std::string errorSoFar() const { return slurp(errPath_); }
+
   // Whether the tool's main thread waits in a read of its standard input
   // (Linux: /proc/PID/syscall names the call and its first argument).
   bool readingInput() const {
@@ -137,13 +141,9 @@ class ToolProcess {
   Finished wait(int limitMs) {
     Finished f;
     int status = 0;
-    for (int waited = 0; waited <= limitMs; waited += 10) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (tests::wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
+                          std::chrono::milliseconds(limitMs)))
+      pid_ = 0;
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);

@@ -1,5 +1,5 @@
-// The tool as a real process against simulated units on 127.0.82.x: a
-// closed output, the open-files limit, a second Ctrl-C and SIGTERM.
+// The tool as a real process against simulated units: a closed output, the open-files limit, a second Ctrl-C and
+// SIGTERM.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,8 +14,6 @@ namespace veltra::cli {
 namespace {
 
 using namespace harness;
-
-std::string address(int last) { return "127.0.82." + std::to_string(last); }
 
 // A pipe's reader that goes away (`veltra set ... | head -1`) or a closed
 // standard error must not kill the run between two write commands: the run
@@ -33,9 +31,10 @@ TEST(ClosedOutput, StopsTheRunAsAStopRequestAndEndsWith141) {
       {"standard error", {ToolProcess::Stream::Captured, ToolProcess::Stream::ReaderGone, {}}, 204, silent},
   };
   for (const auto& c : cases) {
-    auto first = start_unit(address(c.first), sim::default_settings(), c.firstFaults);
-    auto second = start_unit(address(c.first + 1));
-    auto third = start_unit(address(c.first + 2));
+    tests::SimUnits units;
+    auto& first = units.start(address(c.first), sim::default_settings(), c.firstFaults);
+    auto& second = units.start(address(c.first + 1));
+    auto& third = units.start(address(c.first + 2));
     QTemporaryDir scratch;
     ToolProcess tool(scratch.path().toStdString(),
                      {"set", address(c.first), address(c.first + 1), address(c.first + 2), "MAIL_SMTP=piped", "--jobs",
@@ -45,10 +44,10 @@ TEST(ClosedOutput, StopsTheRunAsAStopRequestAndEndsWith141) {
     EXPECT_TRUE(f.exited) << c.name << ": ended by signal " << f.code;
     EXPECT_EQ(f.code, 141) << c.name;
     // The units after the first were never started.
-    EXPECT_TRUE(writes_to(*second).empty()) << c.name;
-    EXPECT_TRUE(writes_to(*third).empty()) << c.name;
+    EXPECT_TRUE(writes_to(second).empty()) << c.name;
+    EXPECT_TRUE(writes_to(third).empty()) << c.name;
     if (c.options.err == ToolProcess::Stream::Captured) {
-      EXPECT_EQ(writes_to(*first).size(), 13u);
+      EXPECT_EQ(writes_to(first).size(), 13u);
       EXPECT_NE(f.err.find("3 units: 1 succeeded, 0 failed, 0 silent, 2 interrupted"), std::string::npos) << f.err;
     }
   }
@@ -62,10 +61,10 @@ TEST(OpenFilesLimit, JobsBeyondTheLimitStillServeEveryUnit) {
   // Slow replies keep every unit's socket open at the same time.
   sim::Faults slow;
   slow.delay_ms = 30;
-  std::vector<std::unique_ptr<sim::SimUnit>> units;
+  tests::SimUnits units;
   std::vector<std::string> args = {"get", "--jobs", std::to_string(kUnits), "--timeout", "1000"};
   for (int i = 1; i <= kUnits; ++i) {
-    units.push_back(start_unit(address(i), sim::default_settings(), slow));
+    units.start(address(i), sim::default_settings(), slow);
     args.push_back(address(i));
   }
   const struct {
@@ -88,28 +87,31 @@ TEST(OpenFilesLimit, JobsBeyondTheLimitStillServeEveryUnit) {
 // The first Ctrl-C lets a write set stop between two commands; a second one
 // quits at once and says how many write commands had gone out.
 TEST(SecondCtrlC, QuitsAtOnceSayingHowManyWriteCommandsHadGoneOut) {
+  tests::SimUnits units;
   sim::Faults silent;
   silent.silent = true;
-  auto written = start_unit(address(210));
-  auto waiting = start_unit(address(211), sim::default_settings(), silent);
+  auto& written = units.start(address(210));
+  units.start(address(211), sim::default_settings(), silent);
   QTemporaryDir scratch;
   ToolProcess tool(scratch.path().toStdString(),
                    {"set", address(210), address(211), "MAIL_SMTP=halted", "--jobs", "2", "--timeout", "8000",
                     "--retries", "0"},
                    {});
-  ASSERT_TRUE(eventually([&] { return writes_to(*written).size() >= 3; }, 10000));
+  ASSERT_TRUE(tests::wait_until([&] { return writes_to(written).size() >= 3; }));
   tool.signal(SIGINT);
   // Once the write set has stopped, the silent unit's first read still waits.
+  // Nothing the tool shows tells that it stopped between two commands: no
+  // new command within a pause and a half (the pause is 100 ms) does.
   std::size_t before = 0;
-  for (int i = 0; i < 40 && writes_to(*written).size() != before; ++i) {
-    before = writes_to(*written).size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (int i = 0; i < 40 && writes_to(written).size() != before; ++i) {
+    before = writes_to(written).size();
+    tests::let_pass(std::chrono::milliseconds(150));
   }
   tool.signal(SIGINT);
   const Finished f = tool.wait(5000);
   EXPECT_TRUE(f.exited);
   EXPECT_EQ(f.code, 130);
-  const std::size_t sent = writes_to(*written).size();
+  const std::size_t sent = writes_to(written).size();
   EXPECT_LT(sent, 13u);
   EXPECT_NE(f.err.find("quit at once; " + std::to_string(sent) + " write commands had gone out"), std::string::npos)
       << f.err;
@@ -119,6 +121,7 @@ TEST(SecondCtrlC, QuitsAtOnceSayingHowManyWriteCommandsHadGoneOut) {
 // unit command first finishes the datagram in flight and reports what it
 // did; only a command that writes speaks of write commands.
 TEST(Terminate, EndsTheProgramAtOnceWith143) {
+  tests::SimUnits units;
   using std::chrono::steady_clock;
   {
     SCOPED_TRACE("a file command waiting for a FIFO that nobody writes");
@@ -131,7 +134,7 @@ TEST(Terminate, EndsTheProgramAtOnceWith143) {
     // sleep): an open for writing that does not wait succeeds only when a
     // reader is there, and the end kept open leaves the command waiting.
     int writer = -1;
-    ASSERT_TRUE(eventually([&] { return (writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10000));
+    ASSERT_TRUE(tests::wait_until([&] { return (writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
     const auto sent = steady_clock::now();
     tool.signal(SIGTERM);
     const Finished f = tool.wait(5000);
@@ -143,15 +146,15 @@ TEST(Terminate, EndsTheProgramAtOnceWith143) {
   }
   {
     SCOPED_TRACE("a write set");
-    auto written = start_unit(address(220));
+    auto& written = units.start(address(220));
     QTemporaryDir scratch;
     ToolProcess tool(scratch.path().toStdString(), {"set", address(220), "HOSTNAME=ended"}, {});
-    ASSERT_TRUE(eventually([&] { return writes_to(*written).size() >= 3; }, 10000));
+    ASSERT_TRUE(tests::wait_until([&] { return writes_to(written).size() >= 3; }));
     tool.signal(SIGTERM);
     const Finished f = tool.wait(5000);
     EXPECT_TRUE(f.exited);
     EXPECT_EQ(f.code, 143);
-    const std::size_t sent = writes_to(*written).size();
+    const std::size_t sent = writes_to(written).size();
     EXPECT_LT(sent, 13u);
     EXPECT_NE(f.err.find("stopped after " + std::to_string(sent) + " of 13 write commands"), std::string::npos)
         << f.err;
@@ -159,12 +162,12 @@ TEST(Terminate, EndsTheProgramAtOnceWith143) {
   }
   sim::Faults silent;
   silent.silent = true;
-  auto quiet = start_unit(address(221), sim::default_settings(), silent);
+  auto& quiet = units.start(address(221), sim::default_settings(), silent);
   {
     SCOPED_TRACE("a read waiting for a silent unit");
     QTemporaryDir scratch;
     ToolProcess tool(scratch.path().toStdString(), {"get", address(221), "--timeout", "20000"}, {});
-    ASSERT_TRUE(eventually([&] { return !quiet->received().empty(); }, 10000));
+    ASSERT_TRUE(tests::wait_until([&] { return !quiet.received().empty(); }));
     const auto sent = steady_clock::now();
     tool.signal(SIGTERM);
     const Finished f = tool.wait(10000);
@@ -176,11 +179,12 @@ TEST(Terminate, EndsTheProgramAtOnceWith143) {
   {
     SCOPED_TRACE("a second Ctrl-C in a command that writes nothing");
     QTemporaryDir scratch;
-    const std::size_t asked = quiet->received().size();
+    const std::size_t asked = quiet.received().size();
     ToolProcess tool(scratch.path().toStdString(), {"get", address(221), "--timeout", "20000"}, {});
-    ASSERT_TRUE(eventually([&] { return quiet->received().size() > asked; }, 10000));
+    ASSERT_TRUE(tests::wait_until([&] { return quiet.received().size() > asked; }));
     tool.signal(SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The second comes once the first was taken: its note is out.
+    ASSERT_TRUE(tests::wait_until([&] { return tool.errorSoFar().find("veltra: stopping:") != std::string::npos; }));
     tool.signal(SIGINT);
     const Finished f = tool.wait(5000);
     EXPECT_EQ(f.code, 130);

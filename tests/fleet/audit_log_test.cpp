@@ -12,6 +12,7 @@
 #include "fleet/audit/audit_log.h"
 #include "fleet/audit/audit_reading.h"
 #include "sim/sim_config.h"
+#include "tests/support/wait.h"
 
 namespace veltra::fleet {
 namespace {
@@ -79,9 +80,14 @@ TEST(AuditLog, ReadBackConfirmsTheLatestWriteOnlyAndFiltersPickLines) {
   link::UnitSettings s = sim::default_settings();
   const auto& ntp = setting(link::Code::NTP);
   ASSERT_TRUE((*log)->record_write({"hall-1", s.mac}, ntp, &s, s));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A moment after the first line's time and before the next lines', to the
+  // millisecond the log keeps: the clock has moved on each time.
+  const auto moved_on = [](const QDateTime& from) {
+    return tests::wait_until([&] { return QDateTime::currentDateTimeUtc() > from; });
+  };
+  ASSERT_TRUE(moved_on(QDateTime::currentDateTimeUtc()));
   const QDateTime between = QDateTime::currentDateTimeUtc();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(moved_on(between));
   ASSERT_TRUE((*log)->record_write({"hall-1", s.mac}, ntp, &s, s));
   ASSERT_TRUE((*log)->record_write({"hall-2", s.mac}, ntp, &s, s));
   ASSERT_TRUE((*log)->record_read_back({"hall-1", s.mac}, ntp, s, false));

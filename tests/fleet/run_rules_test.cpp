@@ -46,7 +46,7 @@ RunTally run_with(int units, RunOptions options, const std::set<std::size_t>& fa
       rec.started.push_back(unit.index());
       rec.finishedBeforeStart[unit.index()] = rec.finished.load();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a unit's work takes a while, so jobs overlap
     if (failing.count(unit.index())) return {UnitStatus::Failed, "refused"};
     return {};
   });

@@ -7,7 +7,8 @@
 #include "fleet/sweep/sweep.h"
 #include "link/core/requests.h"
 #include "sim/sim_unit.h"
-#include "tests/fleet/sim_units.h"
+#include "tests/support/loopback.h"
+#include "tests/support/sim_units.h"
 
 namespace veltra::fleet {
 namespace {
@@ -60,8 +61,6 @@ TEST(AddressRange, WhatARangeAsksAndWhatIsRefused) {
   }
 }
 
-using testing::unit_at;
-
 std::size_t queries_to(const sim::SimUnit& unit) {
   std::size_t n = 0;
   for (const auto& d : unit.received())
@@ -76,9 +75,10 @@ std::set<QString> addresses(const SweepReport& report) {
 }
 
 TEST(Sweep, FindsEveryUnitOfARangeOnceAndAsksOnlyWhatARangeHolds) {
-  auto a = unit_at("127.0.161.1");
-  auto b = unit_at("127.0.161.6");
-  auto c = unit_at("127.0.161.9");  // a named unit outside the range
+  tests::SimUnits units;
+  units.start("127.0.161.1");
+  units.start("127.0.161.6");
+  units.start("127.0.161.9");  // a named unit outside the range
   SweepPlan plan;
   plan.ranges.push_back(*parse_range("127.0.161.0/29"));
   plan.named.push_back(ip("127.0.161.9"));
@@ -96,10 +96,11 @@ TEST(Sweep, FindsEveryUnitOfARangeOnceAndAsksOnlyWhatARangeHolds) {
 }
 
 TEST(Sweep, LaterRoundsAskOnlyTheAddressesThatStayedSilent) {
-  auto answering = unit_at("127.0.161.17");
+  tests::SimUnits units;
+  auto& answering = units.start("127.0.161.17");
   sim::Faults lost;
   lost.silent = true;
-  auto quiet = unit_at("127.0.161.18", lost);
+  auto& quiet = units.start("127.0.161.18", sim::default_settings(), lost);
   SweepPlan plan;
   plan.ranges.push_back(*parse_range("127.0.161.17-127.0.161.18"));
   plan.rounds = 3;
@@ -109,13 +110,14 @@ TEST(Sweep, LaterRoundsAskOnlyTheAddressesThatStayedSilent) {
   const SweepReport report = sweep(client, plan);
   EXPECT_EQ(addresses(report), (std::set<QString>{"127.0.161.17"}));
   EXPECT_EQ(report.queries, (std::vector<std::uint64_t>{2, 1, 1}));
-  EXPECT_EQ(queries_to(*answering), 1u);
-  EXPECT_EQ(queries_to(*quiet), 3u);
+  EXPECT_EQ(queries_to(answering), 1u);
+  EXPECT_EQ(queries_to(quiet), 3u);
 }
 
 // No query goes before its time: the n-th of a round not before n/rate s.
 TEST(Sweep, NeverAsksFasterThanTheRate) {
-  auto first = unit_at("127.0.161.33");
+  tests::SimUnits units;
+  units.start("127.0.161.33");
   SweepPlan plan;
   plan.ranges.push_back(*parse_range("127.0.161.32/27"));  // 30 addresses
   plan.rate = 100;
@@ -134,16 +136,13 @@ TEST(Sweep, NeverAsksFasterThanTheRate) {
 // past what the socket's receive buffer holds (about 200 by default).
 TEST(Sweep, ManyNamedUnitsAllAnswerThoughAskedAtOnce) {
   constexpr int kUnits = 600;
-  std::vector<sim::SimConfig> configs;
   sim::SimConfig first;
-  first.address = "127.5.0.1";
+  first.address = tests::fresh_blocks(4).front().at(1);  // room for all of them
   first.faults.delay_ms = 80;  // answers held back come together
-  for (int i = 0; i < kUnits; ++i) configs.push_back(sim::unit_config(first, i));
-  sim::UnitGroup units(configs);
-  const auto started = units.start();
-  ASSERT_TRUE(started) << started.error().text;
+  tests::SimUnits units;
+  units.start_many(kUnits, first);
   SweepPlan plan;
-  for (const auto& c : configs) plan.named.push_back(ip(c.address.c_str()));
+  for (int i = 0; i < kUnits; ++i) plan.named.push_back(ip(sim::unit_config(first, i).address.c_str()));
   plan.wait_ms = 1000;
   net::UdpClient client;
   client.set_broadcast_enabled(false);

@@ -9,12 +9,10 @@
 
 #include "fleet/run/fleet_run.h"
 #include "sim/sim_unit.h"
-#include "tests/fleet/sim_units.h"
+#include "tests/support/sim_units.h"
 
 namespace veltra::fleet {
 namespace {
-
-using testing::unit_at;
 
 UnitVerdict judged(const UnitEnd& end) {
   switch (end.outcome.result) {
@@ -27,11 +25,12 @@ UnitVerdict judged(const UnitEnd& end) {
 TEST(UploadRun, AFailureLimitHoldsBackTheUnitsNotStartedAndReportsComeFromTheRunsThread) {
   sim::Faults silent;
   silent.silent = true;
-  std::vector<std::unique_ptr<sim::SimUnit>> units;
+  tests::SimUnits started;
+  std::vector<sim::SimUnit*> units;
   std::vector<std::string> hosts;
   for (int i = 1; i <= 4; ++i) {
     hosts.push_back("127.0.168." + std::to_string(i));
-    units.push_back(unit_at(hosts.back(), i == 2 ? silent : sim::Faults{}));
+    units.push_back(&started.start(hosts.back(), sim::default_settings(), i == 2 ? silent : sim::Faults{}));
   }
 
   const std::thread::id runner = std::this_thread::get_id();

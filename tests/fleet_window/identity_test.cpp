@@ -63,16 +63,6 @@ class SimProcess {
 
 class IdentityTest : public UnitsTest {
  protected:
-  // The unit at index i, stopped, starts again at another address with these settings.
-  void restart(std::size_t i, const QString& address, const veltra::link::UnitSettings& settings) {
-    veltra::sim::SimConfig config;
-    config.address = address.toStdString();
-    config.settings = settings;
-    units[i]->stop();
-    units[i] = std::make_unique<veltra::sim::SimUnit>(config);
-    const auto started = units[i]->start();
-    ASSERT_TRUE(started) << started.error();
-  }
   // A new window, as after a restart: the table as the last find left it.
   void reopen() {
     window = std::make_unique<FleetWindow>();
@@ -92,7 +82,7 @@ TEST_F(IdentityTest, AUnitReplacedAtItsAddressIsRefusedForItsRowAndTheUnitThereG
   ASSERT_EQ(window->model().rowCount(), 2);
   const QString r = macOf(0);
   const QString s = QStringLiteral("02-00-00-01-84-99");
-  units[0]->stop();
+  stopUnit(0);
   SimProcess other(folder(), address(154, 1), s, QStringLiteral("other"));
   const QString refusal = QStringLiteral("a different unit answers at 127.0.154.1 (MAC %1, not %2)").arg(s, r);
 
@@ -159,9 +149,9 @@ TEST_F(IdentityTest, TwoUnitsThatSwapAddressesKeepTheirRows) {
   window->selectKeys({a});
   const auto settingsA = units[0]->settings();
   const auto settingsB = units[1]->settings();
-  units[0]->stop();
-  restart(1, address(155, 1), settingsB);
-  restart(0, address(155, 2), settingsA);
+  stopUnit(0);
+  restartUnit(1, address(155, 1), settingsB);
+  restartUnit(0, address(155, 2), settingsA);
 
   // Read on both rows where they were: each row is refused, keeps its own
   // unit's facts, and follows its unit to where it answered.
@@ -202,7 +192,7 @@ TEST_F(IdentityTest, AUnitThatMovedIsFoundInItsOwnRowWithWhatCameOfItsRead) {
   findOn(QStringLiteral("127.0.141.1-127.0.141.9"));
   const QString key = macOf(0);
   window->selectKeys({key});
-  restart(0, address(141, 7), units[0]->settings());
+  restartUnit(0, address(141, 7), units[0]->settings());
   // Found first under its new address, then put into its own row, with its state.
   findOn(QStringLiteral("127.0.141.1-127.0.141.9"));
   ASSERT_EQ(window->model().rowCount(), 1);
@@ -220,7 +210,7 @@ TEST_F(IdentityTest, TheSelectionStaysWithItsUnitWhenOthersTakeTheAddresses) {
   for (std::size_t i = 0; i < 3; ++i) {
     auto newcomer = units[i]->settings();
     newcomer.mac[3] = 0x77;
-    restart(i, address(156, static_cast<int>(i) + 1), newcomer);
+    restartUnit(i, address(156, static_cast<int>(i) + 1), newcomer);
   }
   findOn(QStringLiteral("127.0.156.1-127.0.156.3"));
   EXPECT_EQ(window->model().rowCount(), 6);

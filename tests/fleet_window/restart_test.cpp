@@ -19,7 +19,7 @@ TEST_F(UnitsTest, TheWindowOpensWithTheLastInventoryAndTheFieldsAsTheyWereLeft) 
   control<QSpinBox>("maxFailuresSpin")->setValue(9);
   findOn(QStringLiteral("127.0.150.1-127.0.150.3"));
   ASSERT_EQ(window->model().rowCount(), 3) << status().toStdString();
-  units[2]->stop();
+  stopUnit(2);
   findOn(QStringLiteral("127.0.150.1-127.0.150.3"));  // the third is now remembered offline
   window->close();
 

@@ -44,7 +44,7 @@ TEST_F(UnitsTest, FindShowsEachUnitByItsMacAndARememberedOneThatIsGoneAsOffline)
   // The third unit goes away; the next find shows it offline, greyed, with when it was last seen.
   const QString gone = macOf(2);
   const QString lastSeen = cell(gone, window->model().lastSeenColumn());
-  units[2]->stop();
+  stopUnit(2);
   findOn(QStringLiteral("127.0.130.1-127.0.130.5"));
   ASSERT_EQ(window->model().rowCount(), 3);
   EXPECT_EQ(cell(gone, FleetModel::StateColumn), QStringLiteral("offline"));

@@ -20,6 +20,8 @@
 #include "link/core/hex.h"
 #include "sim/sim_unit.h"
 #include "tests/fleet_window/window_fixture.h"
+#include "tests/support/loopback.h"
+#include "tests/support/sim_units.h"
 
 namespace fleet_window_test {
 
@@ -38,6 +40,7 @@ class UnitsTest : public FleetWindowTest {
   }
   void TearDown() override {
     FleetWindowTest::TearDown();  // the window ends its run before the units go
+    sims_.stop_all();
     units.clear();
     qputenv("VELTRA_DATA_DIR", dataBefore_);
   }
@@ -53,13 +56,29 @@ class UnitsTest : public FleetWindowTest {
       config.settings.gateway = {127, 0, static_cast<std::uint8_t>(net), 254};
       config.settings.netmask = {255, 255, 255, 0};
       config.settings.hostname = "unit-" + std::to_string(i);
-      auto unit = std::make_unique<veltra::sim::SimUnit>(config);
-      const auto started = unit->start();
-      ASSERT_TRUE(started) << config.address << ": " << started.error();
-      units.push_back(std::move(unit));
+      units.push_back(&sims_.start(config));
+      addresses_.push_back(config.address);
     }
   }
-  static QString address(int net, int i) { return QStringLiteral("127.0.%1.%2").arg(net).arg(i); }
+  // The unit at index i stops; what it received stays readable.
+  void stopUnit(std::size_t i) {
+    if (standing(i)) sims_.stop(addresses_[i]);
+  }
+  // The unit at index i, stopped if it still answers, starts again at
+  // another address with these settings.
+  void restartUnit(std::size_t i, const QString& address, const veltra::link::UnitSettings& settings) {
+    stopUnit(i);
+    veltra::sim::SimConfig config;
+    config.address = address.toStdString();
+    config.settings = settings;
+    units[i] = &sims_.start(config);
+    addresses_[i] = config.address;
+  }
+  // Address i of the /24 whose third octet is net (second octet 0): each
+  // such /24 is in the loopback registry for the test file that names it.
+  static QString address(int net, int i) {
+    return QString::fromStdString(veltra::tests::Block(0x7F000000u | static_cast<std::uint32_t>(net) << 8).at(i));
+  }
   QString macOf(std::size_t i) const {
     return QString::fromStdString(veltra::link::format_mac(units[i]->settings().mac));
   }
@@ -116,9 +135,15 @@ class UnitsTest : public FleetWindowTest {
   QString folder() const { return dir_.path(); }
   QString dataFile(const char* name) const { return dir_.filePath(QStringLiteral("data/") + QString::fromLatin1(name)); }
 
-  std::vector<std::unique_ptr<veltra::sim::SimUnit>> units;
+  std::vector<veltra::sim::SimUnit*> units;  // as started, in order
 
  private:
+  // Whether the unit at index i still stands where it started (another may
+  // stand there since it stopped).
+  bool standing(std::size_t i) { return sims_.stands(addresses_[i]) && &sims_.at(addresses_[i]) == units[i]; }
+
+  veltra::tests::SimUnits sims_;
+  std::vector<std::string> addresses_;
   QTemporaryDir dir_;
   QByteArray dataBefore_;
 };

@@ -126,8 +126,8 @@ TEST_F(UploadTest, ASilentCanarySaysItIsSendingAgainAndNothingIsCalledUploaded) 
 }
 
 TEST_F(UploadTest, AFileThatCannotBeSentKeepsTheFormOpenAndSendsNothing) {
-  startUnits(177, 1);
-  findOn(QStringLiteral("127.0.177.1/32"));
+  startUnits(137, 1);
+  findOn(QStringLiteral("127.0.137.1/32"));
   ASSERT_EQ(window->model().rowCount(), 1) << status().toStdString();
   window->table().selectAll();
   units[0]->clear_received();

@@ -18,13 +18,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/core/requests.h"
 #include "link/core/unit_settings.h"
 #include "sim/sim_unit.h"
 #include "tests/sim/upload_packets.h"
+#include "tests/support/loopback.h"
+#include "tests/support/sim_units.h"
+#include "tests/support/wait.h"
 
 extern char** environ;
 
@@ -33,9 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using veltra::link::Bytes;
 using namespace veltra::sim::testing;
-
-constexpr char kUnit[] = "127.0.76.1";
-constexpr char kClient[] = "127.0.76.2";
 
 bool onPath(const char* program) {
   const char* path = std::getenv("PATH");
@@ -60,11 +59,10 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& out, const fs:
 }
 
 int waitFor(pid_t pid, int limitMs) {
-  for (int waited = 0; waited < limitMs; waited += 20) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  int status = 0;
+  if (veltra::tests::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                std::chrono::milliseconds(limitMs)))
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   return -1;
@@ -75,33 +73,53 @@ std::string slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The lines of a file that hold `text`.
+std::size_t linesWith(const fs::path& p, const std::string& text) {
+  std::stringstream lines(slurp(p));
+  std::size_t n = 0;
+  for (std::string line; std::getline(lines, line);) n += line.find(text) != std::string::npos;
+  return n;
+}
+
 // The client side of the session: one datagram, then its answer if any.
 class Client {
  public:
-  Client() {
+  Client(const std::string& own, const std::string& unit) : unit_(unit) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    inet_pton(AF_INET, kClient, &sa.sin_addr);
+    inet_pton(AF_INET, own.c_str(), &sa.sin_addr);
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
-      ADD_FAILURE() << "cannot bind the client to " << kClient;
+      ADD_FAILURE() << "cannot bind the client to " << own;
     timeval wait{0, 300000};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   }
   ~Client() { ::close(fd_); }
   void exchange(const Bytes& bytes, bool answered = true) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(33334);
-    inet_pton(AF_INET, kUnit, &to.sin_addr);
-    ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    send(bytes, 33334);
+    ++datagrams_;
     if (!answered) return;
     std::uint8_t buffer[9000];
-    ::recv(fd_, buffer, sizeof buffer, 0);
+    if (::recv(fd_, buffer, sizeof buffer, 0) >= 0) ++datagrams_;
   }
+  // What went between the client and the unit, both ways.
+  std::size_t datagrams() const { return datagrams_; }
+  // A datagram to a port of the unit's address where nothing listens: the
+  // capture filter takes it, the dissector does not.
+  void probe() { send({'p'}, 9); }
 
  private:
+  void send(const Bytes& bytes, std::uint16_t port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, unit_.c_str(), &to.sin_addr);
+    ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+
+  std::string unit_;
   int fd_ = -1;
+  std::size_t datagrams_ = 0;
 };
 
 std::vector<std::vector<std::string>> rows(const std::string& text) {
@@ -123,28 +141,38 @@ TEST(Dissector, DecodesACapturedSessionWithTheSimulatedUnit) {
   fs::create_directories(dir);
   const fs::path capture = dir / "session.pcapng";
 
+  const veltra::tests::Block net = veltra::tests::fresh_block();
+  veltra::tests::SimUnits units;
   veltra::sim::SimConfig config;
-  config.address = kUnit;
+  config.address = net.at(1);
   config.query_payload = "unit on the bench";
-  veltra::sim::SimUnit unit(config);
-  ASSERT_TRUE(unit.start());
+  units.start(config);
 
-  const pid_t tshark = spawn({"tshark", "-i", "lo", "-f", "udp and host 127.0.76.1", "-w", capture.string()},
-                             dir / "capture.out", dir / "capture.err");
+  // Each packet captured is also summed up on a line of capture.out (-P),
+  // at once (-l), its ports as numbers (-n): that is how the test knows what
+  // the capture holds.
+  const pid_t tshark =
+      spawn({"tshark", "-i", "lo", "-n", "-f", "udp and host " + net.at(1), "-w", capture.string(), "-P", "-l"},
+            dir / "capture.out", dir / "capture.err");
   ASSERT_GT(tshark, 0);
-  bool capturing = false;
-  for (int i = 0; i < 250 && !capturing; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    capturing = slurp(dir / "capture.err").find("Capturing on") != std::string::npos;
-  }
+  const bool capturing = veltra::tests::wait_until(
+      [&] { return slurp(dir / "capture.err").find("Capturing on") != std::string::npos; }, std::chrono::seconds(5));
   if (!capturing) {
     ::kill(tshark, SIGKILL);
     ::waitpid(tshark, nullptr, 0);
     GTEST_SKIP() << "tshark may not capture on the loopback interface here: " << slurp(dir / "capture.err");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the filter is in place
+  // The filter is in place once a probe shows in the capture (one every 50 ms).
+  Client client(net.at(2), net.at(1));
+  auto lastProbe = std::chrono::steady_clock::time_point{};
+  ASSERT_TRUE(veltra::tests::wait_until([&] {
+    if (std::chrono::steady_clock::now() - lastProbe > std::chrono::milliseconds(50)) {
+      client.probe();
+      lastProbe = std::chrono::steady_clock::now();
+    }
+    return linesWith(dir / "capture.out", " 9 ") > 0;
+  })) << slurp(dir / "capture.err");
 
-  Client client;
   client.exchange(veltra::link::build_unit_query());
   for (const auto& info : veltra::link::settings_in_load_order()) client.exchange(veltra::link::build_read_request(info.code));
   client.exchange(veltra::link::write_text(veltra::link::Code::HOSTNAME, "BENCH-2"), false);
@@ -157,7 +185,10 @@ TEST(Dissector, DecodesACapturedSessionWithTheSimulatedUnit) {
   client.exchange(block_packet(false, file, 0, plain_sum(file)));
   client.exchange(block_packet(false, file, 1, plain_sum(file)));
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Every datagram of the session is in the capture before it is stopped.
+  EXPECT_TRUE(veltra::tests::wait_until([&] {
+    return linesWith(dir / "capture.out", " 33334 ") >= client.datagrams();
+  })) << slurp(dir / "capture.out");
   ::kill(tshark, SIGINT);
   ASSERT_EQ(waitFor(tshark, 10000), 0) << slurp(dir / "capture.err");
 

@@ -1,5 +1,4 @@
-// The fleet's upload engine with every unit behind the seeded relay (relays on
-// 127.0.203.x, units on 127.0.204.x, the engine on 127.0.205.1): lost
+// The fleet's upload engine with every unit behind the seeded relay: lost
 // datagrams are sent again and late duplicate acknowledgements cost no
 // repeat, for many units at once as for one.
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 
 #include "fleet/upload/upload_engine.h"
 #include "tests/hostile/relayed_unit.h"
+#include "tests/support/loopback.h"
 #include "tests/upload/upload_fixture.h"
 
 using namespace veltra;
@@ -38,16 +38,19 @@ TEST(UploadEngineThroughRelay, LossesAndLateDuplicatesCostNoFile) {
   for (std::uint32_t s = 0; s < 4; ++s) cases.push_back({"5 % lost each way", losing(31 + s), true});
   for (std::uint32_t s = 0; s < 4; ++s) cases.push_back({"late duplicates", relayed::lateDuplicates(41 + s), false});
 
+  // Relays at .1 on, their units at .101 on, the engine at .250.
+  const tests::Block net = tests::fresh_block();
+  const auto relayAt = [&](std::size_t i) { return net.at(1 + static_cast<int>(i)); };
   std::vector<std::unique_ptr<relayed::RelayedUnit>> links;
   for (std::size_t i = 0; i < cases.size(); ++i)
-    links.push_back(std::make_unique<relayed::RelayedUnit>("127.0.203." + std::to_string(1 + i),
-                                                           "127.0.204." + std::to_string(1 + i), cases[i].faults));
+    links.push_back(
+        std::make_unique<relayed::RelayedUnit>(relayAt(i), net.at(101 + static_cast<int>(i)), cases[i].faults));
   const link::Bytes file = upload_test::filePattern(60 * 256 + 9, 26);
   fleet::UploadEngineOptions options;
   options.max_at_once = cases.size();
   options.receive_timeout = std::chrono::milliseconds(300);
   options.upload.resends = 15;
-  options.local_address = ipv4("127.0.205.1");
+  options.local_address = net.value(250);
   fleet::UploadEngine engine(link::kWebUpload, file, options);
 
   std::size_t next = 0;
@@ -56,7 +59,7 @@ TEST(UploadEngineThroughRelay, LossesAndLateDuplicatesCostNoFile) {
   run.admit = [&] {
     if (next == cases.size()) return fleet::Admission::no_more();
     const std::size_t i = next++;
-    return fleet::Admission::start(i, ipv4("127.0.203." + std::to_string(1 + i)));
+    return fleet::Admission::start(i, ipv4(relayAt(i)));
   };
   run.finished = [&](std::size_t id, const fleet::UnitEnd& end) { ends[id] = end; };
   engine.run(run);

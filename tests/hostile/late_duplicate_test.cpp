@@ -1,14 +1,15 @@
 // A late duplicate of an acknowledgement, arriving after the next block went
 // out, is no refusal of that block: the window and the command line both go on
 // without a repeat. A unit that really refuses a block still gets it again.
-// Through the relay (127.0.85.100-139), each case under a few seeds.
+// Through the relay, each case under a few seeds.
 #include <QTemporaryDir>
-#include <QTest>
 #include <set>
 
 #include "tests/cli/cli_harness.h"
 #include "tests/hostile/relayed_unit.h"
 #include "tests/settings/upload_fixture.h"
+#include "tests/support/loopback.h"
+#include "tests/support/wait.h"
 
 using namespace veltra;
 
@@ -28,17 +29,16 @@ sim::Faults refusing(const std::set<int>& blocks) {
   return f;
 }
 
-std::string at(const char* prefix, std::size_t i) { return prefix + std::to_string(i); }
-
 class LateDuplicateInWindow : public settings_test::UploadDialogTest {};
 
 TEST_F(LateDuplicateInWindow, CostsNoRepeatWhileARealRefusalStillRepeats) {
-  useClient("127.0.85.139", 300);
+  useClient(net.at(100), 300);
   const settings_test::Bytes file = settings_test::patternBytes(40 * 256 + 17, 5);
   const QString path = writeFile(QStringLiteral("site.wsf"), file);
   for (std::size_t s = 0; s < std::size(kSeeds); ++s) {
-    relayed::RelayedUnit link(at("127.0.85.10", s), at("127.0.85.12", s), relayed::lateDuplicates(kSeeds[s]));
-    showAndLoad(QString::fromStdString(at("127.0.85.10", s)));
+    const int n = static_cast<int>(s);
+    relayed::RelayedUnit link(net.at(1 + n), net.at(11 + n), relayed::lateDuplicates(kSeeds[s]));
+    showAndLoad(net.text(1 + n));
     for (const Case& c : kCases) {
       const std::string where = std::string(c.what) + ", seed " + std::to_string(kSeeds[s]);
       link.unit().set_faults(refusing(c.refused));
@@ -50,9 +50,10 @@ TEST_F(LateDuplicateInWindow, CostsNoRepeatWhileARealRefusalStillRepeats) {
       EXPECT_EQ(settings_test::blockPacketsReceived(link.unit()) - packetsBefore,
                 link::block_count(file.size()) + static_cast<std::size_t>(c.repeats))
           << where;
-      ASSERT_TRUE(cli::harness::eventually([&] { return link.unit().files().size() == filesBefore + 1; })) << where;
+      ASSERT_TRUE(tests::wait_until([&] { return link.unit().files().size() == filesBefore + 1; })) << where;
       EXPECT_TRUE(link.unit().files().back().bytes == file) << where;
-      QTest::qWait(20);  // the last late copies settle
+      // The last late copies of this upload go before the next one starts.
+      EXPECT_TRUE(tests::wait_until([&] { return link.idle(); })) << where;
     }
     EXPECT_GT(link.stats().from_unit.duplicated, 0u);
     dialog->close();
@@ -64,18 +65,20 @@ TEST(LateDuplicateOnCommandLine, CostsNoRepeatWhileARealRefusalStillRepeats) {
   const std::string path = dir.filePath(QStringLiteral("site.wsf")).toStdString();
   const settings_test::Bytes file = settings_test::patternBytes(40 * 256 + 17, 6);
   settings_test::writeBytes(QString::fromStdString(path), file);
+  const tests::Block net = tests::fresh_block();
   for (std::size_t s = 0; s < std::size(kSeeds); ++s) {
-    relayed::RelayedUnit link(at("127.0.85.11", s), at("127.0.85.13", s), relayed::lateDuplicates(kSeeds[s]));
+    const int n = static_cast<int>(s);
+    relayed::RelayedUnit link(net.at(1 + n), net.at(11 + n), relayed::lateDuplicates(kSeeds[s]));
     for (const Case& c : kCases) {
       const std::string where = std::string(c.what) + ", seed " + std::to_string(kSeeds[s]);
       link.unit().set_faults(refusing(c.refused));
       const std::size_t filesBefore = link.unit().files().size();
-      const auto r = cli::harness::veltra({"upload", at("127.0.85.11", s), "--wsf", path, "--json"});
+      const auto r = cli::harness::veltra({"upload", net.at(1 + n), "--wsf", path, "--json"});
       EXPECT_EQ(r.code, 0) << where << r.err;
       EXPECT_NE(r.out.find("\"repeats\":" + std::to_string(c.repeats) + ","), std::string::npos) << where << r.out;
-      ASSERT_TRUE(cli::harness::eventually([&] { return link.unit().files().size() == filesBefore + 1; })) << where;
+      ASSERT_TRUE(tests::wait_until([&] { return link.unit().files().size() == filesBefore + 1; })) << where;
       EXPECT_TRUE(link.unit().files().back().bytes == file) << where;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_TRUE(tests::wait_until([&] { return link.idle(); })) << where;
     }
     EXPECT_GT(link.stats().from_unit.duplicated, 0u);
   }

@@ -2,10 +2,11 @@
 // reorders datagrams. Nothing is retried, so a lost reply may leave a field
 // at its reset value; what must never happen is a field showing a value the
 // unit does not hold, or a write that changes anything but what was written.
-#include <QTest>
+#include <algorithm>
 #include <functional>
 
 #include "tests/settings/dialog_fixture.h"
+#include "tests/support/wait.h"
 #include "tools/relay/udp_relay.h"
 #include "ui/message_box.h"
 
@@ -93,18 +94,33 @@ class LossyLink : public DialogTest, public ::testing::WithParamInterface<std::p
 
 TEST_P(LossyLink, LoadShowsOnlyWhatTheUnitHoldsAndWritesChangeOnlyWhatWasWritten) {
   const auto& [index, condition] = GetParam();
-  const std::string octet = std::to_string(10 + index);
-  const std::string relayAddress = "127.0.71." + octet;  // where the operator believes the unit is
-  sim::SimUnit& unit = startUnit("127.0.72." + octet, sim::default_settings());
+  const std::string relayAddress = net.at(1);  // where the operator believes the unit is
+  sim::SimUnit& unit = units.start(net.at(2));
   relay::RelayConfig config;
   config.listen_address = relayAddress;
-  config.unit_address = "127.0.72." + octet;
+  config.unit_address = net.at(2);
   config.faults.to_unit = config.faults.from_unit = condition.link;
   config.faults.seed = 1000u + static_cast<unsigned>(index);
   relay::UdpRelay lossy(config);
   const auto started = lossy.start();
   ASSERT_TRUE(started) << started.error();
-  useClient("127.0.73." + octet, 250);
+  useClient(net.at(3), 250);
+
+  // Nothing of the rounds so far is still on its way: the relay has taken
+  // every datagram the dialog sent (each load's read requests, each "Set
+  // Target"'s write commands) and sent on all it took (copies included,
+  // losses not); the unit has every one sent to it, and its answers to the
+  // read requests have reached the relay and gone on as well.
+  const std::uint64_t perRound = link::settings_in_load_order().size() + link::settings_in_write_order().size();
+  const auto settled = [&](int rounds) {
+    const relay::RelayStats s = lossy.stats();
+    const auto passed = [](const relay::DirectionStats& d) { return d.sent == d.received - d.dropped + d.duplicated; };
+    const auto got = unit.received();
+    const auto reads = static_cast<std::uint64_t>(
+        std::count_if(got.begin(), got.end(), [](const auto& d) { return d.bytes.size() == 3 && d.bytes[1] >= 100; }));
+    return s.to_unit.received == perRound * static_cast<std::uint64_t>(rounds) && passed(s.to_unit) &&
+           got.size() == s.to_unit.sent && s.from_unit.received == reads && passed(s.from_unit);
+  };
 
   int fieldsShown = 0, fieldsLost = 0, writesLost = 0;
   constexpr int kRounds = 4;
@@ -128,7 +144,8 @@ TEST_P(LossyLink, LoadShowsOnlyWhatTheUnitHoldsAndWritesChangeOnlyWhatWasWritten
     enterSettings(*dialog, wanted);
     clickSetTarget();
     EXPECT_FALSE(dialog->isVisible());
-    QTest::qWait(200);  // a held or delayed write command lands
+    EXPECT_TRUE(tests::wait_until([&] { return settled(round + 1); }))
+        << condition.name << " round " << round << ": datagrams still on their way";
     const UnitSettings now = unit.settings();
     for (const Field& f : fields()) {
       if (std::string(f.name) == "DYNAMIC_IP") {

@@ -8,6 +8,7 @@
 
 #include "link/core/block_transfer.h"
 #include "tests/settings/upload_fixture.h"
+#include "tests/support/wait.h"
 #include "tools/relay/udp_relay.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
@@ -59,17 +60,16 @@ class LossyUpload : public UploadDialogTest, public ::testing::WithParamInterfac
 
 TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
   const auto& [index, condition] = GetParam();
-  const std::string octet = std::to_string(10 + index);
-  const std::string relayAddress = "127.0.77." + octet;
-  sim::SimUnit& unit = startUnit("127.0.78." + octet, sim::default_settings());
+  const std::string relayAddress = net.at(1);  // where the operator believes the unit is
+  sim::SimUnit& unit = units.start(net.at(2));
   relay::RelayConfig config;
   config.listen_address = relayAddress;
-  config.unit_address = "127.0.78." + octet;
+  config.unit_address = net.at(2);
   config.faults.to_unit = config.faults.from_unit = condition.link;
   config.faults.seed = 2000u + static_cast<unsigned>(index);
   relay::UdpRelay lossy(config);
   ASSERT_TRUE(lossy.start());
-  useClient("127.0.79." + octet, 200);
+  useClient(net.at(3), 200);
 
   // Nothing of an upload is still on its way: the relay has sent on every
   // datagram it took (copies included, losses not), and the unit has taken
@@ -114,9 +114,9 @@ TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
       }
       // A system success closes the dialog 50 ms later.
       if (kind.system && shown == kSuccess) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000));
+        EXPECT_TRUE(tests::wait_until([&] { return !dialog->isVisible(); }));
       }
-      EXPECT_TRUE(QTest::qWaitFor(settled, 2000)) << where << ": datagrams still on their way";
+      EXPECT_TRUE(tests::wait_until(settled)) << where << ": datagrams still on their way";
     }
   }
   const auto stats = lossy.stats();

@@ -60,12 +60,12 @@ TEST_F(OddInputTest, DialogHiddenEveryReplyIsOneLogLineWithItsColumnsIntact) {
     for (int length : kLengths) {
       mainWindow->onClearLogClicked();  // an empty log for each reply
       const QByteArray bytes = reply(code, length);
-      mainWindow->decodeReply(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.1"));
+      mainWindow->decodeReply(bytes, QStringLiteral("33333"), net.text(1));
       const QStringList lines = mainWindow->logLines();
       ASSERT_EQ(lines.size(), 1) << "code " << code << " length " << length;
       const QStringList columns = lines[0].split(QLatin1Char('\t'));
       ASSERT_EQ(columns.size(), 5) << "code " << code << " length " << length;
-      EXPECT_EQ(columns[1], QStringLiteral("127.0.75.1"));
+      EXPECT_EQ(columns[1], net.text(1));
       EXPECT_EQ(columns[2], QStringLiteral("33333"));
       // Only a presence-query answer has a message: every byte after the
       // header, 0x00 included, control bytes shown escaped.
@@ -77,11 +77,11 @@ TEST_F(OddInputTest, DialogHiddenEveryReplyIsOneLogLineWithItsColumnsIntact) {
   }
   // The one sender is listed once, by the first presence-query answer.
   ASSERT_EQ(grid->rowCount(), 2);
-  EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("127.0.75.1"));
+  EXPECT_EQ(grid->item(0, 0)->text(), net.text(1));
 }
 
 TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) {
-  dialog->targetAddress = QStringLiteral("127.0.75.2");
+  dialog->targetAddress = net.text(2);
   dialog->show();
   control<QTimer>(*dialog, "loadTimer")->stop();  // no load: the replies come from here
   const UnitSettings before = shownSettings(*dialog);
@@ -90,7 +90,7 @@ TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) 
       enterSettings(*dialog, before);
       dialog->applyReply(link::BlockAckReply{4242});
       const QByteArray bytes = reply(code, length, withNul);
-      mainWindow->decodeReply(bytes, QStringLiteral("33333"), QStringLiteral("127.0.75.2"));
+      mainWindow->decodeReply(bytes, QStringLiteral("33333"), net.text(2));
       const auto info = length >= 2 ? link::find_setting(static_cast<std::uint8_t>(code)) : nullptr;
       UnitSettings expected = before;
       if (info) link::apply_reply(expected, link::decode_reply(net::to_bytes(bytes)));
@@ -108,7 +108,7 @@ TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) 
 }
 
 // A unit that answers every datagram with one fixed datagram.
-ScriptedUnit fixedAnswer(const char* address, const QByteArray& answer) {
+ScriptedUnit fixedAnswer(const std::string& address, const QByteArray& answer) {
   return ScriptedUnit(address, [answer](std::span<const std::uint8_t>, const ScriptedUnit::Answer& reply) {
     reply(std::span(reinterpret_cast<const std::uint8_t*>(answer.constData()), static_cast<std::size_t>(answer.size())));
   });
@@ -129,13 +129,13 @@ TEST_F(OddInputTest, DiscoveryByIpOverTheWireAtTheLengthLimits) {
   // WSARecvFrom reports a cut datagram without the bytes it did deliver, so
   // Qt reads it as empty (Windows reports them).
   if (!veltra::tests::kWindowsBuild) cases.push_back({9000, true, 8189});
-  mainWindow->client().set_local_address(QHostAddress(QStringLiteral("127.0.75.100")));
+  mainWindow->client().set_local_address(QHostAddress(net.text(100)));
   control<QSpinBox>(*mainWindow, "timeoutSpin")->setValue(200);
   int octet = 10;
   for (const Case& c : cases) {
-    const std::string address = "127.0.75." + std::to_string(octet++);
+    const std::string address = net.at(octet++);
     QByteArray answer = reply(200, c.length);
-    ScriptedUnit unit = fixedAnswer(address.c_str(), answer);
+    ScriptedUnit unit = fixedAnswer(address, answer);
     ASSERT_TRUE(unit.bound());
     mainWindow->onClearLogClicked();
     control<QLineEdit>(*mainWindow, "ipAddressEdit")->setText(QString::fromStdString(address));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loopback.h"
 #include "tools/relay/udp_relay.h"
 
 using namespace veltra::relay;
@@ -125,23 +126,24 @@ void echo(Peer& unit, const char* relayAddress, int quietMs) {
 }
 
 TEST(UdpRelayOnLoopback, ForwardsBothWaysAndAnswersFromTheUnitsAddress) {
+  const veltra::tests::Block net = veltra::tests::fresh_block();
   RelayConfig config;
-  config.listen_address = "127.0.70.1";
-  config.unit_address = "127.0.70.2";
+  config.listen_address = net.at(1);
+  config.unit_address = net.at(2);
   config.listen_port = config.unit_port = 33334;
   UdpRelay relay(config);
   const auto started = relay.start();
   ASSERT_TRUE(started) << started.error();
-  Peer unit("127.0.70.2", 33334), client("127.0.70.3", 0);
+  Peer unit(net.at(2).c_str(), 33334), client(net.at(3).c_str(), 0);
   ASSERT_TRUE(unit.bound() && client.bound());
 
-  client.sendTo("127.0.70.1", 33334, "one");
-  client.sendTo("127.0.70.1", 33334, "two");
-  echo(unit, "127.0.70.1", 200);
+  client.sendTo(net.at(1).c_str(), 33334, "one");
+  client.sendTo(net.at(1).c_str(), 33334, "two");
+  echo(unit, net.at(1).c_str(), 200);
   std::vector<sockaddr_in> senders;
   EXPECT_EQ(client.drain(200, &senders), (std::vector<std::string>{"one", "two"}));
   for (const auto& s : senders) {
-    EXPECT_EQ(s.sin_addr.s_addr, inet_addr("127.0.70.1"));
+    EXPECT_EQ(s.sin_addr.s_addr, inet_addr(net.at(1).c_str()));
     EXPECT_EQ(ntohs(s.sin_port), 33334);
   }
   EXPECT_EQ(relay.stats().to_unit.sent, 2u);
@@ -167,17 +169,18 @@ TEST(UdpRelayOnLoopback, LosesDuplicatesAndReordersAsTold) {
       // slot taken and goes at once, the first following it.
       {"held back", reorder, {"b", "a"}, true},
   };
-  std::uint8_t n = 10;
+  const veltra::tests::Block net = veltra::tests::fresh_block();
+  int n = 10;
   for (const Case& c : cases) {
     RelayConfig config;
-    const std::string front = "127.0.70." + std::to_string(n), back = "127.0.70." + std::to_string(n + 1);
-    n = static_cast<std::uint8_t>(n + 2);
+    const std::string front = net.at(n), back = net.at(n + 1);
+    n += 2;
     config.listen_address = front;
     config.unit_address = back;
     config.faults.to_unit = c.to_unit;
     UdpRelay relay(config);
     ASSERT_TRUE(relay.start()) << c.what;
-    Peer unit(back.c_str(), 33334), client("127.0.70.9", 0);
+    Peer unit(back.c_str(), 33334), client(net.at(9).c_str(), 0);
     client.sendTo(front.c_str(), 33334, "a");
     client.sendTo(front.c_str(), 33334, "b");
     auto got = unit.drain(300);

@@ -28,6 +28,19 @@ class RelayedUnit {
   veltra::sim::SimUnit& unit() { return unit_; }
   veltra::relay::RelayStats stats() const { return relay_.stats(); }
 
+  // Nothing is on its way: the relay has sent on every datagram it took
+  // both ways (copies included, losses not), and the unit has taken every
+  // one sent to it and answered each, as it answers every datagram of a
+  // load and of an upload.
+  bool idle() const {
+    const veltra::relay::RelayStats s = relay_.stats();
+    const auto passed = [](const veltra::relay::DirectionStats& d) {
+      return d.sent == d.received - d.dropped + d.duplicated;
+    };
+    return passed(s.to_unit) && passed(s.from_unit) && unit_.received().size() == s.to_unit.sent &&
+           s.from_unit.received == s.to_unit.sent;
+  }
+
  private:
   static veltra::sim::SimConfig unitConfig(const std::string& address, const veltra::sim::Faults& faults) {
     veltra::sim::SimConfig c;

@@ -1,5 +1,5 @@
-// Sending again after silence, through the relay losing chosen datagrams
-// (127.0.85.10-99): one loss costs one copy and the unit holds the file once;
+// Sending again after silence, through the relay losing chosen datagrams:
+// one loss costs one copy and the unit holds the file once;
 // without resends the first silence still ends the upload.
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -11,6 +11,7 @@
 #include "link/net/uploader.h"
 #include "tests/cli/cli_harness.h"
 #include "tests/hostile/relayed_unit.h"
+#include "tests/support/loopback.h"
 #include "tests/upload/upload_fixture.h"
 
 using namespace veltra;
@@ -48,21 +49,21 @@ TEST(ResendAfterSilence, OneLossCostsOneCopyAndTheUnitHoldsTheFileOnce) {
   };
   constexpr int kTimeoutMs = 1000;
   const link::Bytes file = upload_test::filePattern(kFileSize, 3);
+  const tests::Block net = tests::fresh_block();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.what);
-    relayed::RelayedUnit link("127.0.85." + std::to_string(10 + i), "127.0.85." + std::to_string(30 + i),
-                              relayed::losingOnly(c.direction, c.index, kSpan));
+    const int n = static_cast<int>(i);
+    relayed::RelayedUnit link(net.at(10 + n), net.at(30 + n), relayed::losingOnly(c.direction, c.index, kSpan));
     net::UdpClient client;
-    client.set_local_address(QHostAddress(QString::fromStdString("127.0.85." + std::to_string(50 + i))));
+    client.set_local_address(QHostAddress(net.text(50 + n)));
     client.set_receive_timeout(kTimeoutMs);
     net::UploadOptions options;
     options.resends = 2;
     options.min_resend_wait = std::chrono::milliseconds(100);
     QElapsedTimer clock;
     clock.start();
-    const net::UploadOutcome out = net::upload_bytes(
-        client, QString::fromStdString("127.0.85." + std::to_string(10 + i)), link::kWebUpload, file, {}, options);
+    const net::UploadOutcome out = net::upload_bytes(client, net.text(10 + n), link::kWebUpload, file, {}, options);
     const qint64 took = clock.elapsed();
 
     EXPECT_EQ(out.result, net::UploadResult::Succeeded) << out.message();
@@ -117,11 +118,13 @@ TEST(ResendOnCommandLine, LossesAreSentAgainOnlyWhenAsked) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(reinterpret_cast<const char*>(file.data()), static_cast<qint64>(file.size()));
   }
+  const tests::Block net = tests::fresh_block();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.what);
-    const std::string relay = "127.0.85." + std::to_string(70 + i);
-    relayed::RelayedUnit link(relay, "127.0.85." + std::to_string(80 + i), relayed::losingOnly(c.direction, kLost, kSpan));
+    const int n = static_cast<int>(i);
+    const std::string relay = net.at(10 + n);
+    relayed::RelayedUnit link(relay, net.at(30 + n), relayed::losingOnly(c.direction, kLost, kSpan));
     std::vector<std::string> args{"upload", relay, "--wsf", path.toStdString(), "--json", "--timeout", "200"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const auto r = cli::harness::veltra(args);
@@ -144,7 +147,7 @@ TEST(ResendOnCommandLine, LossesAreSentAgainOnlyWhenAsked) {
 
 TEST(ResendOnCommandLine, CountOutsideItsRangeIsAUsageError) {
   for (const char* bad : {"-1", "101", "x", ""}) {
-    const auto r = cli::harness::veltra({"upload", "127.0.85.99", "--wsf", "none.wsf", "--resend", bad});
+    const auto r = cli::harness::veltra({"upload", tests::fresh_address(), "--wsf", "none.wsf", "--resend", bad});
     EXPECT_EQ(r.code, cli::kExitUsage) << bad;
     EXPECT_NE(r.err.find("--resend: expected 0 to 100"), std::string::npos) << bad << r.err;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <thread>
 
 #include "link/core/codes.h"
@@ -16,7 +17,7 @@ class ScriptedUnit {
   // Called on the unit's thread with each datagram and a way to answer it.
   using Script = std::function<void(std::span<const std::uint8_t> datagram, const Answer& answer)>;
 
-  ScriptedUnit(const char* address, Script script)
+  ScriptedUnit(const std::string& address, Script script)
       : script_(std::move(script)), socket_(address, veltra::link::kUnitPort) {
     thread_ = std::thread([this] { serve(); });
   }

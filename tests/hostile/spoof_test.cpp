@@ -6,10 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "tests/hostile/spoofer.h"
 #include "tests/hostile/reply_lines.h"
+#include "tests/hostile/spoofer.h"
 #include "tests/settings/dialog_fixture.h"
 #include "tests/settings/upload_fixture.h"
+#include "tests/support/wait.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
@@ -20,12 +21,15 @@ namespace {
 
 using hostile_test::Spoofer;
 
+// What the spoofer sends in one go: every setting, a presence answer, three acknowledgements.
+const int kBurst = static_cast<int>(link::settings_in_load_order().size()) + 4;
+
 class SpoofTest : public DialogTest {
  protected:
   sim::SimUnit& slowUnit(const std::string& address) {
     sim::Faults slow;
     slow.delay_ms = 40;  // the spoofer always answers first
-    return startUnit(address, sim::default_settings(), slow);
+    return units.start(address, sim::default_settings(), slow);
   }
   void expectNoTrace(const QString& spooferAddress) {
     const QString log = mainWindow->logLines().join('\n');
@@ -35,51 +39,53 @@ class SpoofTest : public DialogTest {
 };
 
 TEST_F(SpoofTest, DiscoveryByIpListsAndLogsOnlyTheUnit) {
-  sim::SimUnit& unit = slowUnit("127.0.74.1");
-  Spoofer spoofer("127.0.74.2", unit);
+  sim::SimUnit& unit = slowUnit(net.at(1));
+  Spoofer spoofer(net.at(2), unit);
   ASSERT_TRUE(spoofer.bound());
-  mainWindow->client().set_local_address(QHostAddress(QStringLiteral("127.0.74.3")));
+  mainWindow->client().set_local_address(QHostAddress(net.text(3)));
   mainWindow->show();
   for (int i = 0; i < 5; ++i) {
-    control<QLineEdit>(*mainWindow, "ipAddressEdit")->setText(QStringLiteral("127.0.74.1"));
+    control<QLineEdit>(*mainWindow, "ipAddressEdit")->setText(net.text(1));
     control<QPushButton>(*mainWindow, "selectByIpButton")->click();
-    QTest::qWait(30);  // unsolicited forgeries arrive between the presses
+    // Unsolicited forgeries arrive between the presses: a whole burst of them.
+    const int before = spoofer.sent();
+    ASSERT_TRUE(tests::wait_until([&] { return spoofer.sent() >= before + kBurst; }));
   }
   auto* grid = control<QTableWidget>(*mainWindow, "unitList");
   ASSERT_EQ(grid->rowCount(), 2);
-  EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("127.0.74.1"));
+  EXPECT_EQ(grid->item(0, 0)->text(), net.text(1));
   const QStringList lines = hostile_test::replyLines(*mainWindow);
   ASSERT_EQ(lines.size(), 5);
   for (const QString& line : lines) EXPECT_TRUE(line.contains(QStringLiteral("VELTRA unit"))) << line.toStdString();
-  expectNoTrace(QStringLiteral("127.0.74.2"));
+  expectNoTrace(net.text(2));
   EXPECT_GT(spoofer.sent(), 5 * 17);
   EXPECT_TRUE(ui::testing::takeShownBoxes().empty());
 }
 
 TEST_F(SpoofTest, SettingsLoadShowsOnlyTheUnitsValues) {
-  sim::SimUnit& unit = slowUnit("127.0.74.11");
-  Spoofer spoofer("127.0.74.12", unit);
+  sim::SimUnit& unit = slowUnit(net.at(11));
+  Spoofer spoofer(net.at(12), unit);
   ASSERT_TRUE(spoofer.bound());
-  useClient("127.0.74.13", 300);
+  useClient(net.at(13), 300);
   dialog->applyReply(link::BlockAckReply{4242});
   for (int i = 0; i < 2; ++i) {
-    showAndLoad(QStringLiteral("127.0.74.11"));
+    showAndLoad(net.text(11));
     EXPECT_EQ(shownSettings(*dialog), sim::default_settings());
     EXPECT_EQ(dialog->ackedBlock(), 4242);  // the spoofer's acknowledgements went nowhere
     control<QPushButton>(*dialog, "cancelButton")->click();
   }
   EXPECT_GT(spoofer.sent(), 2 * 14 * 17);
-  expectNoTrace(QStringLiteral("127.0.74.12"));
+  expectNoTrace(net.text(12));
   EXPECT_TRUE(ui::testing::takeShownBoxes().empty());
 }
 
 TEST_F(SpoofTest, UploadTakesOnlyTheUnitsAcknowledgements) {
   // The spoofer acknowledges every block, and the next one, before the unit
   // does; were one taken, blocks would be skipped or repeated.
-  sim::SimUnit& unit = slowUnit("127.0.74.21");
-  useClient("127.0.74.23", 500);
-  showAndLoad(QStringLiteral("127.0.74.21"));
-  Spoofer spoofer("127.0.74.22", unit);
+  sim::SimUnit& unit = slowUnit(net.at(21));
+  useClient(net.at(23), 500);
+  showAndLoad(net.text(21));
+  Spoofer spoofer(net.at(22), unit);
   ASSERT_TRUE(spoofer.bound());
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("site.wsf"));
@@ -106,7 +112,7 @@ TEST_F(SpoofTest, UploadTakesOnlyTheUnitsAcknowledgements) {
   EXPECT_EQ(blockPacketsReceived(unit), 7u);  // no block went twice
   EXPECT_EQ(shownSettings(*dialog), sim::default_settings());  // forged setting replies went nowhere
   EXPECT_GT(spoofer.sent(), 7 * 17);
-  expectNoTrace(QStringLiteral("127.0.74.22"));
+  expectNoTrace(net.text(22));
 }
 
 }  // namespace

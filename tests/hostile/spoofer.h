@@ -80,7 +80,7 @@ class Spoofer {
         forgeAll(address, port, block);
         lastBurst = std::chrono::steady_clock::now();
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the spoofer's own pace between polls
     }
   }
 

@@ -18,6 +18,8 @@
 #include "link/core/upload_kind.h"
 #include "link/net/uploader.h"
 #include "tests/hostile/scripted_unit.h"
+#include "tests/support/loopback.h"
+#include "tests/support/wait.h"
 
 using namespace veltra;
 
@@ -27,7 +29,7 @@ namespace {
 // (a duplicated datagram) and never hears the last block (a lost one).
 class DoubleAckUnit {
  public:
-  explicit DoubleAckUnit(const char* address)
+  explicit DoubleAckUnit(const std::string& address)
       : unit_(address, [this](std::span<const std::uint8_t> d, const ScriptedUnit::Answer& answer) {
           if (d.size() < 13) return;
           const auto ack = [&](std::uint16_t block, int copies) {
@@ -51,14 +53,14 @@ class DoubleAckUnit {
 };
 
 TEST(StaleAcknowledgement, ADuplicateOfTheFirstAckIsNotTheLastBlocksAnswer) {
-  DoubleAckUnit unit("127.0.70.200");
+  const tests::Block net = tests::fresh_block();
+  DoubleAckUnit unit(net.at(1));
   ASSERT_TRUE(unit.bound());
   net::UdpClient client;
-  client.set_local_address(QHostAddress(QStringLiteral("127.0.70.201")));
+  client.set_local_address(QHostAddress(net.text(2)));
   client.set_receive_timeout(300);
   link::Bytes file(257, 0x41);
-  const net::UploadOutcome outcome =
-      net::upload_bytes(client, QStringLiteral("127.0.70.200"), link::kSystemUpload, file, {});
+  const net::UploadOutcome outcome = net::upload_bytes(client, net.text(1), link::kSystemUpload, file, {});
   EXPECT_GE(unit.blocksHeard(), 2);  // the last block went out
   EXPECT_EQ(outcome.result, net::UploadResult::NoResponse) << outcome.message();
 }
@@ -70,7 +72,7 @@ TEST(StaleAcknowledgement, ADuplicateOfTheFirstAckIsNotTheLastBlocksAnswer) {
 // it sends a block instead.
 class SlowAnnouncementUnit {
  public:
-  SlowAnnouncementUnit(const char* address, link::Bytes earlier, bool withAnnouncement)
+  SlowAnnouncementUnit(const std::string& address, link::Bytes earlier, bool withAnnouncement)
       : earlier_(std::move(earlier)),
         unit_(address, [this, withAnnouncement](std::span<const std::uint8_t> d, const ScriptedUnit::Answer& answer) {
           if (d.size() == 3) {  // the read request of the earlier exchange
@@ -112,22 +114,22 @@ TEST(StaleAcknowledgement, AnEarlierExchangesAnswerIsNotTheAnnouncementsAnswer) 
       {"a late answer to the load, waiting before the upload", mailName, false, 1},
       {"a copy of the upload before's last acknowledgement, waiting", {0x7B, 0xFF, 0x7D, 0x02, 0x14}, false, 0},
   };
+  const tests::Block net = tests::fresh_block();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
-    const QString unitAddress = QStringLiteral("127.0.70.%1").arg(202 + i);
-    SlowAnnouncementUnit unit(unitAddress.toLatin1().constData(), c.earlier, c.withAnnouncement);
+    const int n = static_cast<int>(i);
+    const QString unitAddress = net.text(1 + n);
+    SlowAnnouncementUnit unit(net.at(1 + n), c.earlier, c.withAnnouncement);
     ASSERT_TRUE(unit.bound());
     net::UdpClient client;
-    client.set_local_address(QHostAddress(QStringLiteral("127.0.70.%1").arg(205 + i)));
+    client.set_local_address(QHostAddress(net.text(101 + n)));
     client.set_receive_timeout(100);
     if (!c.withAnnouncement) {
       client.send(unitAddress, link::kUnitPort, QByteArray("\x7B\x78\x7D", 3));
       // Loopback hands a datagram over within the send, so once the unit
       // has answered, the answer waits on the client's socket.
-      for (int waited = 0; !unit.readAnswered() && waited < 2000; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ASSERT_TRUE(unit.readAnswered());
+      ASSERT_TRUE(tests::wait_until([&] { return unit.readAnswered(); }));
     }
     std::vector<link::DecodedReply> others;
     net::UploadHooks hooks;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tests/settings/upload_fixture.h"
+#include "tests/support/wait.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
@@ -37,11 +38,11 @@ TEST_F(UploadDialogTest, FilesThatVanishOrChangeBeforeTheSend) {
       {"rewritten with other bytes", false, [&](const QString& p) { writeBytes(p, changed); }, changed},
       {"emptied", true, [](const QString& p) { writeBytes(p, {}); }, Bytes{}},
   };
-  sim::SimUnit& unit = startUnit("127.0.75.200", sim::default_settings());
-  useClient("127.0.75.201", 500);
+  sim::SimUnit& unit = units.start(net.at(1));
+  useClient(net.at(2), 500);
   int n = 0;
   for (const Case& c : cases) {
-    if (!dialog->isVisible()) showAndLoad(QStringLiteral("127.0.75.200"));
+    if (!dialog->isVisible()) showAndLoad(net.text(1));
     const QString path = dir.filePath(QStringLiteral("chosen%1.%2").arg(n++).arg(c.system ? "bin" : "wsf"));
     writeBytes(path, patternBytes(2 * 256 + 5, 1));
     unit.clear_received();
@@ -71,7 +72,7 @@ TEST_F(UploadDialogTest, FilesThatVanishOrChangeBeforeTheSend) {
     EXPECT_FALSE(control<QPushButton>(*dialog, c.system ? "sendSystemFileButton" : "sendWebFileButton")->isVisible()) << c.what;
     EXPECT_TRUE(control<QLineEdit>(*dialog, c.system ? "systemFileEdit" : "webFileEdit")->text().isEmpty()) << c.what;
     if (c.system && c.sent) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000)) << c.what;
+      EXPECT_TRUE(tests::wait_until([&] { return !dialog->isVisible(); })) << c.what;
     }
   }
 }

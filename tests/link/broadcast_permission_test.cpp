@@ -2,13 +2,13 @@
 // socket error, and no socket is kept with the permission still granted.
 // The system call is replaced here by one that refuses the withdrawal (this
 // definition takes the place of the platform's in the static library).
-// Client on 127.0.124.1.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
 #include "link/net/socket_option.h"
 #include "link/net/udp_client.h"
+#include "tests/support/loopback.h"
 
 namespace veltra::net {
 
@@ -25,8 +25,9 @@ using veltra::net::SocketError;
 using veltra::net::UdpClient;
 
 TEST(BroadcastPermission, AWithdrawalThatFailsIsASocketError) {
+  const veltra::tests::Block net = veltra::tests::fresh_block();
   UdpClient client;
-  client.set_local_address(QHostAddress(QStringLiteral("127.0.124.1")));
+  client.set_local_address(QHostAddress(net.text(1)));
   client.set_broadcast_enabled(false);
   try {
     client.open();
@@ -35,7 +36,7 @@ TEST(BroadcastPermission, AWithdrawalThatFailsIsASocketError) {
     EXPECT_NE(std::string(e.what()).find("Operation not permitted"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(client.is_active());
-  EXPECT_THROW(client.send(QStringLiteral("127.0.124.2"), 33334, QByteArray("x")), SocketError);
+  EXPECT_THROW(client.send(net.text(2), 33334, QByteArray("x")), SocketError);
   EXPECT_FALSE(client.is_active());
 
   // Permitted, the socket opens; withdrawing the permission then fails and

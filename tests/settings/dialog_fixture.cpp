@@ -1,11 +1,10 @@
 #include "tests/settings/dialog_fixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QTest>
 
 #include "link/core/hex.h"
+#include "tests/support/wait.h"
 #include "ui/message_box.h"
 
 using namespace veltra;
@@ -95,20 +94,6 @@ void DialogTest::TearDown() {
   ui::testing::recordBoxes(false);
 }
 
-sim::SimUnit& DialogTest::startUnit(const std::string& address, const UnitSettings& settings,
-                                    const sim::Faults& faults) {
-  sim::SimConfig config;
-  config.address = address;
-  config.port = link::kUnitPort;
-  config.settings = settings;
-  config.faults = faults;
-  auto unit = std::make_unique<sim::SimUnit>(config);
-  const auto started = unit->start();
-  EXPECT_TRUE(started) << started.error();
-  units.push_back(std::move(unit));
-  return *units.back();
-}
-
 void DialogTest::useClient(const std::string& clientAddress, int receiveTimeoutMs) {
   mainWindow->client().set_local_address(QHostAddress(QString::fromStdString(clientAddress)));
   mainWindow->client().set_receive_timeout(receiveTimeoutMs);
@@ -127,10 +112,7 @@ bool DialogTest::loadDone() {
 }
 
 bool DialogTest::waitForLoad(int limitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!loadDone() && clock.elapsed() < limitMs) QTest::qWait(10);
-  return loadDone();
+  return veltra::tests::wait_until([this] { return loadDone(); }, std::chrono::milliseconds(limitMs));
 }
 
 void DialogTest::clickSetTarget() { control<QPushButton>(*dialog, "setTargetButton")->click(); }

@@ -1,6 +1,6 @@
 #pragma once
 // The main window and the settings dialog as start-up makes them, talking to
-// simulated units on loopback addresses of their own.
+// simulated units on loopback addresses of the test's own.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -21,6 +21,8 @@
 #include "sim/sim_config.h"
 #include "sim/sim_unit.h"
 #include "tests/support/control.h"
+#include "tests/support/loopback.h"
+#include "tests/support/sim_units.h"
 #include "ui/ipv4_edit.h"
 
 namespace settings_test {
@@ -49,10 +51,8 @@ class DialogTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts a unit on address:33334; the main window's client sends from
-  // clientAddress and waits receiveTimeoutMs for each reply.
-  veltra::sim::SimUnit& startUnit(const std::string& address, const UnitSettings& settings,
-                                  const veltra::sim::Faults& faults = {});
+  // The main window's client sends from clientAddress and waits
+  // receiveTimeoutMs for each reply.
   void useClient(const std::string& clientAddress, int receiveTimeoutMs);
 
   // Shows the dialog (not modally) for the unit and waits for its load.
@@ -62,10 +62,11 @@ class DialogTest : public ::testing::Test {
   bool waitForLoad(int limitMs = 15000);
   void clickSetTarget();
 
+  const veltra::tests::Block net = veltra::tests::fresh_block();  // the test's own addresses
+  veltra::tests::SimUnits units;
   Windows windows = createWindows();
   MainWindow* mainWindow = windows.mainWindow.get();
   UnitSettingsDialog* dialog = windows.settingsDialog.get();
-  std::vector<std::unique_ptr<veltra::sim::SimUnit>> units;
 };
 
 }  // namespace settings_test

@@ -97,8 +97,9 @@ TEST_F(DialogTest, RepliesWhileVisibleGoIntoTheControlOfTheirCode) {
   for (const auto& c : cases) {
     UnitSettings expected = shownSettings(*dialog);
     c.change(expected);
-    mainWindow->decodeReply(QByteArray(reinterpret_cast<const char*>(c.reply.data()), static_cast<qsizetype>(c.reply.size())),
-                     QStringLiteral("33333"), QStringLiteral("127.0.30.9"));
+    mainWindow->decodeReply(
+        QByteArray(reinterpret_cast<const char*>(c.reply.data()), static_cast<qsizetype>(c.reply.size())),
+        QStringLiteral("33333"), net.text(9));
     EXPECT_EQ(shownSettings(*dialog), expected) << c.what;
   }
   EXPECT_EQ(macText(*dialog), QStringLiteral("00-1A-2B-3C-4D-5E"));

@@ -17,18 +17,18 @@ TEST_F(DialogTest, SilentUnitLeavesResetFieldsAndKeepsThreeValuesOfThePreviousUn
   first.ntp_static = true;
   first.static_ip = {10, 3, 3, 3};
   first.dynamic_ip = {10, 3, 3, 4};
-  startUnit("127.0.30.3", first);
+  units.start(net.at(3), first);
   sim::Faults silent;
   silent.silent = true;
-  sim::SimUnit& quiet = startUnit("127.0.30.4", sim::default_settings(), silent);
-  useClient("127.0.30.103", 100);
+  sim::SimUnit& quiet = units.start(net.at(4), sim::default_settings(), silent);
+  useClient(net.at(103), 100);
 
-  showAndLoad(QStringLiteral("127.0.30.3"));
+  showAndLoad(net.text(3));
   EXPECT_EQ(shownSettings(*dialog), first);
   control<QPushButton>(*dialog, "cancelButton")->click();
   ASSERT_FALSE(dialog->isVisible());
 
-  showAndLoad(QStringLiteral("127.0.30.4"));
+  showAndLoad(net.text(4));
   UnitSettings expected;  // everything the load resets: empty, unchecked, all-ones
   expected.gateway = expected.netmask = expected.ntp_server = kAllOnes;
   expected.ntp_static = first.ntp_static;
@@ -53,19 +53,19 @@ TEST_F(DialogTest, LateReplyFillsTheControlOfTheSettingItCarries) {
   sim::Faults late;
   late.delay_for_code[103] = 600;
   late.ignore_codes = {110};
-  startUnit("127.0.30.5", sim::default_settings(), late);
-  useClient("127.0.30.105", 400);
+  units.start(net.at(5), sim::default_settings(), late);
+  useClient(net.at(105), 400);
 
-  showAndLoad(QStringLiteral("127.0.30.5"));
+  showAndLoad(net.text(5));
   UnitSettings expected = sim::default_settings();
   expected.gateway = kAllOnes;
   EXPECT_EQ(shownSettings(*dialog), expected);
 }
 
 TEST_F(DialogTest, ReloadReplacesEditsCancelSendsNothingAndEveryShowingStartsAfresh) {
-  sim::SimUnit& unit = startUnit("127.0.30.6", sim::default_settings());
-  useClient("127.0.30.106", 300);
-  showAndLoad(QStringLiteral("127.0.30.6"));
+  sim::SimUnit& unit = units.start(net.at(6));
+  useClient(net.at(106), 300);
+  showAndLoad(net.text(6));
 
   enterSettings(*dialog, editedSettings());
   auto* reload = control<QPushButton>(*dialog, "reloadButton");
@@ -100,7 +100,7 @@ TEST_F(DialogTest, ReloadReplacesEditsCancelSendsNothingAndEveryShowingStartsAfr
 }
 
 TEST_F(DialogTest, NetworkErrorEndsTheLoadAtItsStepAndLeavesTheDialogUsable) {
-  useClient("127.0.30.107", 100);
+  useClient(net.at(107), 100);
   // The client sends to IPv4 units only, so this target fails at the first send.
   showAndLoad(QStringLiteral("::1"));
 

@@ -13,9 +13,9 @@ namespace {
 TEST_F(DialogTest, TextBytesShowAsTheirOwnCharacterAndGoBackUnchanged) {
   UnitSettings s = veltra::sim::default_settings();
   s.hostname = "h\x80\x93\x9F\xE9";
-  veltra::sim::SimUnit& unit = startUnit("127.0.88.30", s);
-  useClient("127.0.88.130", 300);
-  showAndLoad(QStringLiteral("127.0.88.30"));
+  veltra::sim::SimUnit& unit = units.start(net.at(30), s);
+  useClient(net.at(130), 300);
+  showAndLoad(net.text(30));
 
   const QString shown = control<QLineEdit>(*dialog, "hostnameEdit")->text();
   const char16_t expected[] = {u'h', 0x80, 0x93, 0x9F, 0xE9};

@@ -8,6 +8,7 @@
 #include "link/core/block_transfer.h"
 #include "tests/settings/upload_fixture.h"
 #include "tests/support/test_platform.h"
+#include "tests/support/wait.h"
 
 using namespace veltra;
 
@@ -20,9 +21,9 @@ bool hasTag(const Bytes& d, std::string_view tag) {
 
 class UploadGroupTest : public UploadDialogTest {
  protected:
-  std::vector<Bytes> received(const char* tag) {
+  static std::vector<Bytes> received(const sim::SimUnit& unit, const char* tag) {
     std::vector<Bytes> out;
-    for (const auto& d : units.back()->received())
+    for (const auto& d : unit.received())
       if (hasTag(d.bytes, tag)) out.push_back(d.bytes);
     return out;
   }
@@ -39,9 +40,9 @@ class UploadGroupTest : public UploadDialogTest {
 };
 
 TEST_F(UploadGroupTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
-  sim::SimUnit& unit = startUnit("127.0.40.20", sim::default_settings());
-  useClient("127.0.40.120", 1000);
-  showAndLoad(QStringLiteral("127.0.40.20"));
+  sim::SimUnit& unit = units.start(net.at(20));
+  useClient(net.at(120), 1000);
+  showAndLoad(net.text(20));
 
   const Bytes file = patternBytes(40 * 256 + 5, 1);
   choose("openSystemFileButton", writeFile(QStringLiteral("system.bin"), file));
@@ -76,14 +77,14 @@ TEST_F(UploadGroupTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
   EXPECT_TRUE(control<QPushButton>(*dialog, "setTargetButton")->isEnabled());
   // Closed 50 ms later, by closeTimer.
   EXPECT_TRUE(dialog->isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000));
+  EXPECT_TRUE(tests::wait_until([&] { return !dialog->isVisible(); }));
   EXPECT_FALSE(control<QTimer>(*dialog, "closeTimer")->isActive());
 }
 
 TEST_F(UploadGroupTest, WebUploadOutcomesAreShownAndTheDialogStaysOpen) {
-  sim::SimUnit& unit = startUnit("127.0.40.21", sim::default_settings());
-  useClient("127.0.40.121", 200);
-  showAndLoad(QStringLiteral("127.0.40.21"));
+  sim::SimUnit& unit = units.start(net.at(21));
+  useClient(net.at(121), 200);
+  showAndLoad(net.text(21));
 
   sim::Faults fourMisses;
   fourMisses.wrong_ack_at = {1, 2, 3, 4};
@@ -119,15 +120,16 @@ TEST_F(UploadGroupTest, WebUploadOutcomesAreShownAndTheDialogStaysOpen) {
     }
     expectIdle("sendWebFileButton", "webFileEdit", "webProgress", "openWebFileButton");
     EXPECT_FALSE(control<QTimer>(*dialog, "closeTimer")->isActive());
-    QTest::qWait(80);
+    // Longer than closeTimer's 50 ms: had it been started, the dialog would be gone.
+    tests::let_pass(std::chrono::milliseconds(80));
     EXPECT_TRUE(dialog->isVisible());
   }
 }
 
 TEST_F(UploadGroupTest, UnusableFileIsNamedNothingIsSentAndTheDialogStaysOpen) {
-  sim::SimUnit& unit = startUnit("127.0.40.22", sim::default_settings());
-  useClient("127.0.40.122", 200);
-  showAndLoad(QStringLiteral("127.0.40.22"));
+  sim::SimUnit& unit = units.start(net.at(22));
+  useClient(net.at(122), 200);
+  showAndLoad(net.text(22));
   unit.clear_received();
 
   const QString oversize = writeFile(QStringLiteral("big.bin"), patternBytes(135000, 3));
@@ -149,7 +151,7 @@ TEST_F(UploadGroupTest, UnusableFileIsNamedNothingIsSentAndTheDialogStaysOpen) {
     expectIdle("sendSystemFileButton", "systemFileEdit", "systemProgress", "openSystemFileButton");
     EXPECT_FALSE(control<QTimer>(*dialog, "closeTimer")->isActive());
   }
-  EXPECT_TRUE(received("{NEWSYSTEM}").empty());
+  EXPECT_TRUE(received(unit, "{NEWSYSTEM}").empty());
   EXPECT_TRUE(unit.received().empty());
   EXPECT_TRUE(dialog->isVisible());
 

@@ -89,10 +89,10 @@ class WriteTest : public DialogTest {
 };
 
 TEST_F(WriteTest, RoundTripFromTheUnitList) {
-  sim::SimUnit& unit = startUnit("127.0.30.1", sim::default_settings());
-  mainWindow->client().set_local_address(QHostAddress(QStringLiteral("127.0.30.101")));
+  sim::SimUnit& unit = units.start(net.at(1));
+  mainWindow->client().set_local_address(QHostAddress(net.text(101)));
   mainWindow->client().set_receive_timeout(300);
-  control<ui::Ipv4Edit>(*mainWindow, "ipAddressEdit")->setText(QStringLiteral("127.0.30.1"));
+  control<ui::Ipv4Edit>(*mainWindow, "ipAddressEdit")->setText(net.text(1));
   control<QPushButton>(*mainWindow, "selectByIpButton")->click();  // Select by IP
   ASSERT_EQ(mainWindow->listedUnits().size(), 1);
 
@@ -138,20 +138,19 @@ TEST_F(WriteTest, TheOpenedRowsUnitIsTheOneReadAndWritten) {
   UnitSettings rowValues = sim::default_settings();
   rowValues.hostname = "ROW-UNIT";
   rowValues.mail_smtp = "row.example";
-  sim::SimUnit& selected = startUnit("127.0.123.1", sim::default_settings());
-  sim::SimUnit& row = startUnit("127.0.123.2", rowValues);
-  mainWindow->client().set_local_address(QHostAddress(QStringLiteral("127.0.123.101")));
-  control<ui::Ipv4Edit>(*mainWindow, "ipAddressEdit")->setText(QStringLiteral("127.0.123.1"));
+  sim::SimUnit& selected = units.start(net.at(1));
+  sim::SimUnit& row = units.start(net.at(2), rowValues);
+  mainWindow->client().set_local_address(QHostAddress(net.text(101)));
+  control<ui::Ipv4Edit>(*mainWindow, "ipAddressEdit")->setText(net.text(1));
   control<QPushButton>(*mainWindow, "selectByIpButton")->click();
   ASSERT_EQ(mainWindow->listedUnits().size(), 1);
   // A broadcast's answer lists the second unit; then a selection by a name
   // that does not resolve fails and leaves the list as it was.
   mainWindow->selectMode = MainWindow::SelectMode::Broadcast;
-  mainWindow->decodeReply(QByteArray("\x7B\xC8\x7Drow unit", 11), QStringLiteral("33334"),
-                          QStringLiteral("127.0.123.2"));
+  mainWindow->decodeReply(QByteArray("\x7B\xC8\x7Drow unit", 11), QStringLiteral("33334"), net.text(2));
   control<QLineEdit>(*mainWindow, "hostNameEdit")->setText(QStringLiteral("no-such-unit.invalid"));
   control<QPushButton>(*mainWindow, "selectByUrlButton")->click();
-  ASSERT_EQ(mainWindow->listedUnits().value(1).first, QStringLiteral("127.0.123.2"));
+  ASSERT_EQ(mainWindow->listedUnits().value(1).first, net.text(2));
   ui::testing::takeShownBoxes();
   selected.clear_received();
   mainWindow->client().set_receive_timeout(300);
@@ -173,9 +172,9 @@ TEST_F(WriteTest, TheOpenedRowsUnitIsTheOneReadAndWritten) {
 }
 
 TEST_F(WriteTest, CommandsGoOutAsBuiltPacedAndEachFromASocketOfItsOwn) {
-  sim::SimUnit& unit = startUnit("127.0.30.2", sim::default_settings());
-  useClient("127.0.30.102", 300);
-  showAndLoad(QStringLiteral("127.0.30.2"));
+  sim::SimUnit& unit = units.start(net.at(2));
+  useClient(net.at(102), 300);
+  showAndLoad(net.text(2));
 
   UnitSettings s;
   s.dhcp = true;
@@ -250,11 +249,11 @@ TEST_F(WriteTest, MacTextThatDoesNotConvertStopsAfterTheHostName) {
       {"G1-22-33-44-55-66", "'$G1' is not a valid integer value"},
       {"11-22-33-44-55-6", "'$6 ' is not a valid integer value"},  // last position unfilled
   };
-  sim::SimUnit& unit = startUnit("127.0.30.8", sim::default_settings());
-  useClient("127.0.30.108", 300);
+  sim::SimUnit& unit = units.start(net.at(8));
+  useClient(net.at(108), 300);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    showAndLoad(QStringLiteral("127.0.30.8"));
+    showAndLoad(net.text(8));
     control<QLineEdit>(*dialog, "macEdit")->setText(QString::fromLatin1(c.typed));
     const UnitSettings before = shownSettings(*dialog);
     const QString macBefore = macText(*dialog);
@@ -298,9 +297,9 @@ TEST_F(WriteTest, AHalfTypedAddressStopsSetTargetBeforeAnythingIsSent) {
       {{{"gatewayEdit", ".0.0.1"}, {"staticIpEdit", "192.168.1."}}, "stat IP, GW"},
   };
   const char* const addressFields[] = {"staticIpEdit", "netmaskEdit", "gatewayEdit", "ntpServerEdit"};
-  sim::SimUnit& unit = startUnit("127.0.83.1", sim::default_settings());
-  useClient("127.0.83.101", 300);
-  showAndLoad(QStringLiteral("127.0.83.1"));
+  sim::SimUnit& unit = units.start(net.at(1));
+  useClient(net.at(101), 300);
+  showAndLoad(net.text(1));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
     for (const auto& [field, text] : c.typed) {
@@ -337,7 +336,7 @@ TEST_F(WriteTest, AHalfTypedAddressStopsSetTargetBeforeAnythingIsSent) {
   EXPECT_FALSE(dialog->isVisible());
 
   // A load puts the unit's own addresses back: their red mark goes with it.
-  showAndLoad(QStringLiteral("127.0.83.1"));
+  showAndLoad(net.text(1));
   control<ui::Ipv4Edit>(*dialog, "staticIpEdit")->setText(QStringLiteral("10.0."));
   clickSetTarget();
   ASSERT_EQ(ui::fieldColour(control<QWidget>(*dialog, "staticIpEdit")), QColor(Qt::red));
@@ -360,9 +359,9 @@ QList<QJsonObject> auditLines() {
 // "Set Target" records each command in the same audit log as veltra, before
 // it goes out: the value the load read, the one written, the unit's MAC.
 TEST_F(WriteTest, SetTargetRecordsEveryWriteCommandInTheAuditLog) {
-  sim::SimUnit& unit = startUnit("127.0.167.1", sim::default_settings());
-  useClient("127.0.167.101", 300);
-  showAndLoad(QStringLiteral("127.0.167.1"));
+  sim::SimUnit& unit = units.start(net.at(1));
+  useClient(net.at(101), 300);
+  showAndLoad(net.text(1));
   const qsizetype before = auditLines().size();
   UnitSettings edited = shownSettings(*dialog);
   edited.hostname = "hall-147";
@@ -377,7 +376,7 @@ TEST_F(WriteTest, SetTargetRecordsEveryWriteCommandInTheAuditLog) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QJsonObject& line = lines[i];
     EXPECT_EQ(line.value("program"), "veltra-setup");
-    EXPECT_EQ(line.value("host"), "127.0.167.1");
+    EXPECT_EQ(line.value("host"), net.text(1));
     EXPECT_EQ(line.value("mac"), "00-1A-2B-3C-4D-5E");
     EXPECT_EQ(line.value("setting").toString().toStdString(), std::string(order[static_cast<std::size_t>(i)].key));
     EXPECT_TRUE(line.value("confirmed").isNull());  // the window reads nothing back
@@ -389,9 +388,9 @@ TEST_F(WriteTest, SetTargetRecordsEveryWriteCommandInTheAuditLog) {
 }
 
 TEST_F(WriteTest, WithoutAnAuditLogSetTargetSendsNothingAndSaysWhy) {
-  sim::SimUnit& unit = startUnit("127.0.167.2", sim::default_settings());
-  useClient("127.0.167.102", 300);
-  showAndLoad(QStringLiteral("127.0.167.2"));
+  sim::SimUnit& unit = units.start(net.at(2));
+  useClient(net.at(102), 300);
+  showAndLoad(net.text(2));
   QTemporaryDir scratch;
   QFile blocker(scratch.filePath(QStringLiteral("file")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

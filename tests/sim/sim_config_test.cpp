@@ -77,10 +77,10 @@ TEST(SimConfig, FlagsFillTheConfig) {
   EXPECT_FALSE(parsed->help);
   EXPECT_TRUE(parse_args({"--help"})->help);
   EXPECT_TRUE(parse_args({"--help", "--bogus", "1"})->help);
-  const auto fleet = parse_args({"--units", "256", "--first", "127.0.60.1"});
+  const auto fleet = parse_args({"--units", "256", "--first", "127.0.20.1"});
   ASSERT_TRUE(fleet) << fleet.error();
   EXPECT_EQ(fleet->config.units, 256);
-  EXPECT_EQ(fleet->config.address, "127.0.60.1");
+  EXPECT_EQ(fleet->config.address, "127.0.20.1");
 }
 
 TEST(SimConfig, BadFlagsAreReported) {
@@ -98,7 +98,7 @@ TEST(SimConfig, BadFlagsAreReported) {
 // each its own fault seed, so they do not all lose the same datagrams.
 TEST(SimConfig, EachUnitOfAGroupHasItsOwnAddressMacAndSeed) {
   SimConfig first;
-  first.address = "127.0.60.254";
+  first.address = "127.0.20.254";
   first.settings.mac = {0x00, 0x1A, 0x2B, 0x3C, 0xFF, 0xFF};
   first.faults.seed = 7;
   const struct {
@@ -107,9 +107,9 @@ TEST(SimConfig, EachUnitOfAGroupHasItsOwnAddressMacAndSeed) {
     link::Mac mac;
     std::uint32_t seed;
   } cases[] = {
-      {0, "127.0.60.254", {0x00, 0x1A, 0x2B, 0x3C, 0xFF, 0xFF}, 7},  // the first unit as configured
-      {1, "127.0.60.255", {0x00, 0x1A, 0x2B, 0x3D, 0x00, 0x00}, 8},
-      {3, "127.0.61.1", {0x00, 0x1A, 0x2B, 0x3D, 0x00, 0x02}, 10},
+      {0, "127.0.20.254", {0x00, 0x1A, 0x2B, 0x3C, 0xFF, 0xFF}, 7},  // the first unit as configured
+      {1, "127.0.20.255", {0x00, 0x1A, 0x2B, 0x3D, 0x00, 0x00}, 8},
+      {3, "127.0.21.1", {0x00, 0x1A, 0x2B, 0x3D, 0x00, 0x02}, 10},
   };
   for (const auto& c : cases) {
     const SimConfig unit = unit_config(first, c.index);

@@ -2,6 +2,7 @@
 #include <ws2tcpip.h>
 
 #include "tests/support/plain_udp.h"
+#include "tests/support/winsock_started.h"
 
 namespace test_support {
 namespace {
@@ -12,15 +13,6 @@ sockaddr_in socket_address(const std::string& address, std::uint16_t port) {
   sa.sin_port = htons(port);
   inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
   return sa;
-}
-
-// Winsock must be started once per process before the first socket.
-bool winsock_started() {
-  static const bool started = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return started;
 }
 
 SOCKET as_socket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }

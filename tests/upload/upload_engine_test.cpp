@@ -1,6 +1,6 @@
 // The upload engine against simulated units that one thread serves (each
-// test on a network of its own, 127.0.200.x and 127.0.202.x, 127.0.206-208.x;
-// the engine's sockets on 127.0.201.1): every unit keeps the
+// test on a /24 of its own, the engine's sockets on an address of its own):
+// every unit keeps the
 // rules of an upload while many run at once, and the runner's hooks decide
 // what starts and when everything stops.
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 #include "link/core/block_transfer.h"
 #include "link/core/codes.h"
 #include "sim/sim_unit.h"
+#include "tests/support/loopback.h"
+#include "tests/support/sim_units.h"
 #include "tests/upload/upload_fixture.h"
 
 using namespace veltra;
@@ -26,28 +28,21 @@ namespace {
 
 std::uint32_t ipv4(const std::string& text) { return QHostAddress(QString::fromStdString(text)).toIPv4Address(); }
 
-std::string unitAddress(int network, int i) {
-  return "127.0." + std::to_string(network) + "." + std::to_string(1 + i);
-}
-
 class Units {
  public:
-  Units(int network, int count, const sim::Faults& faults = {}, const std::map<int, sim::Faults>& special = {})
-      : network_(network) {
-    std::vector<sim::SimConfig> configs;
-    for (int i = 0; i < count; ++i) {
-      sim::SimConfig c;
-      c.address = unitAddress(network, i);
-      c.port = link::kUnitPort;
+  // count units from .1 on of a /24 of the test's own.
+  explicit Units(int count, const sim::Faults& faults = {}, const std::map<int, sim::Faults>& special = {}) {
+    sim::SimConfig first;
+    first.address = net_.at(1);
+    first.port = link::kUnitPort;
+    // All with one MAC and the faults as given, seed and all.
+    units_ = started_.start_many(count, first, [&](int i, sim::SimConfig& c) {
+      c.settings.mac = first.settings.mac;
       c.faults = special.contains(i) ? special.at(i) : faults;
-      configs.push_back(c);
-    }
-    group_ = std::make_unique<sim::UnitGroup>(configs);
-    const auto started = group_->start();
-    EXPECT_TRUE(started) << started.error().text;
+    });
   }
-  sim::SimUnit& unit(int i) { return group_->unit(static_cast<std::size_t>(i)); }
-  std::string address(int i) const { return unitAddress(network_, i); }
+  sim::SimUnit& unit(int i) { return *units_[static_cast<std::size_t>(i)]; }
+  std::string address(int i) const { return net_.at(1 + i); }
   std::vector<std::string> first(int n) const {
     std::vector<std::string> out;
     for (int i = 0; i < n; ++i) out.push_back(address(i));
@@ -55,16 +50,23 @@ class Units {
   }
 
  private:
-  int network_;
-  std::unique_ptr<sim::UnitGroup> group_;
+  tests::Block net_ = tests::fresh_block();
+  tests::SimUnits started_;
+  std::vector<sim::SimUnit*> units_;
 };
+
+// Where the engine's sockets send from: an address of this test's own.
+const std::string& engineAddress() {
+  static const std::string address = tests::fresh_address();
+  return address;
+}
 
 fleet::UploadEngineOptions engineOptions(std::size_t atOnce, int timeoutMs = 1000, std::size_t threads = 0) {
   fleet::UploadEngineOptions o;
   o.max_at_once = atOnce;
   o.threads = threads;
   o.receive_timeout = std::chrono::milliseconds(timeoutMs);
-  o.local_address = ipv4("127.0.201.1");
+  o.local_address = ipv4(engineAddress());
   return o;
 }
 
@@ -106,7 +108,7 @@ TEST(UploadEngine, ManyUnitsAtOnceEachHoldTheFileAndKeepThePause) {
   for (const std::size_t threads : {1, 3}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     constexpr int kUnits = 40;
-    Units units(200, kUnits);
+    Units units(kUnits);
     const Bytes file = filePattern(48 * 256 + 77, 21);
     Recorder r;
     r.addresses = units.first(kUnits);
@@ -145,7 +147,7 @@ TEST(UploadEngine, OnePacketOutstandingPerUnit) {
   constexpr int kUnits = 6;
   sim::Faults late;
   late.delay_ms = 4;
-  Units units(202, kUnits, late);
+  Units units(kUnits, late);
   const Bytes file = filePattern(12 * 256, 22);
   Recorder r;
   r.addresses = units.first(kUnits);
@@ -169,7 +171,7 @@ TEST(UploadEngine, EachUnitEndsWithItsOwnOutcome) {
   silent.silent = true;
   sim::Faults refusing;
   refusing.wrong_ack_every = 1;
-  Units units(206, 4, {}, {{1, silent}, {2, refusing}});
+  Units units(4, {}, {{1, silent}, {2, refusing}});
   const Bytes file = filePattern(20 * 256, 23);
   Recorder r;
   r.addresses = {units.address(0), units.address(1), units.address(2), "255.255.255.255", units.address(3)};
@@ -221,7 +223,7 @@ TEST(UploadEngine, AdmissionDecidesWhatStartsAndWhen) {
   for (const bool canaryFails : {false, true}) {
     SCOPED_TRACE(std::string(canaryFails ? "a canary fails" : "the canaries succeed") + ", " +
                  std::to_string(threads) + " threads");
-    Units units(207, 9, {}, canaryFails ? std::map<int, sim::Faults>{{1, silent}} : std::map<int, sim::Faults>{});
+    Units units(9, {}, canaryFails ? std::map<int, sim::Faults>{{1, silent}} : std::map<int, sim::Faults>{});
     CanaryFirst r;
     r.addresses = units.first(9);
     const Bytes file = filePattern(6 * 256, 24);
@@ -260,7 +262,7 @@ struct StopAtAThird : Recorder {
 
 TEST(UploadEngine, StopEndsEveryUnitBeforeItsNextBlockPacket) {
   constexpr int kUnits = 8;
-  Units units(208, kUnits);
+  Units units(kUnits);
   StopAtAThird r;
   r.addresses = units.first(kUnits);
   const Bytes file = filePattern(60 * 256, 25);

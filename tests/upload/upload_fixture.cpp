@@ -59,9 +59,7 @@ UnitOnLoopback::UnitOnLoopback(const std::string& unitAddress, const std::string
   config.address = unitAddress;
   config.port = link::kUnitPort;
   config.faults = faults;
-  unit_ = std::make_unique<sim::SimUnit>(config);
-  const auto started = unit_->start();
-  EXPECT_TRUE(started) << started.error();
+  unit_ = &units_.start(config);
   client_.set_local_address(QHostAddress(QString::fromStdString(clientAddress)));
   client_.set_receive_timeout(receiveTimeoutMs);
 }

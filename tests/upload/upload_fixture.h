@@ -15,6 +15,7 @@
 #include "link/net/udp_client.h"
 #include "sim/sim_config.h"
 #include "sim/sim_unit.h"
+#include "tests/support/sim_units.h"
 
 namespace upload_test {
 
@@ -45,7 +46,8 @@ class UnitOnLoopback {
 
  private:
   std::string address_;
-  std::unique_ptr<veltra::sim::SimUnit> unit_;
+  veltra::tests::SimUnits units_;
+  veltra::sim::SimUnit* unit_ = nullptr;
   veltra::net::UdpClient client_;
   QTemporaryDir dir_;
 };

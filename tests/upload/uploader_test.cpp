@@ -12,6 +12,7 @@
 #include "link/core/reply.h"
 #include "link/net/precise_pause.h"
 #include "link/net/uploader.h"
+#include "tests/support/loopback.h"
 #include "tests/upload/upload_fixture.h"
 
 using namespace veltra;
@@ -21,6 +22,12 @@ using link::kWebUpload;
 using net::UploadResult;
 
 namespace {
+
+// The /24 this test's process holds: the unit at .N, its client at .10N.
+const tests::Block& own() {
+  static const tests::Block net = tests::fresh_block();
+  return net;
+}
 
 // Hooks as the dialog sets them, recording everything they saw.
 struct Recorder {
@@ -42,7 +49,7 @@ std::uint16_t numberOf(const Bytes& packet) { return static_cast<std::uint16_t>(
 }  // namespace
 
 TEST(Uploader, UnitHoldsExactlyTheFileForEverySize) {
-  UnitOnLoopback env("127.0.40.1", "127.0.40.101", 1000);
+  UnitOnLoopback env(own().at(1), own().at(101), 1000);
   const struct {
     const link::UploadKind* kind;
     std::size_t size;
@@ -97,7 +104,7 @@ TEST(Uploader, UnitHoldsExactlyTheFileForEverySize) {
 }
 
 TEST(Uploader, EmptyFileIsAnnouncedWithNoBlock) {
-  UnitOnLoopback env("127.0.40.2", "127.0.40.102", 300);
+  UnitOnLoopback env(own().at(2), own().at(102), 300);
   Recorder r;
   const auto out = net::upload_file(env.client(), env.target(), kWebUpload, env.writeFile("empty.wsf", {}), r.hooks());
   EXPECT_EQ(out.result, UploadResult::Succeeded);
@@ -109,7 +116,7 @@ TEST(Uploader, EmptyFileIsAnnouncedWithNoBlock) {
 }
 
 TEST(Uploader, FilesThatCannotBeSentSendNothingAndSayWhy) {
-  UnitOnLoopback env("127.0.40.3", "127.0.40.103", 300);
+  UnitOnLoopback env(own().at(3), own().at(103), 300);
   const QString tooBigSystem = env.writeFile("big.bin", filePattern(135000));
   const QString tooBigWeb = env.writeFile("big.wsf", filePattern(380001));
   const QString folder = env.pathOf("");
@@ -139,7 +146,7 @@ TEST(Uploader, FilesThatCannotBeSentSendNothingAndSayWhy) {
 TEST(Uploader, ThreeWrongAcknowledgementsAreSurvivedAndRepeatsKeepTheChecksum) {
   sim::Faults faults;
   faults.wrong_ack_at = {2, 5, 9};  // with acknowledged blocks between them
-  UnitOnLoopback env("127.0.40.4", "127.0.40.104", 1000, faults);
+  UnitOnLoopback env(own().at(4), own().at(104), 1000, faults);
   const Bytes file = filePattern(10 * 256 + 77, 9);
   Recorder r;
   const auto out = net::upload_file(env.client(), env.target(), kSystemUpload, env.writeFile("s.bin", file), r.hooks());
@@ -165,7 +172,7 @@ TEST(Uploader, ThreeWrongAcknowledgementsAreSurvivedAndRepeatsKeepTheChecksum) {
 TEST(Uploader, TheFourthWrongAcknowledgementEndsTheUpload) {
   sim::Faults faults;
   faults.wrong_ack_at = {1, 3, 4, 7};
-  UnitOnLoopback env("127.0.40.5", "127.0.40.105", 1000, faults);
+  UnitOnLoopback env(own().at(5), own().at(105), 1000, faults);
   Recorder r;
   const auto out =
       net::upload_file(env.client(), env.target(), kWebUpload, env.writeFile("w.wsf", filePattern(20 * 256)), r.hooks());
@@ -180,7 +187,7 @@ TEST(Uploader, TheFourthWrongAcknowledgementEndsTheUpload) {
 TEST(Uploader, ReplyToTheLastBlockIsNotCompared) {
   sim::Faults faults;
   faults.wrong_ack_at = {1};  // a one-block file: its only block is the last
-  UnitOnLoopback env("127.0.40.6", "127.0.40.106", 1000, faults);
+  UnitOnLoopback env(own().at(6), own().at(106), 1000, faults);
   const auto out =
       net::upload_file(env.client(), env.target(), kWebUpload, env.writeFile("one.wsf", filePattern(256)), {});
   EXPECT_EQ(out.result, UploadResult::Succeeded);
@@ -191,7 +198,7 @@ TEST(Uploader, ReplyToTheLastBlockIsNotCompared) {
 TEST(Uploader, SilentUnitAfterTheAnnouncementAbortsAfterOneBlock) {
   sim::Faults faults;
   faults.silent_after_announce = true;
-  UnitOnLoopback env("127.0.40.7", "127.0.40.107", 150, faults);
+  UnitOnLoopback env(own().at(7), own().at(107), 150, faults);
   Recorder r;
   net::UploadOptions options;
   options.acked_before = 4242;
@@ -209,7 +216,7 @@ TEST(Uploader, SilentUnitAfterTheAnnouncementAbortsAfterOneBlock) {
 TEST(Uploader, UnansweredAnnouncementIsNoFailure) {
   sim::Faults faults;
   faults.ignore_codes = {'N'};  // the announcement's second byte
-  UnitOnLoopback env("127.0.40.8", "127.0.40.108", 150, faults);
+  UnitOnLoopback env(own().at(8), own().at(108), 150, faults);
   const Bytes file = filePattern(600);
   const auto out = net::upload_bytes(env.client(), env.target(), kWebUpload, file, {});
   EXPECT_EQ(out.result, UploadResult::Succeeded);
@@ -218,7 +225,7 @@ TEST(Uploader, UnansweredAnnouncementIsNoFailure) {
 }
 
 TEST(Uploader, SocketErrorIsReportedWithItsTextNotAsSuccess) {
-  UnitOnLoopback env("127.0.40.9", "127.0.40.109", 150);
+  UnitOnLoopback env(own().at(9), own().at(109), 150);
   env.client().set_broadcast_enabled(false);
   Recorder r;
   // A limited broadcast without permission is refused before it leaves.
@@ -246,20 +253,22 @@ TEST(PrecisePause, PauseLastsAtLeastItsTime) {
 }
 
 // Uploads from several threads at once, as the command-line tool runs them,
-// to units that one thread serves (127.0.91.x): each unit holds its file, and
+// to units that one thread serves: each unit holds its file, and
 // every block reached it at least 1 ms after the one before, so the pauses
 // that sleep instead of spinning still last their time.
 TEST(Uploader, UploadsAtOnceEachDeliverTheirFileAndKeepThePause) {
   constexpr int kUnits = 4;
+  sim::SimConfig first;
+  const tests::Block net = tests::fresh_block();
+  first.address = net.at(1);
+  first.port = link::kUnitPort;
   std::vector<sim::SimConfig> configs;
-  for (int i = 0; i < kUnits; ++i) {
-    sim::SimConfig config;
-    config.address = "127.0.91." + std::to_string(1 + i);
-    config.port = link::kUnitPort;
-    configs.push_back(config);
-  }
-  sim::UnitGroup group(configs);
-  ASSERT_TRUE(group.start());
+  tests::SimUnits units;
+  const auto group = units.start_many(kUnits, first, [&](int, sim::SimConfig& c) {
+    c.settings.mac = first.settings.mac;  // all with one MAC and seed
+    c.faults.seed = first.faults.seed;
+    configs.push_back(c);
+  });
   std::vector<Bytes> files;
   for (int i = 0; i < kUnits; ++i) files.push_back(filePattern(64 * 256 - 10 * i, 7 + i));
   std::vector<net::UploadOutcome> outcomes(kUnits);
@@ -267,7 +276,7 @@ TEST(Uploader, UploadsAtOnceEachDeliverTheirFileAndKeepThePause) {
   for (int i = 0; i < kUnits; ++i) {
     senders.emplace_back([&, i] {
       net::UdpClient client;
-      client.set_local_address(QHostAddress(QStringLiteral("127.0.91.%1").arg(101 + i)));
+      client.set_local_address(QHostAddress(net.text(101 + i)));
       client.set_receive_timeout(1000);
       outcomes[i] = net::upload_bytes(client, QString::fromStdString(configs[i].address), kWebUpload, files[i], {});
     });
@@ -275,10 +284,10 @@ TEST(Uploader, UploadsAtOnceEachDeliverTheirFileAndKeepThePause) {
   for (auto& t : senders) t.join();
   for (int i = 0; i < kUnits; ++i) {
     EXPECT_EQ(outcomes[i].result, UploadResult::Succeeded) << i;
-    const auto kept = group.unit(i).files();
+    const auto kept = group[i]->files();
     ASSERT_EQ(kept.size(), 1u) << i;
     EXPECT_TRUE(kept[0].bytes == files[i]) << i;
-    const auto arrivals = blockArrivals(group.unit(i));
+    const auto arrivals = blockArrivals(*group[i]);
     ASSERT_EQ(arrivals.size(), 64u) << i;
     for (std::size_t k = 1; k < arrivals.size(); ++k)
       EXPECT_GE(arrivals[k] - arrivals[k - 1], std::chrono::milliseconds(1)) << "unit " << i << " block " << k;

@@ -59,8 +59,8 @@ for run in win-tool win-unit; do
     diff -u "$work/ref.heard" "$work/$run.heard"
   check "$run: the uploaded file arrived byte for byte" \
     diff -r "$work/saved-ref" "$work/saved-$run"
-  sed 's/\r$//; s/127\.0\.[0-9.]*/HOST/g' "$work/$run.out" >"$work/$run.norm"
-  sed 's/127\.0\.[0-9.]*/HOST/g' "$work/ref.out" >"$work/ref.norm"
+  sed 's/\r$//; s/127\.[0-9.]*/HOST/g' "$work/$run.out" >"$work/$run.norm"
+  sed 's/127\.[0-9.]*/HOST/g' "$work/ref.out" >"$work/ref.norm"
   check "$run: the tool printed what the Linux pair printed" diff -u "$work/ref.norm" "$work/$run.norm"
 done
 stop_background
