@@ -95,3 +95,64 @@ put("sim_protocol_fuzz", "web-upload", stream([announce(len(web))] + blocks(Fals
 sysf = bytes((i * 13) & 0xFF for i in range(257))
 b = blocks(True, sysf)
 put("sim_protocol_fuzz", "system-upload-repeat", stream([announce(len(sysf)), b[0], b[0], b[1]]))
+
+
+# The files people and other programs write: JSON scanned strictly, CSV and
+# CSV plans, settings documents, the audit log, the remembered inventory and
+# host lists.
+put("strict_json_fuzz", "object", b'{"a": 1, "b": {"a": [true, null, "a"]}}')
+put("strict_json_fuzz", "repeated", b'{"x": {"k": 1, "k": 2}}')
+put("strict_json_fuzz", "repeated-escaped", b'{"\\u0061\\/": 1, "a/": 2}')
+put("strict_json_fuzz", "pair", b'{"\\ud83d\\ude00": 1, "\xf0\x9f\x98\x80": 2}')
+put("strict_json_fuzz", "lone-surrogates", b'{"\\ud800": 1, "\\udc00x": 2}')
+put("strict_json_fuzz", "raw-control", b'[{"a": "x\x01y"}, {"a": 1}]')
+
+put("csv_fuzz", "plain", b"host,HOSTNAME\r\n127.0.0.1,hall-1\r\n")
+put("csv_fuzz", "quoted", b'a,"b,c","say ""hi""","two\nlines"\n\n,\n""\n')
+put("csv_fuzz", "bom", b"\xef\xbb\xbfhost\n127.0.0.1")
+put("csv_fuzz", "unclosed", b'a\n"b\nc')
+put("csv_fuzz", "rows", b"\xef\xbb\xbfa\x1f \x1f\x1e\x1f\"\r\n\x1e")
+
+put("csv_plan_fuzz", "plan",
+    b"host,HOSTNAME,NTP,STATIC_IP,MAC,MAIL_NAME\r\n"
+    b"127.0.0.1,hall-1,on,10.0.0.1,02-00-00-00-00-01,caf\xc3\xa9\r\n"
+    b"hall-2,,off,,,\r\n")
+put("csv_plan_fuzz", "one-unit-twice", b"HOST,hostname\n10.0.0.1,a\nname,A\n")
+put("csv_plan_fuzz", "refusals", b" host ,DYNAMIC_IP\n010.0.0.1,1.2.3.4,x\n")
+
+put("settings_document_fuzz", "export",
+    b'{"format": "veltra-settings", "version": 1, "host": "127.0.0.1", "mac": "00-1A-2B-3C-4D-5E",\n'
+    b' "settings": {"DHCP": false, "NTP": true, "HOSTNAME": "hall-1", "STATIC_IP": "10.0.0.1",\n'
+    b'  "MAC": "00-1A-2B-3C-4D-5E", "DYNAMIC_IP": "0.0.0.0", "MAIL_NAME": "a\\u0001\\u00ff",\n'
+    b'  "MAIL_PASS": "secret"}}\n')
+put("settings_document_fuzz", "bare", b'{"ntp": true, "MAIL_SMTP": "smtp.example"}')
+put("settings_document_fuzz", "unfit-identity", b'{"mac": "02:00:00:00:00:01", "HOSTNAME": "\\u0100"}')
+put("settings_document_fuzz", "repeated", b'{"MAIL_SMTP": "a", "mail_smtp": "b"}')
+
+AUDIT_WRITE = (b'{"event":"write","time":"2024-05-01T10:00:00.000Z","program":"veltra","user":"ops",'
+               b'"host":"127.0.0.1","mac":"00-1A-2B-3C-4D-5E","setting":"HOSTNAME","old":"a","new":"b\\t",'
+               b'"confirmed":null}\n')
+AUDIT_READ_BACK = (b'{"event":"read-back","time":"2024-05-01T10:00:01.000Z","program":"veltra","user":"ops",'
+                   b'"host":"127.0.0.1","mac":"00-1A-2B-3C-4D-5E","setting":"HOSTNAME","confirmed":true}\n')
+AUDIT_UPLOAD = (b'{"event":"upload","time":"2024-05-01T10:00:02.000Z","program":"veltra","user":"ops",'
+                b'"host":"127.0.0.1","mac":null,"kind":"web","file":"site.wsf","size":300,'
+                b'"sha256":"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08","outcome":"failed",'
+                b'"reason":"no answer\u0007"}\n')
+put("audit_reading_fuzz", "log", AUDIT_WRITE + AUDIT_READ_BACK + b"\r\n" + AUDIT_WRITE.replace(b"127.0.0.1", b"hall-2")
+    + AUDIT_UPLOAD)
+put("audit_reading_fuzz", "cut-short", AUDIT_WRITE + b'{"event":"write","host":"127.0.0.1","sett')
+put("audit_reading_fuzz", "not-ours", b'[1]\n{"event":"other"}\nnot json\n' + AUDIT_READ_BACK)
+
+put("inventory_fuzz", "inventory",
+    b'{"format": "veltra-inventory", "version": 1, "time": "2024-05-01T10:00:00Z", "units": [\n'
+    b' {"mac": "00-1A-2B-3C-4D-5E", "address": "127.0.0.1", "interface": "lo", "answer": "VELTRA \\u0001",\n'
+    b'  "settings": {"HOSTNAME": "hall-1", "NTP": true, "MAIL_PASS": "x"}, "missing": ["MAIL_RCPT"],\n'
+    b'  "online": true, "lastSeen": "2024-05-01T10:00:00Z"},\n'
+    b' {"mac": null, "address": "127.0.0.2", "interface": null, "answer": "", "settings": null,\n'
+    b'  "missing": [], "online": false, "lastSeen": "2024-04-01T10:00:00+02:00"}]}\n')
+put("inventory_fuzz", "not-a-unit",
+    b'{"format": "veltra-inventory", "version": 1, "time": "2024-05-01T10:00:00Z", "units": [{"address": 1}]}')
+
+put("host_list_fuzz", "list", b"# a re-run's list\n10.0.0.1 02-00-00-00-00-01\nhall-2\n02:00:00:0a:0b:03\n")
+put("host_list_fuzz", "one-line", b"10.0.0.1, hall-2\t02-00-00-00-00-02 02-00-00-00-00-03 # done\r\n")
+put("host_list_fuzz", "refused", b"10.0.0.1\n010.0.0.2\n")

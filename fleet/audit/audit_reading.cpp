@@ -15,9 +15,6 @@
 namespace veltra::fleet {
 namespace {
 
-// Far beyond any audit line: a longer one is not ours.
-constexpr qint64 kLongestLine = 64 * 1024;
-
 using WriteKey = std::tuple<QString, QString, QString, QString>;  // program, user, host, setting
 
 WriteKey key_of(const QJsonObject& o) {
@@ -27,7 +24,10 @@ WriteKey key_of(const QJsonObject& o) {
 
 bool wanted(const QJsonObject& o, const AuditFilter& filter) {
   if (filter.host && o.value("host").toString() != *filter.host) return false;
-  if (filter.setting && o.value("setting").toString() != *filter.setting) return false;
+  // A setting picks writes only, whatever else a line (an edited one) holds.
+  if (filter.setting &&
+      (o.value("event") != QLatin1String("write") || o.value("setting").toString() != *filter.setting))
+    return false;
   if (filter.since) {
     const QDateTime at = QDateTime::fromString(o.value("time").toString(), Qt::ISODateWithMs);
     if (!at.isValid() || at < *filter.since) return false;
@@ -38,18 +38,26 @@ bool wanted(const QJsonObject& o, const AuditFilter& filter) {
 }  // namespace
 
 Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter) {
-  AuditReading out;
   const QFileInfo info(path);
-  if (!info.exists()) return out;
+  if (!info.exists()) return AuditReading{};
   const std::string shown = QDir::toNativeSeparators(path).toStdString();
   if (!info.isFile()) return fail("cannot read the audit log " + shown + ": it is not a file");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return fail("cannot read the audit log " + shown + ": " + file.errorString().toStdString());
+  AuditReading read = read_audit(file, filter);
+  // A read that failed ends the lines early; the file says why.
+  if (file.error() != QFileDevice::NoError)
+    return fail("cannot read the audit log " + shown + ": " + file.errorString().toStdString());
+  return read;
+}
+
+AuditReading read_audit(QIODevice& file, const AuditFilter& filter) {
+  AuditReading out;
   // The latest write of each setting on each unit that has no read-back yet.
   std::map<WriteKey, std::size_t> pending;
   // One buffer for every line: a line longer than it is not one of ours.
-  std::vector<char> buffer(static_cast<std::size_t>(kLongestLine) + 2);
+  std::vector<char> buffer(kLongestAuditLine + 2);  // the line, its end, and the NUL readLine adds
   while (!file.atEnd()) {
     const qint64 got = file.readLine(buffer.data(), static_cast<qint64>(buffer.size()));
     if (got < 0) break;
@@ -87,8 +95,6 @@ Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter) 
       pending.erase(it);
     }
   }
-  if (file.error() != QFileDevice::NoError)
-    return fail("cannot read the audit log " + shown + ": " + file.errorString().toStdString());
   return out;
 }
 
@@ -108,9 +114,12 @@ bool is_upload(const QJsonObject& record) { return record.value("event").toStrin
 std::string upload_text(const QJsonObject& u) {
   const std::string outcome = text_of(u.value("outcome"));
   const std::string reason = u.value("reason").isString() ? ": " + text_of(u.value("reason")) : "";
+  // The digest's first 12 characters, cut before they are shown: cut after,
+  // an edited line could leave half a character or half of a \xNN.
+  const QJsonValue digest = u.value("sha256");
   return "upload " + text_of(u.value("kind")) + "\t" + text_of(u.value("file")) + " (" +
          std::to_string(u.value("size").toInteger()) + " bytes, sha256 " +
-         text_of(u.value("sha256")).substr(0, 12) + ")\t" + outcome + reason;
+         text_of(digest.isString() ? QJsonValue(digest.toString().left(12)) : digest) + ")\t" + outcome + reason;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // read-back confirmed it, and each unit's upload with how it ended, picked by
 // time and host.
 #include <QDateTime>
+#include <QIODevice>
 #include <QJsonObject>
 #include <QString>
 #include <cstddef>
@@ -28,9 +29,16 @@ struct AuditReading {
   std::size_t unreadable = 0;  // lines that are not audit lines (cut short by a crash, edited)
 };
 
-// Reads the log line by line (each at most a bound long). A log that does
-// not exist yet reads as empty.
+// Far beyond any audit line, its line end not counted: a longer one is not
+// ours, and is counted as unreadable.
+inline constexpr std::size_t kLongestAuditLine = 64 * 1024;
+
+// Reads the log line by line (each at most kLongestAuditLine long). A log
+// that does not exist yet reads as empty.
 Result<AuditReading> read_audit(const QString& path, const AuditFilter& filter);
+// The lines of a log already open for reading, up to its end or the first
+// read that fails.
+AuditReading read_audit(QIODevice& file, const AuditFilter& filter);
 
 // One record as `veltra audit` prints it, tab-separated: time, program, user,
 // host, MAC, then for a write the setting, old → new and whether the

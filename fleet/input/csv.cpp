@@ -1,10 +1,15 @@
 #include "fleet/input/csv.h"
 
 namespace veltra::fleet {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
 
 Result<std::vector<CsvRow>> parse_csv(std::string_view text) {
   std::vector<CsvRow> rows;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a spreadsheet's byte-order mark
+  if (text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);  // as spreadsheets write it
   CsvRow row;
   std::string field;
   bool quoted = false;
@@ -80,9 +85,11 @@ std::string csv_line(const CsvRow& row) {
   for (std::size_t i = 0; i < row.size(); ++i) {
     const std::string& field = row[i];
     if (i > 0) out += ',';
-    // Quoted when a reader would otherwise split it, join it or trim it.
+    // Quoted when a reader would otherwise split it, join it or trim it, take
+    // the row for a blank line, or take its start for a byte-order mark.
     const bool quote = field.find_first_of(",\"\r\n") != std::string::npos ||
-                       (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+                       (!field.empty() && (field.front() == ' ' || field.back() == ' ')) ||
+                       (row.size() == 1 && field.empty()) || field.rfind(kByteOrderMark, 0) == 0;
     if (!quote) {
       out += field;
       continue;

@@ -38,7 +38,7 @@ Result<void, ValueRefusal> read_header(const std::string& path, const CsvRow& he
       continue;
     }
     const auto info = setting_named(name);
-    if (!info) return fail(ValueRefusal{where + "unknown setting '" + name + "'"});
+    if (!info) return fail(ValueRefusal{where + "unknown setting '" + shown_input(name) + "'"});
     if (!info->writable()) return fail(ValueRefusal{where + std::string(info->key) + " is read-only"});
     if (std::find(columns.begin(), columns.end(), info) != columns.end())
       return fail(ValueRefusal{where + std::string(info->key) + " is given twice"});
@@ -68,15 +68,14 @@ Result<Changes, ValueRefusal> row_changes(const CsvRow& row, const std::vector<c
 // Two rows that reach one unit (127.0.9.8 and ::ffff:127.0.9.8, or a name
 // and its address) would write it twice at once, their commands interleaved.
 Result<void, ValueRefusal> one_row_per_unit(const std::string& path, const std::vector<std::string>& hosts,
-                                       const std::vector<std::size_t>& rows) {
-  constexpr std::size_t kLookupsAtOnce = 32;
-  const auto addresses = resolve_hosts(hosts, kLookupsAtOnce);
+                                            const std::vector<std::size_t>& rows, const HostAddresses& reached) {
+  const auto addresses = reached(hosts);
   const auto earlier = earlier_same_unit(addresses);
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     if (!earlier[i]) continue;
-    return fail(ValueRefusal{path + ": row " + std::to_string(rows[i]) + ": host " + hosts[i] + " names the unit of row " +
-                                 std::to_string(rows[*earlier[i]]) + " (" + link::format_ipv4(*addresses[i]) +
-                                 "): the unit is planned twice",
+    return fail(ValueRefusal{path + ": row " + std::to_string(rows[i]) + ": host " + shown_input(hosts[i]) +
+                                 " names the unit of row " + std::to_string(rows[*earlier[i]]) + " (" +
+                                 link::format_ipv4(*addresses[i]) + "): the unit is planned twice",
                              true});
   }
   return {};
@@ -113,13 +112,19 @@ Result<void, ValueRefusal> own_identities(const std::string& path, const CsvPlan
 
 }  // namespace
 
+std::vector<std::optional<link::Ipv4>> look_up_hosts(const std::vector<std::string>& hosts) {
+  constexpr std::size_t kLookupsAtOnce = 32;
+  return resolve_hosts(hosts, kLookupsAtOnce);
+}
+
 Result<CsvPlan, ValueRefusal> plan_from_csv(const InputPath& file) {
   const auto text = read_input_file(file, kCsvPlan);
   if (!text) return fail(ValueRefusal{text.error()});
   return plan_from_text(*text, file.name);
 }
 
-Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& path) {
+Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std::string& path,
+                                             const HostAddresses& addresses) {
   const auto parsed = parse_csv(text);
   if (!parsed) return fail(ValueRefusal{path + ": " + parsed.error()});
   const std::vector<CsvRow>& rows = *parsed;
@@ -137,14 +142,15 @@ Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std:
     const std::string host = static_cast<std::size_t>(host_column) < row.size() ? row[static_cast<std::size_t>(host_column)] : "";
     if (host.empty()) return fail(ValueRefusal{where + "no host"});
     if (auto checked = check_host(host); !checked) return fail(ValueRefusal{where + checked.error()});
-    if (plan.changes.count(host)) return fail(ValueRefusal{where + "host " + host + " is planned twice", true});
+    if (plan.changes.count(host))
+      return fail(ValueRefusal{where + "host " + shown_input(host) + " is planned twice", true});
     auto changes = row_changes(row, columns, where);
     if (!changes) return fail(changes.error());
     row_numbers.push_back(r + 1);
     plan.hosts.push_back(host);
     plan.changes[host] = std::move(*changes);
   }
-  if (auto once = one_row_per_unit(path, plan.hosts, row_numbers); !once) return fail(once.error());
+  if (auto once = one_row_per_unit(path, plan.hosts, row_numbers, addresses); !once) return fail(once.error());
   if (auto own = own_identities(path, plan, row_numbers); !own) return fail(own.error());
   for (const std::string& host : plan.hosts) {
     UnitTarget target{host, std::nullopt};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "fleet/input/value_input.h"
 #include "link/core/hex.h"
 
 namespace veltra::fleet {
@@ -54,7 +55,7 @@ Result<void> check_host(const std::string& host) {
       !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || c == u'.'; });
   const bool ipv4_literal = QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol;
   if ((digits_and_dots || ipv4_literal) && !link::parse_ipv4(text.toStdString()))
-    return fail(host + ": not a dotted IPv4 address (four numbers 0 to 255, without leading zeros)");
+    return fail(shown_input(host) + ": not a dotted IPv4 address (four numbers 0 to 255, without leading zeros)");
   return {};
 }
 

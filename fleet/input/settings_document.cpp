@@ -28,8 +28,9 @@ Result<QJsonObject, ValueRefusal> parse_document(const std::string& text, const 
                           " stands unescaped in a string (JSON writes it as \\u00NN)"});
     // The reader keeps the last of two; the writer may have meant the first.
     const link::Setting* setting = setting_named(fault->text);
-    return fail(ValueRefusal{path + ": " + (setting ? std::string(setting->key) : "\"" + fault->text + "\"") +
-                        " is given twice"});
+    return fail(ValueRefusal{path + ": " +
+                             (setting ? std::string(setting->key) : "\"" + shown_input(fault->text) + "\"") +
+                             " is given twice"});
   }
   if (!doc.isObject()) return fail(ValueRefusal{path + ": expected a JSON object"});
   return doc.object();

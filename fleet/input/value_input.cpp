@@ -78,7 +78,7 @@ Result<void> check_change(const link::Setting& info, std::string_view value, Tex
 // What a JSON value is, for a refusal: "the string \"on\"", "the number 1".
 std::string json_kind(const QJsonValue& v) {
   switch (v.type()) {
-    case QJsonValue::String: return "the string \"" + v.toString().toStdString() + "\"";
+    case QJsonValue::String: return "the string \"" + shown_input(v.toString()) + "\"";
     case QJsonValue::Double: return "the number " + QString::number(v.toDouble()).toStdString();
     case QJsonValue::Bool: return v.toBool() ? "true" : "false";
     case QJsonValue::Null: return "null";
@@ -116,7 +116,9 @@ Result<Change, ValueRefusal> typed_change(const link::Setting& info, const QStri
 }
 
 Result<Change, ValueRefusal> typed_change(const link::Setting& info, std::string_view utf8) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  // Stateless: a sequence cut short at the end ("caf\xE9", a Latin-1 é) is
+  // an error, not the start of a character still to come.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString typed = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
   if (decoder.hasError()) return fail(ValueRefusal{std::string(info.key) + ": not UTF-8 text"});
   return typed_change(info, typed);
@@ -125,9 +127,9 @@ Result<Change, ValueRefusal> typed_change(const link::Setting& info, std::string
 Result<Change, ValueRefusal> parse_assignment(std::string_view text) {
   const auto eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0)
-    return fail(ValueRefusal{"expected KEY=VALUE, not '" + std::string(text) + "'"});
+    return fail(ValueRefusal{"expected KEY=VALUE, not '" + shown_input(text) + "'"});
   const auto info = setting_named(text.substr(0, eq));
-  if (!info) return fail(ValueRefusal{"unknown setting '" + std::string(text.substr(0, eq)) + "'"});
+  if (!info) return fail(ValueRefusal{"unknown setting '" + shown_input(text.substr(0, eq)) + "'"});
   return typed_change(*info, text.substr(eq + 1));
 }
 
@@ -135,13 +137,19 @@ std::string value_shown(const link::UnitSettings& settings, Code setting) {
   return net::shown_unit_text(value_text(settings, setting)).toStdString();
 }
 
+std::string shown_input(std::string_view utf8) {
+  return shown_input(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+std::string shown_input(const QString& text) { return net::shown_text(text).toStdString(); }
+
 Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object, std::vector<UnfitValue>* unfit_identity) {
   Changes out;
   std::vector<link::Code> seen;
   for (auto it = object.begin(); it != object.end(); ++it) {
     const std::string key = it.key().toStdString();
     const auto info = setting_named(key);
-    if (!info) return fail(ValueRefusal{"unknown setting '" + key + "'"});
+    if (!info) return fail(ValueRefusal{"unknown setting '" + shown_input(it.key()) + "'"});
     // Keys in two cases name one setting: which one counts would be a guess.
     if (std::find(seen.begin(), seen.end(), info->code) != seen.end())
       return fail(ValueRefusal{std::string(info->key) + " is given twice"});

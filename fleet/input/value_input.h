@@ -57,6 +57,13 @@ Result<Change, ValueRefusal> parse_assignment(std::string_view text);
 // form typed_change accepts back when it holds no control character.
 std::string value_shown(const link::UnitSettings& settings, link::Code setting);
 
+// Words from a file or a command line quoted in a refusal (a column's name,
+// a key, a host): UTF-8, a byte that is none shown as U+FFFD, control
+// characters as \xNN, so that a file cannot move the cursor of the terminal
+// that shows the refusal.
+std::string shown_input(std::string_view utf8);
+std::string shown_input(const QString& text);
+
 // Changes from a JSON object of settings (an export's "settings" member, or a
 // bare object): every key present is written; DYNAMIC_IP, being read-only, is
 // skipped. Flags are true or false, as export writes them; texts are held

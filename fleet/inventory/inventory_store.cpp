@@ -17,7 +17,9 @@ namespace {
 constexpr qint64 kMostBytes = qint64{256} << 20;
 const QString kFormat = QStringLiteral("veltra-inventory");
 
-Result<Inventory> parse(const QByteArray& bytes) {
+}  // namespace
+
+Result<Inventory> inventory_from_json(const QByteArray& bytes) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError)
@@ -28,6 +30,8 @@ Result<Inventory> parse(const QByteArray& bytes) {
   Inventory out;
   out.time = QDateTime::fromString(top.value("time").toString(), Qt::ISODate);
   if (!out.time.isValid()) return fail("no time of its run");
+  // Read as no units, the next run would replace every unit remembered.
+  if (!top.value("units").isArray()) return fail("no list of units");
   const QJsonArray units = top.value("units").toArray();
   for (qsizetype i = 0; i < units.size(); ++i) {
     auto unit = unit_from_json(units[i].toObject());
@@ -38,6 +42,8 @@ Result<Inventory> parse(const QByteArray& bytes) {
   assign_keys(out.units);
   return out;
 }
+
+namespace {
 
 QString aside_name(const QString& path) {
   const QFileInfo info(path);
@@ -68,7 +74,7 @@ RememberedInventory load_inventory(const QString& path, bool move_aside) {
     read = fail("larger than " + std::to_string(kMostBytes >> 20) + " MiB");
   } else {
     // A regular file no larger than the bound: read what it holds, never more.
-    read = parse(file.readAll());
+    read = inventory_from_json(file.readAll());
   }
   file.close();
   if (read) {

@@ -24,6 +24,9 @@ QString default_inventory_path();
 // inventory is moved aside when move_aside says so.
 RememberedInventory load_inventory(const QString& path, bool move_aside);
 
+// The inventory a remembered file's bytes hold, or why they hold none.
+Result<Inventory> inventory_from_json(const QByteArray& bytes);
+
 Result<void> save_inventory(const QString& path, const Inventory& inventory);
 
 // The whole document, for a report as well as the remembered file.

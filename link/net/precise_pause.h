@@ -44,7 +44,7 @@ class FineTimerScope {
   FineTimerScope& operator=(const FineTimerScope&) = delete;
 
  private:
-  bool held_;
+  [[maybe_unused]] bool held_;  // read only where a platform holds the timer
 };
 
 // What the pause sleeps on here, on this thread (where the platform offers

@@ -196,7 +196,10 @@ TEST(InventoryStore, AnUnreadableFileIsKeptAsideAndNeverOverwritten) {
   } cases[] = {
       {"not JSON", "{\"format\": \"veltra-inv"},
       {"another format", R"({"format":"something","version":1,"time":"2024-05-06T09:00:00Z","units":[]})"},
-      {"a unit without its address", R"({"format":"veltra-inventory","version":1,"time":"2024-05-06T09:00:00Z","units":[{"mac":null}]})"},
+      {"a unit without its address",
+       R"({"format":"veltra-inventory","version":1,"time":"2024-05-06T09:00:00Z","units":[{"mac":null}]})"},
+      {"units that are no list",
+       R"({"format":"veltra-inventory","version":1,"time":"2024-05-06T09:00:00Z","units":{}})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
