@@ -77,8 +77,7 @@ bool InstanceLimiter::claim() {
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_->listen(name_)) {
-    std::fprintf(stderr, "veltra-setup: cannot listen for later copies: %s\n",
-                 qPrintable(server_->errorString()));
+    std::fprintf(stderr, "veltra-setup: cannot listen for later copies: %s\n", qPrintable(server_->errorString()));
     return true;
   }
   connect(server_, &QLocalServer::newConnection, this, [this] {

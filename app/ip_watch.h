@@ -26,8 +26,7 @@ class IpWatch : public QObject {
   static constexpr int kIntervalMs = 1000;
 
   // Starts at once with a first check.
-  explicit IpWatch(AddressSource source = ownAddressLookup(), int intervalMs = kIntervalMs,
-                   QObject* parent = nullptr);
+  explicit IpWatch(AddressSource source = ownAddressLookup(), int intervalMs = kIntervalMs, QObject* parent = nullptr);
 
   // One check now, unless one is still waiting for its answer.
   void check();

@@ -118,14 +118,9 @@ void PlacementStore::restoreAtFirstShow(QWidget& window) {
   }
   if (!stored) return;
   switch (stored->state) {
-    case ShowState::Normal:
-      break;
-    case ShowState::Minimized:
-      window.setWindowState(window.windowState() | Qt::WindowMinimized);
-      break;
-    case ShowState::Maximized:
-      window.setWindowState(window.windowState() | Qt::WindowMaximized);
-      break;
+    case ShowState::Normal: break;
+    case ShowState::Minimized: window.setWindowState(window.windowState() | Qt::WindowMinimized); break;
+    case ShowState::Maximized: window.setWindowState(window.windowState() | Qt::WindowMaximized); break;
   }
 }
 

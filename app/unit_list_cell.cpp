@@ -19,8 +19,7 @@ void writeTextAligned(QPainter& canvas, const QRect& cell, CellAlignment alignme
   canvas.restore();
 }
 
-void CentredCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const {
+void CentredCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const bool selected = option.state & QStyle::State_Selected;
   painter->save();
   painter->setBrush(option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));

@@ -154,8 +154,7 @@ int main(int argc, char** argv) {
       atOnceRows = {1};
       for (const QString& n : QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(',')))
         if (const int v = std::clamp(n.toInt(), 1, kUnits); v > 1) atOnceRows.push_back(v);
-    }
-    else if (a == "--veltra") veltra = QString::fromLocal8Bit(argv[i + 1]);
+    } else if (a == "--veltra") veltra = QString::fromLocal8Bit(argv[i + 1]);
     else if (a == "--sim") simPath = QString::fromLocal8Bit(argv[i + 1]);
     else if (a == "--baseline") baseline = QString::fromLocal8Bit(argv[i + 1]);
   }
@@ -208,7 +207,8 @@ int main(int argc, char** argv) {
   // A simulated unit's first upload also takes the memory of its histories
   // from the system, which the rows should not count: one untimed upload to
   // every unit the rows use comes first.
-  const auto largest = static_cast<std::size_t>(std::max_element(atOnceRows.begin(), atOnceRows.end()) - atOnceRows.begin());
+  const auto largest =
+      static_cast<std::size_t>(std::max_element(atOnceRows.begin(), atOnceRows.end()) - atOnceRows.begin());
   (void)uploadAtOnce(veltra, hostFiles[largest], file, atOnceRows[largest], simPid);
 
   std::vector<Row> rows;
@@ -236,18 +236,20 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency(), loadBefore, loadAfter);
   std::printf("file: %zu bytes, %zu blocks; one veltra-sim process serves %d units on the same cores\n", kFileSize,
               blocks, kUnits);
-  std::printf("round trip of a 271-byte block and its acknowledgement after a 1 ms pause, the answer watched for:\n"
-              "  %.1f us; back to back, the unit kept busy: %.1f us\n",
-              rttUs, busyRttUs);
+  std::printf(
+      "round trip of a 271-byte block and its acknowledgement after a 1 ms pause, the answer watched for:\n"
+      "  %.1f us; back to back, the unit kept busy: %.1f us\n",
+      rttUs, busyRttUs);
   std::printf("protocol floor: %zu x (1.000 ms + %.1f us) = %.1f ms (back to back: %.1f ms)\n", blocks, rttUs, floorMs,
               busyFloorMs);
   const double coreMs = median(core);
-  std::printf("one upload, core loop in this process: %.1f ms, ratio to the floor %.3f (back to back %.3f)\n\n",
-              coreMs, coreMs / floorMs, coreMs / busyFloorMs);
+  std::printf("one upload, core loop in this process: %.1f ms, ratio to the floor %.3f (back to back %.3f)\n\n", coreMs,
+              coreMs / floorMs, coreMs / busyFloorMs);
 
-  std::printf("%d rounds of `veltra upload --hosts FILE --jobs N`, medians; CPU as a share of the wall time, where\n"
-              "100%% is one core, and veltra's per block; load average at the start of each run\n\n",
-              rounds);
+  std::printf(
+      "%d rounds of `veltra upload --hosts FILE --jobs N`, medians; CPU as a share of the wall time, where\n"
+      "100%% is one core, and veltra's per block; load average at the start of each run\n\n",
+      rounds);
   const double oneMs = median(rows[0].column(&Run::wallMs));
   const std::vector<std::pair<int, double>> perBlock = printTable(rows, floorMs, blocks);
   if (!baseline.isEmpty()) {
@@ -266,7 +268,8 @@ int main(int argc, char** argv) {
                 verdict(ratio <= limit));
   }
   for (const auto& [atOnce, us] : perBlock)
-    if (atOnce > 1) std::printf("       veltra's CPU per block <= 5 us, %d at once: %.1f us, %s\n", atOnce, us,
-                                verdict(us >= 0 && us <= 5.0));
+    if (atOnce > 1)
+      std::printf("       veltra's CPU per block <= 5 us, %d at once: %.1f us, %s\n", atOnce, us,
+                  verdict(us >= 0 && us <= 5.0));
   return 0;
 }

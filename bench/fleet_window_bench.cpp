@@ -56,9 +56,9 @@ QString unitAddress(int i) {
 
 struct Run {
   double ms = -1;
-  int units = -1;           // units listed online
-  double worstLateMs = -1;  // window rows only
-  double batches = -1;      // window rows only: table updates
+  int units = -1;              // units listed online
+  double worstLateMs = -1;     // window rows only
+  double batches = -1;         // window rows only: table updates
   double longestBatchMs = -1;  // window rows only: the longest the table took over one
 };
 
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
   const QString report = work.filePath(QStringLiteral("report.csv"));
   const QString range = QString::fromLatin1(kRange);
   const std::vector<std::string> names = {"veltra inventory --hosts FILE", "window Find, host list",
-                                          "veltra inventory --range /22",  "window Find, range /22",
+                                          "veltra inventory --range /22", "window Find, range /22",
                                           "window idle, as long as a find"};
   std::map<std::string, std::vector<Run>> rows;
   for (int r = 0; r < runs; ++r) {
@@ -228,8 +228,8 @@ int main(int argc, char** argv) {
               std::max(1u, std::thread::hardware_concurrency()), loadBefore, one_minute_load());
   std::printf("one veltra-sim serving %d units on %s .. %s; %d runs per row, taking turns; medians\n", kUnits,
               kFirstUnit, unitAddress(kUnits - 1).toLatin1().constData(), runs);
-  std::printf("\n%-32s %10s %9s %15s %8s %14s %7s  %s\n", "row", "find+read", "x veltra", "worst lateness",
-              "batches", "longest batch", "units", "worst lateness of each run");
+  std::printf("\n%-32s %10s %9s %15s %8s %14s %7s  %s\n", "row", "find+read", "x veltra", "worst lateness", "batches",
+              "longest batch", "units", "worst lateness of each run");
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::vector<Run>& row = rows[names[i]];
     const bool tool = i == 0 || i == 2;
@@ -253,8 +253,9 @@ int main(int argc, char** argv) {
                 tool || idle ? "-" : (QByteArray::number(longest, 'f', 1) + " ms").constData(),
                 idle ? "-" : QByteArray::number(fewest).constData(), tool ? "-" : each.constData());
   }
-  std::printf("\ngoal: the window's find and read within 1.2 x veltra inventory; a %d ms timer on its thread never\n"
-              "late by more than 50 ms (worst lateness: the largest of all runs)\n",
-              kTickMs);
+  std::printf(
+      "\ngoal: the window's find and read within 1.2 x veltra inventory; a %d ms timer on its thread never\n"
+      "late by more than 50 ms (worst lateness: the largest of all runs)\n",
+      kTickMs);
   return 0;
 }

@@ -166,11 +166,12 @@ void measureRefusal(int runs) {
   }
   const double perBlock = median(clean) / 64.0;
   const double extra = median(refused) - median(clean);
-  std::printf("\na unit that refuses one block (64-block file straight to the unit, %d runs each, medians):\n"
-              "clean %.2f ms, one block refused %.2f ms: the refusal costs %.2f ms, of which the block sent again\n"
-              "%.2f ms and the wait for a late acknowledgement %.2f ms (the grace: %lld ms)\n",
-              runs, median(clean), median(refused), extra, perBlock, extra - perBlock,
-              static_cast<long long>(net::kStaleGrace.count()));
+  std::printf(
+      "\na unit that refuses one block (64-block file straight to the unit, %d runs each, medians):\n"
+      "clean %.2f ms, one block refused %.2f ms: the refusal costs %.2f ms, of which the block sent again\n"
+      "%.2f ms and the wait for a late acknowledgement %.2f ms (the grace: %lld ms)\n",
+      runs, median(clean), median(refused), extra, perBlock, extra - perBlock,
+      static_cast<long long>(net::kStaleGrace.count()));
 }
 
 }  // namespace
@@ -192,11 +193,12 @@ int main(int argc, char** argv) {
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) < 0) load[0] = -1;
   std::printf("machine: %u cores, load average %.2f\n", std::thread::hardware_concurrency(), load[0]);
-  std::printf("%d seeded uploads of %zu bytes (%zu blocks) per row, through the relay, receive timeout 300 ms;\n"
-              "median of the successful uploads, as a ratio to the clean run without resends\n\n",
-              uploads, kFileSize, link::block_count(kFileSize));
-  std::printf("%-18s %6s %8s %12s %9s %6s %8s %10s %8s\n", "condition", "resend", "success", "no response",
-              "checksum", "wrong", "resends", "median ms", "x clean");
+  std::printf(
+      "%d seeded uploads of %zu bytes (%zu blocks) per row, through the relay, receive timeout 300 ms;\n"
+      "median of the successful uploads, as a ratio to the clean run without resends\n\n",
+      uploads, kFileSize, link::block_count(kFileSize));
+  std::printf("%-18s %6s %8s %12s %9s %6s %8s %10s %8s\n", "condition", "resend", "success", "no response", "checksum",
+              "wrong", "resends", "median ms", "x clean");
 
   // Every row takes its turn with each seed, so that other work on the
   // machine, which comes and goes, weighs on all rows alike.

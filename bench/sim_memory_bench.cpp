@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 2; ++i) {
     const long last = rss_kib(sims[i].process.processId());
     std::printf("  RSS, %-11s %ld KiB -> %ld KiB: %+ld KiB, ratio %.3f\n", sims[i].label, half_rss[i], last,
-                last - half_rss[i], half_rss[i] > 0 ? static_cast<double>(last) / static_cast<double>(half_rss[i]) : 0.0);
+                last - half_rss[i],
+                half_rss[i] > 0 ? static_cast<double>(last) / static_cast<double>(half_rss[i]) : 0.0);
   }
   std::printf("files in the save folder: %lld\n",
               static_cast<long long>(QDir(saved.path()).entryList(QDir::Files).size()));

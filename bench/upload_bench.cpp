@@ -15,17 +15,17 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/main_window.h"
-#include "bench/process_cpu.h"
 #include "app/startup.h"
 #include "bench/bench_support.h"
+#include "bench/process_cpu.h"
 #include "bench/round_trip.h"
 #include "bench/window_upload.h"
 #include "link/core/block_transfer.h"
@@ -40,15 +40,15 @@
 #include "ui/message_box.h"
 
 using namespace veltra;
+using app::createWindows;
+using app::MainWindow;
+using app::Windows;
 using bench::Clock;
 using bench::median;
 using bench::medianRoundTripUs;
 using bench::ms;
-using bench::waitFor;
 using bench::uploadThroughWindow;
-using app::createWindows;
-using app::MainWindow;
-using app::Windows;
+using bench::waitFor;
 using settings::UnitSettingsDialog;
 
 namespace {

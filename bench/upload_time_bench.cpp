@@ -137,7 +137,9 @@ Timed engineUpload(const QString& unit, const QString& client, const link::Bytes
     started = true;
     return fleet::Admission::start(0, ipv4(unit));
   };
-  run.finished = [&](std::size_t, const fleet::UnitEnd& end) { ok = end.outcome.result == net::UploadResult::Succeeded; };
+  run.finished = [&](std::size_t, const fleet::UnitEnd& end) {
+    ok = end.outcome.result == net::UploadResult::Succeeded;
+  };
   const double cpu = process_cpu_seconds();
   const auto start = Clock::now();
   engine.run(run);
@@ -190,7 +192,8 @@ int main(int argc, char** argv) {
     figure("pause_1ms_p90_ms", percentile(pause, 0.9) / 1000.0);
     figure("pause_1ms_min_ms", pause.front() / 1000.0);
     const net::FineTimerScope fine;
-    figure("sleep_for_1ms_ms", median(timed(200, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); })) / 1000.0);
+    figure("sleep_for_1ms_ms",
+           median(timed(200, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); })) / 1000.0);
     for (const int wantUs : {200, 700}) {
       std::vector<double> late;
       for (int i = 0; i < 200; ++i) {
@@ -213,9 +216,7 @@ int main(int argc, char** argv) {
   client.open();
   figure("empty_receive_us", median(timed(500, [&] { (void)client.receive_one(0); })));
   const QByteArray query = net::to_qbytes(link::build_unit_query());
-  figure("send_us", median(timed(200, [&] {
-           client.send(unit, link::kUnitPort, query);
-         })));
+  figure("send_us", median(timed(200, [&] { client.send(unit, link::kUnitPort, query); })));
   while (client.receive_one(50)) {
   }
   const double watchedUs = bench::medianRoundTripUs(client, unit, kFileSize, 500, true, true);

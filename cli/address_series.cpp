@@ -3,8 +3,8 @@
 #include <QHostAddress>
 #include <algorithm>
 
-#include "fleet/write/address_series.h"
 #include "cli/stop.h"
+#include "fleet/write/address_series.h"
 #include "link/core/hex.h"
 
 namespace veltra::cli {
@@ -44,8 +44,8 @@ Result<std::optional<std::uint32_t>> series_start(const std::string& assignment)
   return std::optional<std::uint32_t>(QHostAddress(QString::fromStdString(text)).toIPv4Address());
 }
 
-int run_address_series(const UnitCommand& cmd, const Changes& changes, std::uint32_t first,
-                       const ApplyOptions& apply, Console& console) {
+int run_address_series(const UnitCommand& cmd, const Changes& changes, std::uint32_t first, const ApplyOptions& apply,
+                       Console& console) {
   fleet::RunOptions options;
   options.jobs = cmd.fleet.jobs;
   options.timeout_ms = cmd.fleet.timeout_ms;

@@ -14,7 +14,7 @@ namespace veltra::cli {
 // the reason it is refused.
 Result<std::optional<std::uint32_t>> series_start(const std::string& assignment);
 
-int run_address_series(const UnitCommand& cmd, const Changes& changes, std::uint32_t first,
-                       const ApplyOptions& apply, Console& console);
+int run_address_series(const UnitCommand& cmd, const Changes& changes, std::uint32_t first, const ApplyOptions& apply,
+                       Console& console);
 
 }  // namespace veltra::cli

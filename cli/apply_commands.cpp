@@ -60,7 +60,8 @@ Result<void> take_assignments(std::vector<std::string>& positional, Changes& cha
     const auto start = series_start(p);
     if (!start) return fail(start.error());
     if (*start) {
-      if (series || std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.info.code == Code::STATIC_IP; }))
+      if (series ||
+          std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.info.code == Code::STATIC_IP; }))
         return fail("STATIC_IP is given twice");
       series = *start;
       continue;
@@ -85,8 +86,7 @@ int run_set(const Args& args, Console& console) {
   Changes changes;
   std::optional<std::uint32_t> series;
   auto take = [&](std::vector<std::string>& positional) { return take_assignments(positional, changes, series); };
-  if (auto code = prepare_unit_command("set", args, console, cmd, take))
-    return *code;
+  if (auto code = prepare_unit_command("set", args, console, cmd, take)) return *code;
   if (auto distinct = fleet::check_no_shared_identity(changes, cmd.targets.size()); !distinct)
     return refuse_run(cmd, kExitRefused, distinct.error(), console);
   note_command_writes();
@@ -100,8 +100,8 @@ int run_set(const Args& args, Console& console) {
   return remember_written(
       notes,
       run_fleet(
-          cmd.targets, cmd.fleet,
-          [&](fleet::UnitContext& unit) { return apply_job(unit, cmd.fleet, changes, apply); }, console),
+          cmd.targets, cmd.fleet, [&](fleet::UnitContext& unit) { return apply_job(unit, cmd.fleet, changes, apply); },
+          console),
       console);
 }
 
@@ -132,11 +132,12 @@ std::optional<int> read_import_source(bool csv, const std::string& file, UnitCom
                       "standard input holds either the hosts (--hosts -) or the " +
                           std::string(csv ? "plan" : "document") + ", not both",
                       console);
-  if (csv && !cmd.targets.empty()) return refuse_run(cmd, kExitUsage, "with --csv the hosts come from the file", console);
+  if (csv && !cmd.targets.empty())
+    return refuse_run(cmd, kExitUsage, "with --csv the hosts come from the file", console);
   const auto text = read_named_input(source, csv ? kCsvPlan : kSettingsDocument, console.in());
   if (stopped_by_signal())
-    return stopped_before_run(cmd, std::string("stopped while reading the ") + (csv ? "plan" : "document") + "; nothing sent",
-                              console);
+    return stopped_before_run(
+        cmd, std::string("stopped while reading the ") + (csv ? "plan" : "document") + "; nothing sent", console);
   if (!text) return refused(cmd, console, ValueRefusal{text.error()});
   if (!csv) {
     auto read = fleet::document_from_text(*text, input_name(source));
@@ -165,16 +166,15 @@ int run_import(const Args& args, Console& console) {
     positional.pop_back();
     return {};
   };
-  if (auto code = prepare_unit_command("import", args, console, cmd, take, !csv))
-    return *code;
+  if (auto code = prepare_unit_command("import", args, console, cmd, take, !csv)) return *code;
   note_command_writes();
   const bool write_identity = cmd.parsed.has("--identity");
   if (write_identity && csv)
     return refuse_run(cmd, kExitUsage, "--identity is for a JSON document; a CSV plan writes its columns as given",
                       console);
   if (write_identity && cmd.targets.size() > 1)
-    return refuse_run(cmd, kExitRefused,
-                      "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host", console);
+    return refuse_run(cmd, kExitRefused, "--identity writes one unit's MAC, STATIC_IP and HOSTNAME: give a single host",
+                      console);
   fleet::SettingsDocument document;
   std::map<std::string, Changes> plan;  // host as written -> changes
   if (auto code = read_import_source(csv, file, cmd, console, document, plan)) return *code;
@@ -200,9 +200,8 @@ int run_import(const Args& args, Console& console) {
         if (single) {
           r.lines.insert(r.lines.begin(), kept_note(kept));
         } else {
-          std::call_once(kept_said, [&] {
-            console.err(kept_note(kept) + " on every unit the document does not come from");
-          });
+          std::call_once(kept_said,
+                         [&] { console.err(kept_note(kept) + " on every unit the document does not come from"); });
         }
         return r;
       },

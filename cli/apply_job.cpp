@@ -71,9 +71,10 @@ UnitResult verified(UnitResult r, const Outcome& o, bool show_secrets) {
 UnitResult dry_run(const Outcome& o, bool show_secrets) {
   UnitResult r;
   QJsonArray changes;
-  r.lines.push_back(o.changed.empty() ? "dry run: nothing would change"
-                                      : "dry run: " + std::to_string(o.changed.size()) +
-                                            (o.changed.size() == 1 ? " setting would change" : " settings would change"));
+  r.lines.push_back(o.changed.empty()
+                        ? "dry run: nothing would change"
+                        : "dry run: " + std::to_string(o.changed.size()) +
+                              (o.changed.size() == 1 ? " setting would change" : " settings would change"));
   for (Code code : o.changed) {
     const link::Setting& info = *link::find_setting(code);
     QJsonObject c;

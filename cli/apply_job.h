@@ -17,7 +17,7 @@ struct ApplyOptions {
   bool show_secrets = false;
   bool dry_run = false;
   IdentityRule identity;
-  fleet::AuditLog* audit = nullptr;  // required unless dry_run
+  fleet::AuditLog* audit = nullptr;        // required unless dry_run
   fleet::InventoryNotes* notes = nullptr;  // what was written, for the remembered inventory
 };
 

@@ -59,9 +59,9 @@ int run_audit(const Args& args, Console& console) {
     console.out(fleet::audit_line_text(w));
   }
   if (reading->unreadable > 0)
-    console.err(std::to_string(reading->unreadable) +
-                (reading->unreadable == 1 ? " line is not an audit line and was passed over"
-                                          : " lines are not audit lines and were passed over"));
+    console.err(std::to_string(reading->unreadable) + (reading->unreadable == 1
+                                                           ? " line is not an audit line and was passed over"
+                                                           : " lines are not audit lines and were passed over"));
   const std::size_t uploads = fleet::upload_count(reading->records);
   const std::size_t writes = reading->records.size() - uploads;
   console.err(std::to_string(writes) + (writes == 1 ? " write command" : " write commands") + " and " +

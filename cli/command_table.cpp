@@ -14,10 +14,8 @@ using C = Completion;
 std::string typing_limit(std::string_view key) { return std::to_string(link::find_setting_by_key(key)->typing_limit); }
 
 const OptionEntry kShowSecretsInDifferences{"--show-secrets", "", "", "show the mail password in differences"};
-const OptionEntry kVerify{"--verify", "", "",
-                          "read every setting back and report each that differs (exit 1)"};
-const OptionEntry kDryRun{"--dry-run", "", "",
-                          "print each setting that would change, old and new; write nothing"};
+const OptionEntry kVerify{"--verify", "", "", "read every setting back and report each that differs (exit 1)"};
+const OptionEntry kDryRun{"--dry-run", "", "", "print each setting that would change, old and new; write nothing"};
 
 // Where discover and inventory send the presence query.
 std::vector<OptionEntry> discovery_options(const char* timeout_help) {
@@ -309,22 +307,24 @@ const ToolEntry& tool() {
       .summary = "set up networked units over UDP from a shell, one or thousands at once",
       .usage = "veltra COMMAND [ARGS]   (veltra COMMAND --help for each)",
       .description = "Sets up units over UDP port 33334, one or many at once.",
-      .conventions = "Every unit command takes several hosts and --hosts FILE (- = standard input),\n"
-                     "serves up to --jobs units at once, prefixes each unit's line with its host and\n"
-                     "ends with a summary on standard error.\n"
-                     "Values are UTF-8 text; a unit gets them as its 8-bit characters (U+0000..U+00FF).",
+      .conventions =
+          "Every unit command takes several hosts and --hosts FILE (- = standard input),\n"
+          "serves up to --jobs units at once, prefixes each unit's line with its host and\n"
+          "ends with a summary on standard error.\n"
+          "Values are UTF-8 text; a unit gets them as its 8-bit characters (U+0000..U+00FF).",
       .exit_codes = {{0, "success"},
-                    {1, "failure (with several hosts: any unit failed)"},
-                    {2, "usage"},
-                    {3, "no response"},
-                    {4, "checksum error"},
-                    {5, "bad file"},
-                    {6, "the run was refused before anything was sent to change a unit (one identity for "
-                        "several units, successive addresses refused, a plan naming a unit twice)"},
-                    {74, "an output could not be written (a full disk, an I/O error)"},
-                    {130, "stopped by Ctrl-C"},
-                    {141, "stopped because the reader of an output went away"},
-                    {143, "ended by SIGTERM (on Windows: its console was closed)"}},
+                     {1, "failure (with several hosts: any unit failed)"},
+                     {2, "usage"},
+                     {3, "no response"},
+                     {4, "checksum error"},
+                     {5, "bad file"},
+                     {6,
+                      "the run was refused before anything was sent to change a unit (one identity for "
+                      "several units, successive addresses refused, a plan naming a unit twice)"},
+                     {74, "an output could not be written (a full disk, an I/O error)"},
+                     {130, "stopped by Ctrl-C"},
+                     {141, "stopped because the reader of an output went away"},
+                     {143, "ended by SIGTERM (on Windows: its console was closed)"}},
       .options = {{"--version", "", "", "the tool's version"}},
   };
   return entry;

@@ -24,15 +24,15 @@ struct OptionEntry {
 };
 
 struct CommandEntry {
-  std::string name = {};                 // "get"; a part of wsf is "build"
-  std::string summary = {};              // one line in the list of commands
-  std::vector<std::string> usage = {};   // synopses, each after "veltra "
-  std::string description = {};          // lines of at most 80 columns
+  std::string name = {};                  // "get"; a part of wsf is "build"
+  std::string summary = {};               // one line in the list of commands
+  std::vector<std::string> usage = {};    // synopses, each after "veltra "
+  std::string description = {};           // lines of at most 80 columns
   std::vector<OptionEntry> options = {};  // its own options
   bool unit_command = false;              // also takes unit_options()
   std::vector<Completion> operands = {};  // what its operands may be, in any order
-  std::string notes = {};                // after the options: exit codes
-  std::vector<CommandEntry> parts = {};  // wsf build, list, extract
+  std::string notes = {};                 // after the options: exit codes
+  std::vector<CommandEntry> parts = {};   // wsf build, list, extract
 };
 
 // The tool itself: what its --help and manual page say around the commands.

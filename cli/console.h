@@ -15,12 +15,12 @@ namespace veltra::cli {
 // Exit codes, the same for every subcommand.
 enum ExitCode : int {
   kExitOk = 0,
-  kExitFailed = 1,       // a unit failed, a verification found differences, an error
-  kExitUsage = 2,        // the command line was not understood
-  kExitNoResponse = 3,   // the unit answered nothing
-  kExitChecksum = 4,     // an upload gave up after repeated checksum errors
-  kExitBadFile = 5,      // an input file is missing, unreadable or malformed
-  kExitRefused = 6,      // the run was refused before anything was sent (a plan or a unit's name)
+  kExitFailed = 1,         // a unit failed, a verification found differences, an error
+  kExitUsage = 2,          // the command line was not understood
+  kExitNoResponse = 3,     // the unit answered nothing
+  kExitChecksum = 4,       // an upload gave up after repeated checksum errors
+  kExitBadFile = 5,        // an input file is missing, unreadable or malformed
+  kExitRefused = 6,        // the run was refused before anything was sent (a plan or a unit's name)
   kExitOutputFailed = 74,  // an output could not be written (a full disk, an I/O error)
   kExitInterrupted = 130,  // stopped by Ctrl-C
   kExitTerminated = 143,   // ended by SIGTERM (on Windows: its console closed)

@@ -56,7 +56,8 @@ std::optional<int> add_ranges(const ParsedOptions& parsed, const std::string& co
   }
   if (parsed.has("--rate")) {
     const auto rate = parse_int(parsed.value("--rate"), 1, kMaxRate);
-    if (!rate) return usage_error(console, "--rate: expected 1 to " + std::to_string(kMaxRate) + " queries a second", command);
+    if (!rate)
+      return usage_error(console, "--rate: expected 1 to " + std::to_string(kMaxRate) + " queries a second", command);
     plan.rate = *rate;
   }
   if (parsed.has("--rounds")) {
@@ -75,7 +76,8 @@ std::optional<int> add_broadcasts(const ParsedOptions& parsed, const std::string
     if (!a) return usage_error(console, "--broadcast: not a dotted IPv4 address (no leading zeros)", command);
     plan.broadcasts.emplace_back(QString::fromStdString(link::format_ipv4(*a)));
     for (const auto& t : targets)
-      if (t.broadcast == plan.broadcasts.back()) plan.broadcast_networks.emplace_back(t.local.toIPv4Address(), t.prefix_length);
+      if (t.broadcast == plan.broadcasts.back())
+        plan.broadcast_networks.emplace_back(t.local.toIPv4Address(), t.prefix_length);
   }
   const bool nothing_named = plan.named.empty() && plan.ranges.empty() && plan.broadcasts.empty();
   if (!nothing_named && !parsed.has("--interface")) return std::nullopt;

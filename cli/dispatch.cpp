@@ -30,8 +30,8 @@ int run_command(const Args& args, Console& console) {
   }
   static const std::map<std::string, int (*)(const Args&, Console&)> commands = {
       {"discover", run_discover}, {"get", run_get},       {"set", run_set}, {"export", run_export},
-      {"import", run_import},     {"upload", run_upload}, {"wsf", run_wsf},
-      {"inventory", run_inventory}, {"audit", run_audit},
+      {"import", run_import},     {"upload", run_upload}, {"wsf", run_wsf}, {"inventory", run_inventory},
+      {"audit", run_audit},
   };
   const auto it = commands.find(command);
   if (it == commands.end()) {

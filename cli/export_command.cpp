@@ -29,8 +29,7 @@ QByteArray export_document(const std::string& host, const link::UnitSettings& s,
 
 int run_export(const Args& args, Console& console) {
   UnitCommand cmd;
-  if (auto code = prepare_unit_command("export", args, console, cmd))
-    return *code;
+  if (auto code = prepare_unit_command("export", args, console, cmd)) return *code;
   const bool show_secrets = cmd.parsed.has("--show-secrets");
   const std::string output = cmd.parsed.value("--output");
   // An existing folder receives HOST.json whatever the number of hosts, so
@@ -42,8 +41,10 @@ int run_export(const Args& args, Console& console) {
     for (const auto& h : fleet::target_hosts(cmd.targets))
       // A host names its file inside the directory. ':' stays: an IPv6
       // address names a file, joined by hand below.
-      if (!check_plain_name(h, "/\\")) return refuse_run(cmd, kExitUsage, h + ": cannot name a file after this host", console);
-    if (!QDir().mkpath(qtext(output))) return refuse_run(cmd, kExitFailed, "cannot create the directory " + output, console);
+      if (!check_plain_name(h, "/\\"))
+        return refuse_run(cmd, kExitUsage, h + ": cannot name a file after this host", console);
+    if (!QDir().mkpath(qtext(output)))
+      return refuse_run(cmd, kExitFailed, "cannot create the directory " + output, console);
   }
   return run_fleet(
       cmd.targets, cmd.fleet,

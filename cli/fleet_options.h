@@ -16,7 +16,7 @@ struct FleetOptions {
   bool json = false;
   fleet::RunRules rules;
   std::string failed_hosts;  // --failed-hosts: where the hosts that did not succeed go
-  std::string command;      // named in the --failed-hosts file
+  std::string command;       // named in the --failed-hosts file
 };
 
 // The options from the parsed command line; the error text on a bad value.

@@ -38,11 +38,11 @@ UnitResult get_job(fleet::UnitContext& unit, const FleetOptions& options, bool s
 
 int run_get(const Args& args, Console& console) {
   UnitCommand cmd;
-  if (auto code = prepare_unit_command("get", args, console, cmd))
-    return *code;
+  if (auto code = prepare_unit_command("get", args, console, cmd)) return *code;
   const bool show_secrets = cmd.parsed.has("--show-secrets");
   return run_fleet(
-      cmd.targets, cmd.fleet, [&](fleet::UnitContext& unit) { return get_job(unit, cmd.fleet, show_secrets); }, console);
+      cmd.targets, cmd.fleet, [&](fleet::UnitContext& unit) { return get_job(unit, cmd.fleet, show_secrets); },
+      console);
 }
 
 }  // namespace veltra::cli

@@ -119,7 +119,8 @@ std::string main_help() {
   std::string out = "usage: " + t.usage + "\n" + t.description + "\n";
   std::size_t width = 0;
   for (const auto& c : commands()) width = std::max(width, c.name.size());
-  for (const auto& c : commands()) out += "  " + c.name + std::string(width - c.name.size() + 3, ' ') + c.summary + "\n";
+  for (const auto& c : commands())
+    out += "  " + c.name + std::string(width - c.name.size() + 3, ' ') + c.summary + "\n";
   out += t.conventions + "\n" + wrapped_text(exit_codes_sentence()) + "\n";
   out += options_block(t.options, "  ");
   out.pop_back();  // the console ends the last line

@@ -28,7 +28,9 @@ using fleet::shown_value;
 using fleet::UnitChange;
 
 // Unit texts hold each byte as the character of that number; shown by the one text rule.
-std::string shown_text(const QString& unit_text) { return net::shown_unit_text(net::to_latin1(unit_text)).toStdString(); }
+std::string shown_text(const QString& unit_text) {
+  return net::shown_unit_text(net::to_latin1(unit_text)).toStdString();
+}
 
 std::string settings_text(const InventoryUnit& u) {
   if (!u.read) return "settings not read: no response";
@@ -163,10 +165,8 @@ fleet::RememberedInventory remembered(const QString& path, bool remember, Consol
   const std::string shown = QDir::toNativeSeparators(path).toStdString();
   if (last.problem.isEmpty()) return last;
   std::string text = "the remembered inventory " + shown + " cannot be read (" + last.problem.toStdString() + ")";
-  if (!last.kept_aside.isEmpty())
-    text += "; kept aside as " + QDir::toNativeSeparators(last.kept_aside).toStdString();
-  else if (remember)
-    text += "; left as it is, and this run is not remembered";
+  if (!last.kept_aside.isEmpty()) text += "; kept aside as " + QDir::toNativeSeparators(last.kept_aside).toStdString();
+  else if (remember) text += "; left as it is, and this run is not remembered";
   console.err(text + "; this run counts as the first");
   return last;
 }
@@ -246,9 +246,8 @@ int run_inventory(const Args& args, Console& console) {
     }
   }
   if (!chosen.output.empty()) {
-    const QByteArray bytes = chosen.format == "csv"
-                                 ? QByteArray::fromStdString(fleet::csv_report(report.rows))
-                                 : fleet::json_report(report.rows, report.findings, now);
+    const QByteArray bytes = chosen.format == "csv" ? QByteArray::fromStdString(fleet::csv_report(report.rows))
+                                                    : fleet::json_report(report.rows, report.findings, now);
     if (auto written = write_output(chosen.output, bytes, console); !written) {
       // The changes of this run stay to be reported by the next one.
       console.err(written.error() + (chosen.remember ? "; the remembered inventory is left as it was" : ""));

@@ -138,7 +138,8 @@ Result<void> write_member_file(const std::string& dir, std::string_view name, st
   if (!MoveFileExW(aside.c_str(), target.c_str(), (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
     error = GetLastError();
     DeleteFileW(aside.c_str());
-    return fail(error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? std::string("it exists") : error_text(error));
+    return fail(error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? std::string("it exists")
+                                                                            : error_text(error));
   }
   return {};
 }

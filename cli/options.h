@@ -12,7 +12,7 @@
 namespace veltra::cli {
 
 struct OptionSpec {
-  std::string name;        // "--timeout"
+  std::string name;  // "--timeout"
   bool takes_value = false;
   std::string alias = {};  // "-o"
 };

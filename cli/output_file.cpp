@@ -28,16 +28,13 @@ Result<void> write_output(const std::string& path, QByteArrayView bytes, Console
       // A failed write is the console's to report, as for every other line.
       console.out_raw(text);
       return {};
-    case OutputKind::StandardError:
-      console.err_raw(text);
-      return {};
-    case OutputKind::Directory:
-      return fail("cannot write " + path + ": it is a directory");
+    case OutputKind::StandardError: console.err_raw(text); return {};
+    case OutputKind::Directory: return fail("cannot write " + path + ": it is a directory");
     case OutputKind::InPlace:
-      if (auto written = write_in_place(path, text); !written) return fail("cannot write " + path + ": " + written.error());
+      if (auto written = write_in_place(path, text); !written)
+        return fail("cannot write " + path + ": " + written.error());
       return {};
-    case OutputKind::Replaced:
-      break;
+    case OutputKind::Replaced: break;
   }
   return replace_file(path, bytes, owner_only);
 }

@@ -38,8 +38,7 @@ std::optional<int> write_failed_hosts(const std::string& path, const std::string
 
 }  // namespace
 
-RunPrinter::RunPrinter(const std::vector<fleet::UnitTarget>& targets, const FleetOptions& options,
-                       Console& console)
+RunPrinter::RunPrinter(const std::vector<fleet::UnitTarget>& targets, const FleetOptions& options, Console& console)
     : targets_(targets),
       options_(options),
       console_(console),

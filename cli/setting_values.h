@@ -13,7 +13,6 @@ using fleet::Changes;
 using fleet::changes_from_json;
 using fleet::kMaskedPassword;
 using fleet::parse_assignment;
-using fleet::ValueRefusal;
 using fleet::setting_named;
 using fleet::settings_json;
 using fleet::TextSource;
@@ -22,5 +21,6 @@ using fleet::UnfitValue;
 using fleet::value_json;
 using fleet::value_shown;
 using fleet::value_text;
+using fleet::ValueRefusal;
 
 }  // namespace veltra::cli

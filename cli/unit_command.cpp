@@ -21,7 +21,8 @@ namespace {
 // once would interleave their datagrams.
 std::vector<fleet::UnitTarget> one_host_per_unit(std::vector<fleet::UnitTarget> targets, int jobs, Console& console) {
   if (targets.size() < 2) return targets;
-  const auto addresses = fleet::resolve_hosts(fleet::target_hosts(targets), static_cast<std::size_t>(std::max(1, jobs)));
+  const auto addresses =
+      fleet::resolve_hosts(fleet::target_hosts(targets), static_cast<std::size_t>(std::max(1, jobs)));
   const auto earlier = fleet::earlier_same_unit(addresses);
   std::vector<fleet::UnitTarget> out;
   for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -45,7 +46,8 @@ int failed_hosts_of_unsent_run(const UnitCommand& cmd, int code, const std::stri
                              : n == 1 ? "its unit was not served"
                                       : "none of its " + std::to_string(n) + " units was served";
   const std::string comment = "veltra " + cmd.name + ": " + why + "; " + served;
-  if (auto written = write_output(cmd.parsed.value("--failed-hosts"), fleet::host_list_text(comment, cmd.targets), console);
+  if (auto written =
+          write_output(cmd.parsed.value("--failed-hosts"), fleet::host_list_text(comment, cmd.targets), console);
       !written) {
     console.err(written.error());
     return kExitBadFile;
@@ -63,8 +65,8 @@ std::optional<int> place_named_by_mac(std::vector<fleet::UnitTarget>& targets, C
                 "), so no unit can be found by its MAC alone; nothing sent");
     return kExitRefused;
   }
-  auto placed = fleet::place_by_mac(std::move(targets), last.inventory ? last.inventory->units
-                                                                        : std::vector<fleet::InventoryUnit>{});
+  auto placed = fleet::place_by_mac(std::move(targets),
+                                    last.inventory ? last.inventory->units : std::vector<fleet::InventoryUnit>{});
   if (!placed) {
     console.err(placed.error() + "; nothing sent");
     return kExitRefused;
@@ -108,8 +110,7 @@ std::optional<int> prepare_plain_command(const std::string& command, const Args&
 }
 
 std::optional<int> prepare_unit_command(const std::string& command, const Args& args, Console& console,
-                                        UnitCommand& out, const TakePositional& take_positional,
-                                        bool hosts_required) {
+                                        UnitCommand& out, const TakePositional& take_positional, bool hosts_required) {
   const CommandEntry& entry = command_entry(command);
   out.name = command;
   auto parsed = parse_options(args, option_specs(entry));

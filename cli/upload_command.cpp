@@ -71,8 +71,7 @@ UnitResult upload_result(const fleet::UnitEnd& end, std::size_t size) {
 
 int run_upload(const Args& args, Console& console) {
   UnitCommand cmd;
-  if (auto code = prepare_unit_command("upload", args, console, cmd))
-    return *code;
+  if (auto code = prepare_unit_command("upload", args, console, cmd)) return *code;
   if (cmd.parsed.has("--system") == cmd.parsed.has("--wsf"))
     return refuse_run(cmd, kExitUsage, "give one of --system FILE and --wsf FILE", console);
   net::UploadOptions options;
@@ -112,7 +111,8 @@ int run_upload(const Args& args, Console& console) {
     if (bar_shown) console.out_raw("\n");
     return upload_result(end, bytes.size());
   };
-  const fleet::UploadWork work{kind, bytes, options, audit->get(), QFileInfo(QString::fromStdString(path)).fileName().toStdString()};
+  const fleet::UploadWork work{kind, bytes, options, audit->get(),
+                               QFileInfo(QString::fromStdString(path)).fileName().toStdString()};
   return run_fleet_upload(cmd.targets, cmd.fleet, work, result, percent, console);
 }
 

@@ -11,14 +11,14 @@
 #include "cli/input_file.h"
 #include "cli/json_line.h"
 #include "cli/member_file.h"
-#include "cli/output_file.h"
 #include "cli/options.h"
+#include "cli/output_file.h"
 #include "cli/plain_name.h"
 #include "cli/unit_command.h"
 #include "link/core/upload_kind.h"
 #include "link/net/latin1.h"
-#include "wsf/format/container.h"
 #include "wsf/build/wsf_builder.h"
+#include "wsf/format/container.h"
 
 namespace veltra::cli {
 namespace {
@@ -30,17 +30,14 @@ std::vector<OptionSpec> part_options(std::string_view part) {
 Result<std::vector<wsf::Member>> read_container_file(const std::string& path) {
   const auto bytes = read_input_file(path, kWebServerFile);
   if (!bytes) return fail(bytes.error());
-  auto members = wsf::read_container(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  auto members = wsf::read_container(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!members) return fail(path + ": not a web server file: " + members.error().reason);
   return std::move(*members);
 }
 
 // A member's name as a person reads it: the text it was written as, control
 // characters and bytes that are no text as \xNN.
-std::string shown_name(const std::string& name) {
-  return net::shown_text(wsf::member_name_text(name)).toStdString();
-}
+std::string shown_name(const std::string& name) { return net::shown_text(wsf::member_name_text(name)).toStdString(); }
 
 // Why a member name may not become a file name inside the target directory.
 Result<void> check_member_name(const std::string& name) {
@@ -57,8 +54,7 @@ Result<void> check_member_name(const std::string& name) {
 
 // A regular file (or a new name) is replaced once the container is whole, as
 // the window's builder does; any other output gets the bytes built in memory.
-Result<void> write_container(const std::string& out, const wsf::BuildPlan& plan, QByteArray& buffer,
-                             Console& console) {
+Result<void> write_container(const std::string& out, const wsf::BuildPlan& plan, QByteArray& buffer, Console& console) {
   if (output_kind(out) == OutputKind::Replaced) {
     const auto written = wsf::write_wsf(QString::fromStdString(out), plan, buffer);
     if (!written) return fail(written.error().toStdString());
@@ -91,8 +87,8 @@ int build(const Args& args, Console& console) {
   qint64 total = static_cast<qint64>(plan->header.size());
   for (const auto& f : plan->files) total += f.size;
   const std::size_t members = plan->files.size();
-  const std::string said = "wrote " + out + ": " + std::to_string(members) + (members == 1 ? " member, " : " members, ") +
-                           std::to_string(total) + " bytes";
+  const std::string said = "wrote " + out + ": " + std::to_string(members) +
+                           (members == 1 ? " member, " : " members, ") + std::to_string(total) + " bytes";
   // Beside a container on standard output, the line goes where it does not
   // mix with its bytes.
   if (output_kind(out) == OutputKind::StandardOutput) {
@@ -143,8 +139,7 @@ std::optional<int> check_landing(const std::string& dir, const std::string& name
                                  std::set<std::string>& links, Console& console) {
   const std::string shown = shown_path(dir, name);
   switch (entry_kind(dir, name)) {
-    case EntryKind::Missing:
-      break;
+    case EntryKind::Missing: break;
     case EntryKind::RegularFile:
       if (force) break;
       console.err(shown + " exists; --force overwrites it");
@@ -156,17 +151,15 @@ std::optional<int> check_landing(const std::string& dir, const std::string& name
       }
       console.err(shown + " is a symbolic link; --force replaces the link itself, never what it leads to");
       return kExitFailed;
-    case EntryKind::Other:
-      console.err(shown + " exists and is not a file; nothing was written");
-      return kExitFailed;
+    case EntryKind::Other: console.err(shown + " exists and is not a file; nothing was written"); return kExitFailed;
   }
   return std::nullopt;
 }
 
 // Every name is checked before the first file is written: a container that
 // tries to leave DIR, or to land on what it may not replace, writes nothing.
-std::optional<int> check_members(const std::vector<wsf::Member>& members, const std::string& source, const std::string& dir,
-                                 bool force, std::set<std::string>& links, Console& console) {
+std::optional<int> check_members(const std::vector<wsf::Member>& members, const std::string& source,
+                                 const std::string& dir, bool force, std::set<std::string>& links, Console& console) {
   std::set<std::string> names;  // as this system tells files apart
   for (const auto& m : members) {
     if (auto checked = check_member_name(m.name); !checked) {
@@ -179,8 +172,7 @@ std::optional<int> check_members(const std::vector<wsf::Member>& members, const 
       return kExitBadFile;
     }
     if (!names.insert(*key).second && !force) {
-      console.err(source + ": two members are named " + shown_name(m.name) +
-                  "; --force keeps the last");
+      console.err(source + ": two members are named " + shown_name(m.name) + "; --force keeps the last");
       return kExitFailed;
     }
     if (auto code = check_landing(dir, m.name, force, links, console)) return code;
@@ -217,7 +209,8 @@ int extract(const Args& args, Console& console) {
       console.err("cannot write " + shown + ": " + written.error());
       return kExitFailed;
     }
-    if (links.erase(m.name)) console.err(shown + " was a symbolic link: the link is replaced, what it led to is untouched");
+    if (links.erase(m.name))
+      console.err(shown + " was a symbolic link: the link is replaced, what it led to is untouched");
     console.out(std::to_string(m.data.size()) + "\t" + shown);
   }
   return kExitOk;

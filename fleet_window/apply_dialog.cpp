@@ -68,10 +68,10 @@ void ApplyDialog::updateEnabled() {
 }
 
 void ApplyDialog::choose(bool plan) {
-  const QStringList chosen = ui::runFileDialog(
-      this, {ui::FileDialogRequest::Mode::OpenOne,
-             plan ? QStringLiteral("CSV plan (*.csv)") : QStringLiteral("Settings document (*.json)"),
-             plan ? QStringLiteral("csv") : QStringLiteral("json")});
+  const QStringList chosen =
+      ui::runFileDialog(this, {ui::FileDialogRequest::Mode::OpenOne,
+                               plan ? QStringLiteral("CSV plan (*.csv)") : QStringLiteral("Settings document (*.json)"),
+                               plan ? QStringLiteral("csv") : QStringLiteral("json")});
   if (chosen.isEmpty()) return;
   (plan ? ui_->planEdit : ui_->documentEdit)->setText(chosen.front());
 }
@@ -90,8 +90,8 @@ ApplyInput ApplyDialog::input() const {
   }
   for (const Setting& s : link::settings_in_write_order()) {
     const Setting& row = *link::find_setting(s.code);  // the table's own row, which outlives the form
-    const auto box = std::find_if(changeBoxes_.begin(), changeBoxes_.end(),
-                                  [&](const auto& b) { return b.second->code == s.code; });
+    const auto box =
+        std::find_if(changeBoxes_.begin(), changeBoxes_.end(), [&](const auto& b) { return b.second->code == s.code; });
     if (box == changeBoxes_.end() || !box->first->isChecked()) continue;
     QWidget* field = ui::fieldOf(fields_, row);
     QString text;
@@ -127,8 +127,7 @@ void ApplyDialog::setInput(const ApplyInput& in) {
     QWidget* field = ui::fieldOf(fields_, *setting);
     if (setting->kind == ValueKind::Flag)
       static_cast<QCheckBox*>(field)->setChecked(typed->second == QLatin1String("on"));
-    else
-      static_cast<QLineEdit*>(field)->setText(typed->second);
+    else static_cast<QLineEdit*>(field)->setText(typed->second);
   }
   ui_->successiveCheck->setChecked(in.successiveAddresses);
   updateEnabled();
@@ -140,7 +139,8 @@ Result<void, QString> ApplyDialog::formComplete() const {
   if (ui_->planRadio->isChecked() && ui_->planEdit->text().trimmed().isEmpty())
     return fail(QStringLiteral("Choose the CSV plan to apply."));
   if (!ui_->valuesRadio->isChecked()) return {};
-  const bool any = std::any_of(changeBoxes_.begin(), changeBoxes_.end(), [](const auto& b) { return b.first->isChecked(); });
+  const bool any =
+      std::any_of(changeBoxes_.begin(), changeBoxes_.end(), [](const auto& b) { return b.first->isChecked(); });
   if (!any) return fail(QStringLiteral("Tick the settings to change and type their new values."));
   return {};
 }

@@ -17,11 +17,11 @@ namespace veltra::fleet_window {
 
 struct CheckedApply {
   ApplyInput::Source source = ApplyInput::Source::Values;
-  fleet::Changes changes;                    // Values, Document: for every selected unit
-  std::optional<std::uint32_t> seriesStart;  // Values: STATIC_IP counting up from here, unit by unit
-  fleet::IdentityRule identity;              // a document's identity goes to its own unit only
+  fleet::Changes changes;                      // Values, Document: for every selected unit
+  std::optional<std::uint32_t> seriesStart;    // Values: STATIC_IP counting up from here, unit by unit
+  fleet::IdentityRule identity;                // a document's identity goes to its own unit only
   std::vector<fleet::UnitTarget> planTargets;  // Plan: its hosts in its order, with the MAC a row names
-  std::map<std::string, fleet::Changes> plan;   // by host
+  std::map<std::string, fleet::Changes> plan;  // by host
 };
 
 // The form's choice as veltra would take it, or the message veltra would
@@ -30,7 +30,7 @@ Result<CheckedApply> checkApplyInput(const ApplyInput& input, int selectedUnits)
 
 struct PlannedWrite {
   fleet::UnitTarget target;  // where, and which unit: the row's MAC, the plan's, then the one the preview read
-  UnitRow row;  // the unit's row as the table had it (key empty: not in the table yet)
+  UnitRow row;               // the unit's row as the table had it (key empty: not in the table yet)
   fleet::Changes changes;
   fleet::IdentityRule identity;
 };

@@ -53,7 +53,8 @@ Result<void, QString> FleetSession::preview(std::vector<UnitRow> targets, std::v
         if (target.mac) return r.unit.mac == QString::fromStdString(link::format_mac(*target.mac));
         return r.unit.address == host;
       });
-      writes->push_back({target, row != table.end() ? *row : UnitRow{}, checked_->plan.at(target.host), fleet::IdentityRule{}});
+      writes->push_back(
+          {target, row != table.end() ? *row : UnitRow{}, checked_->plan.at(target.host), fleet::IdentityRule{}});
     }
   } else {
     if (targets.empty()) return fail(QStringLiteral("Select the units to change."));
@@ -92,8 +93,8 @@ Result<void, QString> FleetSession::preview(std::vector<UnitRow> targets, std::v
           // Every unit read and every address checked before anything is written.
           std::vector<fleet::Changes> changes;
           for (const auto& w : *writes) changes.push_back(w.changes);
-          const fleet::SeriesCheck check = fleet::check_address_series(units, changes, *series, runOptions(settings),
-                                                                       kReadAttempts, events, [this] { return stopping(); });
+          const fleet::SeriesCheck check = fleet::check_address_series(
+              units, changes, *series, runOptions(settings), kReadAttempts, events, [this] { return stopping(); });
           for (const auto& refusal : check.refusals) preview->refusals << qtext(refusal);
           for (std::size_t i = 0; i < writes->size(); ++i)
             if (fleet::address_at(*series, i)) (*writes)[i].changes.push_back(fleet::series_change(*series, i));
@@ -110,9 +111,9 @@ Result<void, QString> FleetSession::preview(std::vector<UnitRow> targets, std::v
           outcomes[unit.index()] = fleet::apply_settings(unit, request).value();
           const fleet::ApplyOutcome& o = outcomes[unit.index()];
           if (o.end == fleet::ApplyOutcome::End::DryRun)
-            return fleet::UnitVerdict{fleet::UnitStatus::Ok,
-                                      std::to_string(o.changed.size()) +
-                                          (o.changed.size() == 1 ? " change would be written" : " changes would be written")};
+            return fleet::UnitVerdict{fleet::UnitStatus::Ok, std::to_string(o.changed.size()) +
+                                                                 (o.changed.size() == 1 ? " change would be written"
+                                                                                        : " changes would be written")};
           return writeVerdict(o, (*writes)[unit.index()].identity);
         });
         const QDateTime seen = QDateTime::currentDateTimeUtc();
@@ -168,56 +169,58 @@ Result<void, QString> FleetSession::write(const RunSettings& settings, std::vect
   if (!opened) return fail(qtext(opened.error()) + QStringLiteral("; nothing was written."));
   std::shared_ptr<fleet::AuditLog> audit = std::move(*opened);
   auto found = std::make_shared<std::optional<std::vector<fleet::Finding>>>();
-  start([this, writes = std::move(writes), audit, settings, table = std::move(table), found]() -> QString {
-    std::vector<fleet::UnitTarget> units;
-    for (const auto& w : writes) units.push_back(w.target);
-    fleet::RunEvents events;
-    events.progress = [&](const fleet::UnitProgress& p) {
-      inbox_.post(RowUpdate{writes[p.index].row.key(), std::nullopt, rowState(p)});
-    };
-    // Each unit as read back, by its place in the run; each worker fills its own.
-    std::vector<std::optional<fleet::InventoryUnit>> readBack(writes.size());
-    fleet::FleetRun run(units, runOptions(settings), events, [this] { return stopping(); });
-    fleet::InventoryNotes notes;
-    const fleet::RunTally tally = run.run([&](fleet::UnitContext& unit) {
-      const PlannedWrite& w = writes[unit.index()];
-      fleet::ApplyRequest request;
-      request.changes = w.changes;
-      request.identity = w.identity;
-      request.verify = true;
-      request.attempts = kReadAttempts;
-      request.audit = audit.get();
-      request.notes = &notes;
-      const auto recorded = fleet::apply_settings(unit, request);
-      if (!recorded) return fleet::UnitVerdict{fleet::UnitStatus::Failed, recorded.error()};
-      const fleet::ApplyOutcome& outcome = *recorded;
-      if (outcome.read_back == fleet::ApplyOutcome::ReadBack::Done) {
-        // The row shows what the unit holds now.
-        UnitRow row = w.row;
-        row.unit = afterRead(row.unit, outcome.after, QDateTime::currentDateTimeUtc());
-        readBack[unit.index()] = row.unit;
-        inbox_.post(RowUpdate{row.key(), std::move(row), std::nullopt});
-      }
-      return writeVerdict(outcome, w.identity);
-    });
-    // What was written may mend or make a finding about any unit (a STATIC_IP
-    // now shared, an address now inside its subnet): all of them look again.
-    QHash<QString, fleet::InventoryUnit> updated;
-    for (std::size_t i = 0; i < writes.size(); ++i)
-      if (readBack[i]) updated.insert(writes[i].row.key(), *readBack[i]);
-    if (!updated.isEmpty()) {
-      std::vector<fleet::Finding> now;
-      inbox_.post(refreshedTable(table, updated, now));
-      *found = std::move(now);
-    }
-    QString summary = tallyText(tally, QStringLiteral("written and confirmed")) +
-                      QStringLiteral("; every write command is in the audit log.");
-    if (auto kept = notes.remember(fleet::default_inventory_path()); !kept) summary += QStringLiteral(" ") + qtext(kept.error());
-    return summary;
-  },
-  [this, found] {
-    if (*found) findings_ = **found;
-  });
+  start(
+      [this, writes = std::move(writes), audit, settings, table = std::move(table), found]() -> QString {
+        std::vector<fleet::UnitTarget> units;
+        for (const auto& w : writes) units.push_back(w.target);
+        fleet::RunEvents events;
+        events.progress = [&](const fleet::UnitProgress& p) {
+          inbox_.post(RowUpdate{writes[p.index].row.key(), std::nullopt, rowState(p)});
+        };
+        // Each unit as read back, by its place in the run; each worker fills its own.
+        std::vector<std::optional<fleet::InventoryUnit>> readBack(writes.size());
+        fleet::FleetRun run(units, runOptions(settings), events, [this] { return stopping(); });
+        fleet::InventoryNotes notes;
+        const fleet::RunTally tally = run.run([&](fleet::UnitContext& unit) {
+          const PlannedWrite& w = writes[unit.index()];
+          fleet::ApplyRequest request;
+          request.changes = w.changes;
+          request.identity = w.identity;
+          request.verify = true;
+          request.attempts = kReadAttempts;
+          request.audit = audit.get();
+          request.notes = &notes;
+          const auto recorded = fleet::apply_settings(unit, request);
+          if (!recorded) return fleet::UnitVerdict{fleet::UnitStatus::Failed, recorded.error()};
+          const fleet::ApplyOutcome& outcome = *recorded;
+          if (outcome.read_back == fleet::ApplyOutcome::ReadBack::Done) {
+            // The row shows what the unit holds now.
+            UnitRow row = w.row;
+            row.unit = afterRead(row.unit, outcome.after, QDateTime::currentDateTimeUtc());
+            readBack[unit.index()] = row.unit;
+            inbox_.post(RowUpdate{row.key(), std::move(row), std::nullopt});
+          }
+          return writeVerdict(outcome, w.identity);
+        });
+        // What was written may mend or make a finding about any unit (a STATIC_IP
+        // now shared, an address now inside its subnet): all of them look again.
+        QHash<QString, fleet::InventoryUnit> updated;
+        for (std::size_t i = 0; i < writes.size(); ++i)
+          if (readBack[i]) updated.insert(writes[i].row.key(), *readBack[i]);
+        if (!updated.isEmpty()) {
+          std::vector<fleet::Finding> now;
+          inbox_.post(refreshedTable(table, updated, now));
+          *found = std::move(now);
+        }
+        QString summary = tallyText(tally, QStringLiteral("written and confirmed")) +
+                          QStringLiteral("; every write command is in the audit log.");
+        if (auto kept = notes.remember(fleet::default_inventory_path()); !kept)
+          summary += QStringLiteral(" ") + qtext(kept.error());
+        return summary;
+      },
+      [this, found] {
+        if (*found) findings_ = **found;
+      });
   return {};
 }
 

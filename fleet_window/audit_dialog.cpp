@@ -23,9 +23,10 @@ namespace {
 // The fields of a record as veltra audit prints them: who and where, then
 // for a write the setting, old -> new and the read-back, for an upload its
 // kind, the file and how it ended.
-const QStringList kColumns = {QStringLiteral("Time"),  QStringLiteral("Program"), QStringLiteral("User"),
-                              QStringLiteral("Host"),  QStringLiteral("MAC"),     QStringLiteral("Setting or upload"),
-                              QStringLiteral("Change or file"), QStringLiteral("Result")};
+const QStringList kColumns = {
+    QStringLiteral("Time"),           QStringLiteral("Program"), QStringLiteral("User"),
+    QStringLiteral("Host"),           QStringLiteral("MAC"),     QStringLiteral("Setting or upload"),
+    QStringLiteral("Change or file"), QStringLiteral("Result")};
 
 }  // namespace
 

@@ -163,7 +163,8 @@ void FleetModel::showStalledUploads() {
 }
 
 bool FleetModel::unconfirmed(const UnitRow& row, const Column& column) {
-  if (column.kind == Column::Kind::Mac) return !row.unit.mac.isEmpty() && row.unit.missing.contains(QStringLiteral("MAC"));
+  if (column.kind == Column::Kind::Mac)
+    return !row.unit.mac.isEmpty() && row.unit.missing.contains(QStringLiteral("MAC"));
   if (column.kind != Column::Kind::Setting) return false;
   const QString key = keyText(column.setting->key);
   return row.unit.missing.contains(key) && row.unit.settings.contains(key);
@@ -207,7 +208,8 @@ QVariant FleetModel::data(const QModelIndex& index, int role) const {
       if (column.kind == Column::Kind::State && !row.unit.online && row.state.kind == RowState::Kind::Idle)
         return QStringLiteral("offline, last seen %1").arg(localTime(row.unit.last_seen));
       if (column.kind == Column::Kind::State && !row.unit.asked && row.state.kind == RowState::Kind::Idle)
-        return QStringLiteral("the last find did not look where it was; last seen %1").arg(localTime(row.unit.last_seen));
+        return QStringLiteral("the last find did not look where it was; last seen %1")
+            .arg(localTime(row.unit.last_seen));
       if (unconfirmed(row, column))
         return wrappedTip({QStringLiteral("%1, as last read: the latest read did not confirm it")
                                .arg(display(row, column).toString())});

@@ -117,7 +117,8 @@ Result<void, QString> FleetSession::find(const FindInput& input, std::vector<Uni
   auto found = std::make_shared<std::vector<fleet::Finding>>();
   start(
       [this, plan, names = std::move(*hosts), table = std::move(table), settings, found]() -> QString {
-        if (auto named = fleet::add_named_units(*plan, names); !named) return qtext(named.error()) + QStringLiteral("; nothing was asked.");
+        if (auto named = fleet::add_named_units(*plan, names); !named)
+          return qtext(named.error()) + QStringLiteral("; nothing was asked.");
         const QString path = fleet::default_inventory_path();
         const fleet::RememberedInventory last = fleet::load_inventory(path, true);
 
@@ -187,7 +188,8 @@ Result<void, QString> FleetSession::find(const FindInput& input, std::vector<Uni
         for (std::size_t i = 0; i < units.size(); ++i) {
           if (keys[i].startsWith(QLatin1Char('@')) || keys[i] == units[i].key || indexOf.contains(keys[i])) continue;
           if (reported.contains(keys[i])) continue;
-          const auto row = std::find_if(table.begin(), table.end(), [&](const UnitRow& r) { return r.key() == keys[i]; });
+          const auto row =
+              std::find_if(table.begin(), table.end(), [&](const UnitRow& r) { return r.key() == keys[i]; });
           if (row == table.end()) continue;
           UnitRow gone = *row;
           gone.unit.online = false;
@@ -199,13 +201,16 @@ Result<void, QString> FleetSession::find(const FindInput& input, std::vector<Uni
             units, found->size(), changes, last.inventory ? std::optional<QDateTime>(before.time) : std::nullopt));
         if (!last.problem.isEmpty()) {
           summary += QStringLiteral("; the remembered inventory could not be read (%1)").arg(last.problem);
-          if (!last.kept_aside.isEmpty()) summary += QStringLiteral(", kept aside as ") + QDir::toNativeSeparators(last.kept_aside);
+          if (!last.kept_aside.isEmpty())
+            summary += QStringLiteral(", kept aside as ") + QDir::toNativeSeparators(last.kept_aside);
         }
         if (stopping()) return summary + QStringLiteral("; stopped, nothing remembered");
         if (swept.unsent > 0)
-          summary += QStringLiteral("; %1 could not be sent: %2").arg(countText(swept.unsent, "query", "queries"), qtext(swept.unsent_reason));
+          summary += QStringLiteral("; %1 could not be sent: %2")
+                         .arg(countText(swept.unsent, "query", "queries"), qtext(swept.unsent_reason));
         if (!last.may_replace) return summary;
-        if (auto saved = fleet::save_inventory(path, merged); !saved) return summary + QStringLiteral("; ") + qtext(saved.error());
+        if (auto saved = fleet::save_inventory(path, merged); !saved)
+          return summary + QStringLiteral("; ") + qtext(saved.error());
         return summary;
       },
       [this, found] { findings_ = *found; });
@@ -266,17 +271,20 @@ std::vector<UnitRow> FleetSession::withoutOffline(std::vector<UnitRow>& targets)
 
 Failure<QString> FleetSession::offlineOnly(const std::vector<UnitRow>& offline) {
   if (offline.size() == 1)
-    return fail(QStringLiteral("The selected unit is offline: the last find did not see it. Find it again first; nothing was sent."));
-  return fail(QStringLiteral("The %1 selected units are offline: the last find did not see them. Find them again first; "
-                             "nothing was sent.")
-                  .arg(offline.size()));
+    return fail(QStringLiteral(
+        "The selected unit is offline: the last find did not see it. Find it again first; nothing was sent."));
+  return fail(
+      QStringLiteral("The %1 selected units are offline: the last find did not see them. Find them again first; "
+                     "nothing was sent.")
+          .arg(offline.size()));
 }
 
 fleet::RunTally FleetSession::refuse(const std::vector<UnitRow>& offline) {
   fleet::RunTally tally;
   std::vector<RowUpdate> states;
   for (const UnitRow& row : offline)
-    states.push_back(RowUpdate{row.key(), std::nullopt, RowState{RowState::Kind::Failed, 0, 0, 0, offlineRefusal(row)}});
+    states.push_back(
+        RowUpdate{row.key(), std::nullopt, RowState{RowState::Kind::Failed, 0, 0, 0, offlineRefusal(row)}});
   inbox_.post(std::move(states));
   tally.units = offline.size();
   tally.count[static_cast<int>(fleet::UnitStatus::Failed)] = offline.size();
@@ -328,7 +336,8 @@ Result<AuditListing, QString> FleetSession::auditRecords(const std::optional<std
   for (const QJsonObject& r : reading->records) {
     if (about) {
       const QString mac = r.value(QStringLiteral("mac")).toString().toUpper();
-      if (mac.isEmpty() ? !addresses.contains(r.value(QStringLiteral("host")).toString()) : !macs.contains(mac)) continue;
+      if (mac.isEmpty() ? !addresses.contains(r.value(QStringLiteral("host")).toString()) : !macs.contains(mac))
+        continue;
     }
     listing.lines << qtext(fleet::audit_line_text(r));
   }
@@ -338,7 +347,8 @@ Result<AuditListing, QString> FleetSession::auditRecords(const std::optional<std
 Result<RememberedTable, QString> FleetSession::rememberedTable() const {
   const fleet::RememberedInventory last = fleet::load_inventory(fleet::default_inventory_path(), false);
   if (!last.problem.isEmpty())
-    return fail(QStringLiteral("The remembered inventory could not be read (%1); Find (F5) starts a new one.").arg(last.problem));
+    return fail(QStringLiteral("The remembered inventory could not be read (%1); Find (F5) starts a new one.")
+                    .arg(last.problem));
   RememberedTable table;
   if (!last.inventory) return table;
   table.time = last.inventory->time;

@@ -125,10 +125,10 @@ class FleetSession : public QObject {
   std::thread worker_;
   std::atomic<bool> stop_{false};
   bool busy_ = false;
-  std::shared_ptr<const CheckedApply> checked_;  // what the apply form gave
+  std::shared_ptr<const CheckedApply> checked_;               // what the apply form gave
   std::shared_ptr<const std::vector<PlannedWrite>> planned_;  // what the operator saw in the preview
-  std::shared_ptr<const CheckedUpload> upload_;  // what the upload form gave, read
-  std::vector<fleet::Finding> findings_;         // of the last find, for a JSON export
+  std::shared_ptr<const CheckedUpload> upload_;               // what the upload form gave, read
+  std::vector<fleet::Finding> findings_;                      // of the last find, for a JSON export
 };
 
 }  // namespace veltra::fleet_window

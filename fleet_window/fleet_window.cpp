@@ -40,16 +40,22 @@ struct StateTab {
   const char* name;
 };
 constexpr StateTab kStateTabs[] = {
-    {StateGroup::All, "All"},         {StateGroup::Busy, "Working"},       {StateGroup::Done, "Done"},
-    {StateGroup::Failed, "Failed"},   {StateGroup::Silent, "Silent"},      {StateGroup::Stopped, "Stopped"},
-    {StateGroup::NotStarted, "Not started"}, {StateGroup::Offline, "Offline"},
+    {StateGroup::All, "All"},
+    {StateGroup::Busy, "Working"},
+    {StateGroup::Done, "Done"},
+    {StateGroup::Failed, "Failed"},
+    {StateGroup::Silent, "Silent"},
+    {StateGroup::Stopped, "Stopped"},
+    {StateGroup::NotStarted, "Not started"},
+    {StateGroup::Offline, "Offline"},
 };
 
 QString unitsText(qsizetype n) { return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? "unit" : "units"); }
 
 // How many units a form acts on, named as the canary's list names them.
 QString unitName(const UnitRow& row) {
-  return row.unit.mac.isEmpty() ? row.unit.address : row.unit.address + QStringLiteral(" (") + row.unit.mac + QLatin1Char(')');
+  return row.unit.mac.isEmpty() ? row.unit.address
+                                : row.unit.address + QStringLiteral(" (") + row.unit.mac + QLatin1Char(')');
 }
 
 }  // namespace
@@ -106,10 +112,10 @@ void FleetWindow::setUpStateTabs() {
   tabs.setExpanding(false);
   // The arrows move between the tabs; the bar's scroll buttons are for the mouse.
   for (QWidget* scroll : tabs.findChildren<QWidget*>()) scroll->setFocusPolicy(Qt::NoFocus);
-  for (const StateTab& tab : kStateTabs) tabs.setTabData(tabs.addTab(QString::fromLatin1(tab.name)), static_cast<int>(tab.group));
-  connect(&tabs, &QTabBar::currentChanged, this, [this](int index) {
-    filter_->setGroup(static_cast<StateGroup>(ui_->stateTabs->tabData(index).toInt()));
-  });
+  for (const StateTab& tab : kStateTabs)
+    tabs.setTabData(tabs.addTab(QString::fromLatin1(tab.name)), static_cast<int>(tab.group));
+  connect(&tabs, &QTabBar::currentChanged, this,
+          [this](int index) { filter_->setGroup(static_cast<StateGroup>(ui_->stateTabs->tabData(index).toInt())); });
   // One count per batch the table takes, however many signals it gives.
   countsDue_.setSingleShot(true);
   countsDue_.setInterval(0);
@@ -133,7 +139,8 @@ void FleetWindow::updateCounts() {
     tabs.setTabText(i, QStringLiteral("%1 (%2)").arg(QLatin1String(kStateTabs[i].name)).arg(n));
     tabs.setTabToolTip(i, group == static_cast<int>(StateGroup::All)
                               ? QStringLiteral("Show every unit")
-                              : QStringLiteral("Show only the %1 %2").arg(unitsText(n), QString::fromLatin1(kStateTabs[i].name).toLower()));
+                              : QStringLiteral("Show only the %1 %2")
+                                    .arg(unitsText(n), QString::fromLatin1(kStateTabs[i].name).toLower()));
   }
 }
 
@@ -167,13 +174,14 @@ void FleetWindow::showAge() {
     ui_->ageLabel->clear();
     return;
   }
-  ui_->ageLabel->setText(QStringLiteral("Found %1 (%2)")
-                             .arg(localTimeText(foundAt_), ageText(foundAt_, QDateTime::currentDateTimeUtc())));
+  ui_->ageLabel->setText(
+      QStringLiteral("Found %1 (%2)").arg(localTimeText(foundAt_), ageText(foundAt_, QDateTime::currentDateTimeUtc())));
 }
 
 void FleetWindow::connectActions() {
   const auto on = [this](QPushButton* button, void (FleetWindow::*handler)()) {
-    connect(button, &QPushButton::clicked, this, [this, handler] { ui::guarded(this, [this, handler] { (this->*handler)(); }); });
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { ui::guarded(this, [this, handler] { (this->*handler)(); }); });
   };
   on(ui_->findButton, &FleetWindow::onFind);
   on(ui_->readButton, &FleetWindow::onRead);
@@ -217,8 +225,8 @@ void FleetWindow::started(Run run, const Result<void, QString>& start, const QSt
   // The state column speaks of this run only.
   std::vector<RowUpdate> states;
   for (const UnitRow& row : model_->rows())
-    states.push_back({row.key(), std::nullopt, RowState{keys.contains(row.key()) ? RowState::Kind::Waiting
-                                                                                  : RowState::Kind::Idle}});
+    states.push_back(
+        {row.key(), std::nullopt, RowState{keys.contains(row.key()) ? RowState::Kind::Waiting : RowState::Kind::Idle}});
   model_->apply(std::move(states));
   running_ = run;
   setRunning(true);
@@ -291,14 +299,16 @@ QString FleetWindow::uploadRules(const std::vector<UnitRow>& targets) const {
     QStringList names;
     for (std::size_t i = 0; i < s.canary && i < kNamed; ++i) names << unitName(*sent[i]);
     if (s.canary > kNamed) names << QStringLiteral("%1 more").arg(s.canary - kNamed);
-    rules << QStringLiteral("the canary first: %1; the others only if none of them fails").arg(names.join(QStringLiteral(", ")));
+    rules << QStringLiteral("the canary first: %1; the others only if none of them fails")
+                 .arg(names.join(QStringLiteral(", ")));
   } else if (s.canary > 0) {
     rules << QStringLiteral("no canary: the canary of %1 is not fewer than the units selected").arg(s.canary);
   }
   if (s.maxFailures > 0) rules << QStringLiteral("no new unit after %1 failed or silent").arg(s.maxFailures);
   if (const std::size_t offline = targets.size() - sent.size(); offline > 0)
     rules << QStringLiteral("%1 offline, sent nothing until a find sees %2 again")
-                 .arg(unitsText(static_cast<qsizetype>(offline)), offline == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+                 .arg(unitsText(static_cast<qsizetype>(offline)),
+                      offline == 1 ? QStringLiteral("it") : QStringLiteral("them"));
   return rules.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
@@ -377,7 +387,8 @@ void FleetWindow::onAudit() {
 
 void FleetWindow::onChooseHostList() {
   const QStringList chosen = ui::runFileDialog(
-      this, {ui::FileDialogRequest::Mode::OpenOne, QStringLiteral("Host list (*.txt *.hosts *.list);;All files (*)"), {}});
+      this,
+      {ui::FileDialogRequest::Mode::OpenOne, QStringLiteral("Host list (*.txt *.hosts *.list);;All files (*)"), {}});
   if (!chosen.isEmpty()) ui_->hostListEdit->setText(QDir::toNativeSeparators(chosen.front()));
 }
 
@@ -439,7 +450,8 @@ void FleetWindow::onTableMenu(const QPoint& at, int column) {
   menu.addSeparator();
   menu.addAction(QStringLiteral("&Fit %1 to its contents").arg(title), this,
                  [&table, column] { table.resizeColumnToContents(column); });
-  menu.addAction(QStringLiteral("Fit &every column to its contents"), this, [&table] { table.resizeColumnsToContents(); });
+  menu.addAction(QStringLiteral("Fit &every column to its contents"), this,
+                 [&table] { table.resizeColumnsToContents(); });
   menu.addSeparator();
   QAction* whole = menu.addAction(QStringLiteral("&Show the unit in full…"), this, &FleetWindow::showUnitInFull);
   whole->setShortcut(QKeySequence(Qt::Key_Return));
@@ -473,9 +485,10 @@ void FleetWindow::onRetryFailed() {
   for (int row = 0; row < model_->rowCount(); ++row)
     if (model_->unit(row).state.wantsRetry()) keys << model_->unit(row).key();
   selectKeys(keys);
-  QString text = keys.isEmpty() ? QStringLiteral("No unit failed or was left out in the last run.")
-                                : QStringLiteral("%1 selected: those that failed or were not reached.")
-                                      .arg(unitsText(keys.size()));
+  QString text =
+      keys.isEmpty()
+          ? QStringLiteral("No unit failed or was left out in the last run.")
+          : QStringLiteral("%1 selected: those that failed or were not reached.").arg(unitsText(keys.size()));
   if (!keys.isEmpty() && (lastUpload_ || lastApply_))
     text += QStringLiteral(" Upload… and Apply… offer the file and values of the last run again.");
   showStatus(text);

@@ -15,9 +15,10 @@ QString unitTitle(const PreviewUnit& unit) {
 
 QString unitVerdict(const PreviewUnit& unit) {
   if (!unit.problem.isEmpty()) return QStringLiteral("not written: ") + unit.problem;
-  QString text = unit.changes.empty()
-                     ? QStringLiteral("no change, not written")
-                     : QStringLiteral("%1 %2").arg(unit.changes.size()).arg(unit.changes.size() == 1 ? "change" : "changes");
+  QString text =
+      unit.changes.empty()
+          ? QStringLiteral("no change, not written")
+          : QStringLiteral("%1 %2").arg(unit.changes.size()).arg(unit.changes.size() == 1 ? "change" : "changes");
   if (!unit.kept.isEmpty()) text += QStringLiteral("; keeps its own ") + unit.kept.join(QStringLiteral(", "));
   return text;
 }

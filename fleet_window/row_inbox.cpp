@@ -34,7 +34,11 @@ void RowInbox::arm() {
   armed_ = true;
   // The timer belongs to the inbox's thread: start it there.
   QMetaObject::invokeMethod(
-      this, [this] { if (!timer_.isActive()) timer_.start(); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        if (!timer_.isActive()) timer_.start();
+      },
+      Qt::QueuedConnection);
 }
 
 void RowInbox::flush() {

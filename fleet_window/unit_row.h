@@ -16,17 +16,17 @@ namespace veltra::fleet_window {
 
 struct RowState {
   enum class Kind {
-    Idle,       // no run has touched it
-    Waiting,    // in the run, not started yet
+    Idle,     // no run has touched it
+    Waiting,  // in the run, not started yet
     Reading,
     Writing,    // done of total write commands sent
     Uploading,  // percent acknowledged
     Previewed,  // a preview read it; reason says what would change; nothing written
     Done,
-    Failed,     // reason says why
-    Silent,     // reason says after how much
-    Stopped,    // the run was stopped before or while serving it
-    Skipped,    // the run's rules let it not start (a canary failed, too many failures)
+    Failed,   // reason says why
+    Silent,   // reason says after how much
+    Stopped,  // the run was stopped before or while serving it
+    Skipped,  // the run's rules let it not start (a canary failed, too many failures)
   };
   Kind kind = Kind::Idle;
   int done = 0;

@@ -49,10 +49,8 @@ void UploadDialog::choose() {
 
 void UploadDialog::onUpload() {
   Result<void, QString> taken;
-  if (ui_->fileEdit->text().trimmed().isEmpty())
-    taken = fail(QStringLiteral("Choose the file to upload."));
-  else if (check_)
-    taken = check_(input());
+  if (ui_->fileEdit->text().trimmed().isEmpty()) taken = fail(QStringLiteral("Choose the file to upload."));
+  else if (check_) taken = check_(input());
   if (!taken) {
     ui::showError(this, taken.error());
     return;

@@ -38,7 +38,8 @@ Result<void, QString> FleetSession::upload(std::vector<UnitRow> targets, const R
   auto opened = fleet::AuditLog::open(fleet::AuditLog::default_path(), "veltra-fleet");
   if (!opened) return fail(QString::fromStdString(opened.error()) + QStringLiteral("; nothing was sent."));
   std::shared_ptr<fleet::AuditLog> audit = std::move(*opened);
-  start([this, file = upload_, targets = std::move(targets), offline = std::move(offline), settings, audit]() -> QString {
+  start([this, file = upload_, targets = std::move(targets), offline = std::move(offline), settings,
+         audit]() -> QString {
     const fleet::RunTally refused = refuse(offline);
     std::vector<fleet::UnitTarget> units;
     for (const UnitRow& t : targets) units.push_back(targetOf(t));
@@ -53,16 +54,15 @@ Result<void, QString> FleetSession::upload(std::vector<UnitRow> targets, const R
     // One thread (this one) serves every unit's upload through the library's engine.
     // Each unit's MAC is asked first: the file goes to the unit of the row, never to another at its address.
     fleet::FleetRun run(units, options, events, [this] { return stopping(); });
-    fleet::RunTally tally =
-        run.upload({*file->kind, file->bytes, upload, audit.get(), file->name.toStdString()},
-                   [&](std::size_t i, const fleet::UnitEnd& end) {
-                     if (end.outcome.result == net::UploadResult::OtherUnit && end.outcome.mac) {
-                       UnitRow gone = targets[i];  // its unit does not answer there any more
-                       gone.unit.online = false;
-                       inbox_.post(RowUpdate{gone.key(), std::move(gone), std::nullopt});
-                     }
-                     return fleet::upload_verdict(end, file->bytes.size());
-                   });
+    fleet::RunTally tally = run.upload({*file->kind, file->bytes, upload, audit.get(), file->name.toStdString()},
+                                       [&](std::size_t i, const fleet::UnitEnd& end) {
+                                         if (end.outcome.result == net::UploadResult::OtherUnit && end.outcome.mac) {
+                                           UnitRow gone = targets[i];  // its unit does not answer there any more
+                                           gone.unit.online = false;
+                                           inbox_.post(RowUpdate{gone.key(), std::move(gone), std::nullopt});
+                                         }
+                                         return fleet::upload_verdict(end, file->bytes.size());
+                                       });
     tally.units += refused.units;
     tally.count[static_cast<int>(fleet::UnitStatus::Failed)] += refused.of(fleet::UnitStatus::Failed);
     return QStringLiteral("Upload of %1: %2; each unit's upload is in the audit log.")

@@ -6,13 +6,13 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "ui/setting_fields.h"
 #include "fleet/audit/audit_log.h"
 #include "link/core/hex.h"
 #include "link/core/unit_settings.h"
 #include "link/net/latin1.h"
 #include "settings/unit_settings_dialog.h"
 #include "ui/ipv4_edit.h"
+#include "ui/setting_fields.h"
 
 namespace veltra::settings {
 using link::Setting;

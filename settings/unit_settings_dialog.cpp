@@ -156,7 +156,8 @@ void UnitSettingsDialog::loadSettings() {
   resetLoadedFields();
   QCoreApplication::processEvents();
   for (const link::Setting& setting : link::settings_in_load_order()) {
-    ui_->loadingStep->setText(QString::fromLatin1(setting.load_step.data(), static_cast<qsizetype>(setting.load_step.size())));
+    ui_->loadingStep->setText(
+        QString::fromLatin1(setting.load_step.data(), static_cast<qsizetype>(setting.load_step.size())));
     QCoreApplication::processEvents();
     if (host_) host_->sendRequest(QByteArray(), setting.read_request_code(), link::kUnitPort, targetAddress);
   }

@@ -39,8 +39,8 @@ void UnitSettingsDialog::connectUploadGroups() {
 }
 
 UnitSettingsDialog::UploadGroup UnitSettingsDialog::systemUpload() const {
-  return {ui_->openSystemFileButton, ui_->systemFileEdit,  ui_->sendSystemFileButton,
-          ui_->systemProgress,       &systemFilePicker_,   &link::kSystemUpload};
+  return {ui_->openSystemFileButton, ui_->systemFileEdit, ui_->sendSystemFileButton,
+          ui_->systemProgress,       &systemFilePicker_,  &link::kSystemUpload};
 }
 
 UnitSettingsDialog::UploadGroup UnitSettingsDialog::webUpload() const {
@@ -114,9 +114,7 @@ void UnitSettingsDialog::showOutcome(const UploadGroup& group, const net::Upload
       return;
     case net::UploadResult::Succeeded:
     case net::UploadResult::NoResponse:
-    case net::UploadResult::ChecksumError:
-      ui::showMessage(this, text);
-      break;
+    case net::UploadResult::ChecksumError: ui::showMessage(this, text); break;
   }
   if (outcome.result == net::UploadResult::Succeeded && group.kind->close_after_success) closeTimer_->start();
 }

@@ -26,9 +26,9 @@ FaultPlan FaultInjector::apply(std::span<const std::uint8_t> request, const Data
   }
 
   const int index = note.block_packet_index;
-  const bool wrong_ack = note.kind == DatagramKind::BlockPacket && index > 0 &&
-                         ((faults_.wrong_ack_every > 0 && index % faults_.wrong_ack_every == 0) ||
-                          faults_.wrong_ack_at.contains(index));
+  const bool wrong_ack =
+      note.kind == DatagramKind::BlockPacket && index > 0 &&
+      ((faults_.wrong_ack_every > 0 && index % faults_.wrong_ack_every == 0) || faults_.wrong_ack_at.contains(index));
   int delay = faults_.delay_ms;
   if (auto it = faults_.delay_for_code.find(code); it != faults_.delay_for_code.end()) delay += it->second;
 

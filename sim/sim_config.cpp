@@ -227,7 +227,8 @@ Result<ParsedArgs> parse_args(const std::vector<std::string>& args) {
       c.faults.silent = true;
       continue;
     }
-    if (i + 1 >= args.size()) return refuse(flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unknown argument " + flag);
+    if (i + 1 >= args.size())
+      return refuse(flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unknown argument " + flag);
     if (auto set = set_option(c, flag, args[++i]); !set) return refuse(set.error());
   }
   const auto first = link::parse_ipv4(c.address);
@@ -241,8 +242,8 @@ SimConfig unit_config(const SimConfig& first, int index) {
   if (index == 0) return config;
   const auto offset = static_cast<std::uint32_t>(index);
   if (const auto a = link::parse_ipv4(first.address)) {
-    const std::uint32_t base = (std::uint32_t{(*a)[0]} << 24) | (std::uint32_t{(*a)[1]} << 16) |
-                               (std::uint32_t{(*a)[2]} << 8) | (*a)[3];
+    const std::uint32_t base =
+        (std::uint32_t{(*a)[0]} << 24) | (std::uint32_t{(*a)[1]} << 16) | (std::uint32_t{(*a)[2]} << 8) | (*a)[3];
     const std::uint32_t mine = base + offset;
     config.address = link::format_ipv4({static_cast<std::uint8_t>(mine >> 24), static_cast<std::uint8_t>(mine >> 16),
                                         static_cast<std::uint8_t>(mine >> 8), static_cast<std::uint8_t>(mine)});

@@ -25,8 +25,8 @@ struct Faults {
   double drop_rate = 0.0;                      // share of replies dropped, seeded
   double lose_rate = 0.0;                      // share of received datagrams lost on the way in, seeded
   std::uint32_t seed = 1;
-  int wrong_ack_every = 0;      // every Nth block packet of a transfer (from 1) gets a wrong number; 0 = never
-  std::set<int> wrong_ack_at;   // or exactly these block packets (1-based, per transfer)
+  int wrong_ack_every = 0;              // every Nth block packet of a transfer (from 1) gets a wrong number; 0 = never
+  std::set<int> wrong_ack_at;           // or exactly these block packets (1-based, per transfer)
   std::set<std::uint8_t> ignore_codes;  // stay silent for requests with these codes
   bool silent_after_announce = false;   // answer the NEWSYSTEM announcement but no block
 };

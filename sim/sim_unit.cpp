@@ -67,8 +67,7 @@ std::string save_file(const std::string& dir, const ReceivedFile& file) {
   std::string stamp = time_of_day();
   std::replace(stamp.begin(), stamp.end(), ':', '-');
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::string suffix =
-        attempt == 0 ? "" : "-" + stamp + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+    const std::string suffix = attempt == 0 ? "" : "-" + stamp + (attempt == 1 ? "" : "-" + std::to_string(attempt));
     const fs::path path = fs::path(dir) / (stem + suffix + ext);
     std::error_code ec;
     // symlink_status: a link counts as taken, whether or not it leads anywhere.
@@ -262,7 +261,8 @@ void ServingThread::send(std::size_t i, std::span<const OutDatagram> out, UnitSo
   });
 }
 
-void SimUnit::State::process(std::span<const std::uint8_t> bytes, const PeerAddress& from, std::vector<Reply>& replies) {
+void SimUnit::State::process(std::span<const std::uint8_t> bytes, const PeerAddress& from,
+                             std::vector<Reply>& replies) {
   // The sender as text only for those who read it: the log and the history.
   const bool recorded = received.keeps_any();
   const auto from_text = [&] { return sender_text(from.address()) + ":" + std::to_string(from.port()); };
@@ -273,10 +273,13 @@ void SimUnit::State::process(std::span<const std::uint8_t> bytes, const PeerAddr
   {
     std::lock_guard lock(mutex);
     if (injector.lose_incoming()) {
-      if (log.enabled()) log.line(from_text() + " length " + std::to_string(bytes.size()) + " fault: lost on the way in");
+      if (log.enabled())
+        log.line(from_text() + " length " + std::to_string(bytes.size()) + " fault: lost on the way in");
       return;
     }
-    if (recorded) received.push_back({link::Bytes(bytes.begin(), bytes.end()), sender_text(from.address()), from.port(), Clock::now()});
+    if (recorded)
+      received.push_back(
+          {link::Bytes(bytes.begin(), bytes.end()), sender_text(from.address()), from.port(), Clock::now()});
     const std::uint64_t files_before = protocol.files().added();
     auto made = protocol.handle(bytes);
     if (log.enabled()) note = protocol.last_note().text;

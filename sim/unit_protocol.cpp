@@ -44,10 +44,9 @@ std::vector<Bytes> UnitProtocol::handle(std::span<const std::uint8_t> d) {
   if (code == link::byte_of(Code::UNIT_QUERY)) {
     note_.kind = DatagramKind::UnitQuery;
     note_.text = "UNIT_QUERY";
-    const std::string payload =
-        query_payload_.empty() ? "VELTRA unit " + settings_.hostname : query_payload_;
-    return {link::build_request(code, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()),
-                                                payload.size()))};
+    const std::string payload = query_payload_.empty() ? "VELTRA unit " + settings_.hostname : query_payload_;
+    return {
+        link::build_request(code, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()))};
   }
   if (code > link::kReadOffset) {
     if (const link::Setting* info = link::find_setting(static_cast<std::uint8_t>(code - link::kReadOffset))) {

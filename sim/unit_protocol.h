@@ -34,7 +34,7 @@ enum class DatagramKind { Unknown, ReadRequest, WriteCommand, UnitQuery, Announc
 // What the last handled datagram was, for the log and for fault injection.
 struct DatagramNote {
   DatagramKind kind = DatagramKind::Unknown;
-  std::string text;          // e.g. "read HOSTNAME", "FILBLOCK 513 sum ok"
+  std::string text;            // e.g. "read HOSTNAME", "FILBLOCK 513 sum ok"
   int block_packet_index = 0;  // block packets only: 1-based count within the transfer
 };
 
@@ -68,7 +68,7 @@ class UnitProtocol {
     std::size_t size = 0;
     std::optional<bool> system;  // fixed by the first block packet
     link::Bytes data;
-    std::vector<bool> stored;    // per block
+    std::vector<bool> stored;  // per block
     std::uint16_t last_accepted = kNoBlockAccepted;
     bool bad_sum_seen = false;
     int block_packets = 0;

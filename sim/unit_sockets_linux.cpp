@@ -56,7 +56,8 @@ std::optional<std::span<const std::size_t>> UnitSockets::wait(int timeout_ms) {
   const int n = epoll_wait(impl_->epoll, impl_->events.data(), static_cast<int>(impl_->events.size()), timeout_ms);
   if (n < 0 && errno != EINTR) return std::nullopt;
   // An error waiting on a socket is read (and so cleared) like a datagram.
-  for (int i = 0; i < n; ++i) ready.push_back(static_cast<std::size_t>(impl_->events[static_cast<std::size_t>(i)].data.u64));
+  for (int i = 0; i < n; ++i)
+    ready.push_back(static_cast<std::size_t>(impl_->events[static_cast<std::size_t>(i)].data.u64));
   return std::span<const std::size_t>(ready);
 }
 
@@ -99,7 +100,8 @@ void UnitSockets::send(std::size_t i, std::span<const OutDatagram> datagrams,
   while (done < datagrams.size()) {
     // After a failure partway sendmmsg reports only how many went; the call
     // for the rest then names the failure, and the one after it goes on.
-    const int n = sendmmsg(m.sockets.at(i), m.out_headers.data() + done, static_cast<unsigned>(datagrams.size() - done), 0);
+    const int n =
+        sendmmsg(m.sockets.at(i), m.out_headers.data() + done, static_cast<unsigned>(datagrams.size() - done), 0);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {

@@ -11,7 +11,8 @@ namespace {
 // Up to three digits 0-9 worth at most 255; blank while the operator types.
 bool isOctetOrBlank(const QString& part) {
   return part.size() <= 3 &&
-         std::all_of(part.begin(), part.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }) &&
+         std::all_of(part.begin(), part.end(),
+                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }) &&
          (part.isEmpty() || part.toInt() <= 255);
 }
 
@@ -48,9 +49,8 @@ link::Ipv4 Ipv4Edit::octets() const {
 
 bool Ipv4Edit::isComplete() const {
   const QStringList parts = text().split(QLatin1Char('.'));
-  return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](const QString& part) {
-           return !part.isEmpty() && isOctetOrBlank(part);
-         });
+  return parts.size() == 4 && std::all_of(parts.begin(), parts.end(),
+                                          [](const QString& part) { return !part.isEmpty() && isOctetOrBlank(part); });
 }
 
 void Ipv4Edit::setOctets(const link::Ipv4& address) {

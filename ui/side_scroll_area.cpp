@@ -14,9 +14,7 @@ SideScrollArea::SideScrollArea(QWidget* parent) : QScrollArea(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-bool SideScrollArea::needsBar() const {
-  return widget() && widget()->minimumSizeHint().width() > viewport()->width();
-}
+bool SideScrollArea::needsBar() const { return widget() && widget()->minimumSizeHint().width() > viewport()->width(); }
 
 int SideScrollArea::rowsHeight() const {
   const int rows = widget() ? widget()->sizeHint().height() : 0;

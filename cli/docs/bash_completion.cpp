@@ -79,7 +79,9 @@ std::string bash_completion() {
       "    if [[ $cur == *=* ]]; then\n"
       "        local key=${cur%%=*} value=${cur#*=} prefix=\n"
       "        case ${key^^} in\n"
-      "            " + joined(flag_setting_names(), " | ") + ") ;;\n"
+      "            " +
+      joined(flag_setting_names(), " | ") +
+      ") ;;\n"
       "            *) return ;;\n"
       "        esac\n"
       "        # Where \"=\" breaks words, bash replaces only what follows it.\n"
@@ -87,7 +89,9 @@ std::string bash_completion() {
       "        COMPREPLY+=($(compgen -P \"$prefix\" -W 'on off' -- \"$value\"))\n"
       "        return\n"
       "    fi\n"
-      "    COMPREPLY+=($(compgen -S = -W '" + joined(writable_setting_names()) + "' -- \"${cur^^}\"))\n"
+      "    COMPREPLY+=($(compgen -S = -W '" +
+      joined(writable_setting_names()) +
+      "' -- \"${cur^^}\"))\n"
       "    [[ ${COMPREPLY[*]} == *=* ]] && compopt -o nospace\n"
       "}\n"
       "\n"
@@ -97,13 +101,17 @@ std::string bash_completion() {
       "    _init_completion -n = || return\n"
       "\n"
       "    if ((cword == 1)); then\n"
-      "        COMPREPLY=($(compgen -W '" + command_words(commands(), tool().options) + "' -- \"$cur\"))\n"
+      "        COMPREPLY=($(compgen -W '" +
+      command_words(commands(), tool().options) +
+      "' -- \"$cur\"))\n"
       "        return\n"
       "    fi\n"
       "    local command=${words[1]} options operands kind\n"
       "    if [[ $command == wsf ]]; then\n"
       "        if ((cword == 2)); then\n"
-      "            COMPREPLY=($(compgen -W '" + command_words(wsf.parts, {}) + "' -- \"$cur\"))\n"
+      "            COMPREPLY=($(compgen -W '" +
+      command_words(wsf.parts, {}) +
+      "' -- \"$cur\"))\n"
       "            return\n"
       "        fi\n"
       "        command+=\" ${words[2]}\"\n"

@@ -62,7 +62,8 @@ std::string command_section(const CommandEntry& command) {
     out += ".TP\n.B " + roff(part.name) + "\n" + roff(part.description) + "\n";
     if (!part.options.empty()) out += ".RS\n" + options_list(part.options) + ".RE\n";
   }
-  if (command.unit_command) out += ".PP\nIt also takes the options of every unit command (see\n.BR \"UNIT OPTIONS\" ).\n";
+  if (command.unit_command)
+    out += ".PP\nIt also takes the options of every unit command (see\n.BR \"UNIT OPTIONS\" ).\n";
   out += paragraph(command.notes);
   return out;
 }
@@ -95,7 +96,8 @@ std::string veltra_man_page(const std::string& version) {
   out += option_tag({"--help", "-h", "", "the commands; after a command, that command's synopsis and options"});
   out += options_list(t.options);
   out += ".SH \"EXIT STATUS\"\n";
-  for (const auto& [code, meaning] : t.exit_codes) out += ".TP\n.B " + std::to_string(code) + "\n" + roff(meaning) + "\n";
+  for (const auto& [code, meaning] : t.exit_codes)
+    out += ".TP\n.B " + std::to_string(code) + "\n" + roff(meaning) + "\n";
   out += ".SH \"SEE ALSO\"\n.BR veltra\\-setup (1),\n.BR veltra\\-sim (1)\n";
   return out;
 }

@@ -86,12 +86,16 @@ std::string zsh_completion() {
       "# KEY=VALUE: the names of the writable settings, in any case, and on/off for flags.\n"
       "_veltra_settings() {\n"
       "  local expl\n"
-      "  if compset -P '(#i)(" + joined(flag_setting_names(), "|") + ")='; then\n"
+      "  if compset -P '(#i)(" +
+      joined(flag_setting_names(), "|") +
+      ")='; then\n"
       "    _wanted values expl 'on or off' compadd on off\n"
       "  elif compset -P '*='; then\n"
       "    _message value\n"
       "  else\n"
-      "    local -a names=(" + joined(writable_setting_names()) + ")\n"
+      "    local -a names=(" +
+      joined(writable_setting_names()) +
+      ")\n"
       "    _wanted settings expl setting compadd -S = -M 'm:{a-z}={A-Z}' -a names\n"
       "  fi\n"
       "}\n"
@@ -116,7 +120,9 @@ std::string zsh_completion() {
       described(commands(), "      ") +
       "    )\n"
       "    _describe -t commands 'veltra command' commands\n"
-      "    [[ $PREFIX == -* ]] && compadd -- --help -h" + tool_options() + "\n"
+      "    [[ $PREFIX == -* ]] && compadd -- --help -h" +
+      tool_options() +
+      "\n"
       "    return\n"
       "  fi\n"
       "  local command=$words[2]\n"

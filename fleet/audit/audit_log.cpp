@@ -26,8 +26,7 @@ std::string user_name() {
   return "unknown";
 }
 
-QJsonObject line_for(const std::string& program, const std::string& user, const AuditedUnit& unit,
-                     const char* event) {
+QJsonObject line_for(const std::string& program, const std::string& user, const AuditedUnit& unit, const char* event) {
   QJsonObject o;
   o.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
   o.insert("event", event);
@@ -47,10 +46,9 @@ QJsonObject line_for(const std::string& program, const std::string& user, const 
 
 }  // namespace
 
-UploadedFile uploaded_file(const link::UploadKind& kind, const std::string& name,
-                           std::span<const std::uint8_t> bytes) {
-  const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<qsizetype>(bytes.size()));
+UploadedFile uploaded_file(const link::UploadKind& kind, const std::string& name, std::span<const std::uint8_t> bytes) {
+  const QByteArray view =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   return {&kind, name, bytes.size(), QCryptographicHash::hash(view, QCryptographicHash::Sha256).toHex().toStdString()};
 }
 
@@ -82,8 +80,7 @@ Result<void> AuditLog::append(const QByteArray& line) {
   const auto whole = file_->ends_a_line();
   if (!whole) return refusal(whole.error());
   const QByteArray text = (*whole ? QByteArray() : QByteArray("\n")) + line + '\n';
-  if (auto written = file_->append(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-      !written)
+  if (auto written = file_->append(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))); !written)
     return refusal(written.error());
   return {};
 }

@@ -28,21 +28,20 @@ namespace veltra::fleet {
 
 // The unit a line is about.
 struct AuditedUnit {
-  std::string host;                // as the operator gave it
-  std::optional<link::Mac> mac;    // as last read; unknown when it was not
+  std::string host;              // as the operator gave it
+  std::optional<link::Mac> mac;  // as last read; unknown when it was not
 };
 
 // The file an upload sends, as its lines name it.
 struct UploadedFile {
   const link::UploadKind* kind = nullptr;
-  std::string name;    // the file's name without its folder
+  std::string name;  // the file's name without its folder
   std::size_t size = 0;
   std::string sha256;  // the digest of its bytes, lower-case hex
 };
 
 // The name, size and digest of a file about to be uploaded.
-UploadedFile uploaded_file(const link::UploadKind& kind, const std::string& name,
-                           std::span<const std::uint8_t> bytes);
+UploadedFile uploaded_file(const link::UploadKind& kind, const std::string& name, std::span<const std::uint8_t> bytes);
 
 class AuditLog {
  public:

@@ -73,8 +73,8 @@ AuditReading read_audit(QIODevice& file, const AuditFilter& filter) {
     const QJsonDocument doc = QJsonDocument::fromJson(line);
     const QJsonObject o = doc.object();
     const QString event = o.value("event").toString();
-    if (!doc.isObject() || (event != QLatin1String("write") && event != QLatin1String("read-back") &&
-                            event != QLatin1String("upload"))) {
+    if (!doc.isObject() ||
+        (event != QLatin1String("write") && event != QLatin1String("read-back") && event != QLatin1String("upload"))) {
       ++out.unreadable;
       continue;
     }
@@ -126,8 +126,8 @@ std::string upload_text(const QJsonObject& u) {
 
 std::string audit_line_text(const QJsonObject& r) {
   const std::string who = text_of(r.value("time")) + "\t" + text_of(r.value("program")) + "\t" +
-                          text_of(r.value("user")) + "\t" + text_of(r.value("host")) + "\t" +
-                          text_of(r.value("mac")) + "\t";
+                          text_of(r.value("user")) + "\t" + text_of(r.value("host")) + "\t" + text_of(r.value("mac")) +
+                          "\t";
   if (is_upload(r)) return who + upload_text(r);
   return who + text_of(r.value("setting")) + "\t" + shown_value(r.value("old")) + " \u2192 " +
          shown_value(r.value("new")) + "\t" + confirmation(r.value("confirmed"));

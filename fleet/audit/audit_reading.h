@@ -16,9 +16,9 @@
 namespace veltra::fleet {
 
 struct AuditFilter {
-  std::optional<QDateTime> since = {};   // only lines from then on
-  std::optional<QString> host = {};      // only lines about this host, as it was given
-  std::optional<QString> setting = {};   // only the writes of this setting (no uploads)
+  std::optional<QDateTime> since = {};  // only lines from then on
+  std::optional<QString> host = {};     // only lines about this host, as it was given
+  std::optional<QString> setting = {};  // only the writes of this setting (no uploads)
 };
 
 struct AuditReading {

@@ -25,7 +25,7 @@ std::string trimmed(std::string name) {
 // setting is refused as set refuses it, and a column given twice (in any
 // case) would leave which cell counts to chance.
 Result<void, ValueRefusal> read_header(const std::string& path, const CsvRow& header, int& host_column,
-                                  std::vector<const link::Setting*>& columns) {
+                                       std::vector<const link::Setting*>& columns) {
   for (std::size_t i = 0; i < header.size(); ++i) {
     const std::string name = trimmed(header[i]);
     const std::string where = path + ": column " + std::to_string(i + 1) + ": ";
@@ -49,7 +49,7 @@ Result<void, ValueRefusal> read_header(const std::string& path, const CsvRow& he
 }
 
 Result<Changes, ValueRefusal> row_changes(const CsvRow& row, const std::vector<const link::Setting*>& columns,
-                                     const std::string& where) {
+                                          const std::string& where) {
   Changes changes;
   for (std::size_t c = 0; c < row.size(); ++c) {
     if (!columns[c] || row[c].empty()) continue;
@@ -94,7 +94,7 @@ std::string identity_key(const Change& change) {
 // MAC, STATIC_IP and HOSTNAME tell units apart: a value of these that two rows
 // share would give two units one identity.
 Result<void, ValueRefusal> own_identities(const std::string& path, const CsvPlan& plan,
-                                     const std::vector<std::size_t>& rows) {
+                                          const std::vector<std::size_t>& rows) {
   std::map<std::pair<link::Code, std::string>, std::size_t> first;  // (setting, value) -> row
   for (std::size_t i = 0; i < plan.hosts.size(); ++i) {
     for (const Change& c : plan.changes.at(plan.hosts[i])) {
@@ -139,7 +139,8 @@ Result<CsvPlan, ValueRefusal> plan_from_text(const std::string& text, const std:
     const CsvRow& row = rows[r];
     const std::string where = path + ": row " + std::to_string(r + 1) + ": ";
     if (row.size() > header.size()) return fail(ValueRefusal{where + "more cells than columns"});
-    const std::string host = static_cast<std::size_t>(host_column) < row.size() ? row[static_cast<std::size_t>(host_column)] : "";
+    const std::string host =
+        static_cast<std::size_t>(host_column) < row.size() ? row[static_cast<std::size_t>(host_column)] : "";
     if (host.empty()) return fail(ValueRefusal{where + "no host"});
     if (auto checked = check_host(host); !checked) return fail(ValueRefusal{where + checked.error()});
     if (plan.changes.count(host))

@@ -18,9 +18,9 @@
 namespace veltra::fleet {
 
 struct CsvPlan {
-  std::vector<std::string> hosts;                // in the plan's order
-  std::map<std::string, Changes> changes;        // by host as written
-  std::vector<UnitTarget> targets;               // the hosts with the MAC of their rows, if any
+  std::vector<std::string> hosts;          // in the plan's order
+  std::map<std::string, Changes> changes;  // by host as written
+  std::vector<UnitTarget> targets;         // the hosts with the MAC of their rows, if any
 };
 
 // The plan in the file, read within its bound and checked whole: every row's

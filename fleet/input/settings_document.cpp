@@ -21,11 +21,11 @@ Result<QJsonObject, ValueRefusal> parse_document(const std::string& text, const 
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parse);
   if (parse.error != QJsonParseError::NoError)
     return fail(ValueRefusal{path + ": not JSON (" + parse.errorString().toStdString() + " at byte " +
-                        std::to_string(parse.offset) + ")"});
+                             std::to_string(parse.offset) + ")"});
   if (const auto fault = strict_json_fault(text)) {
     if (fault->kind == JsonFault::Kind::RawControl)
       return fail(ValueRefusal{path + ": not JSON: the control character " + fault->text +
-                          " stands unescaped in a string (JSON writes it as \\u00NN)"});
+                               " stands unescaped in a string (JSON writes it as \\u00NN)"});
     // The reader keeps the last of two; the writer may have meant the first.
     const link::Setting* setting = setting_named(fault->text);
     return fail(ValueRefusal{path + ": " +

@@ -18,7 +18,8 @@ using link::ValueKind;
 
 std::string upper(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return out;
 }
 
@@ -53,8 +54,8 @@ Result<void> check_change(const link::Setting& info, std::string_view value, Tex
     case ValueKind::Address:
       if (link::parse_ipv4(value)) break;
       if (leading_zeros(value))
-        return fail(std::string(info.key) + ": leading zeros are refused (resolvers read 010 as octal 8): " +
-                    std::string(value));
+        return fail(std::string(info.key) +
+                    ": leading zeros are refused (resolvers read 010 as octal 8): " + std::string(value));
       return fail(std::string(info.key) + ": expected a dotted IPv4 address");
     case ValueKind::MacAddress:
       if (!parse_mac_text(value))
@@ -97,15 +98,16 @@ Result<Change, ValueRefusal> typed_change(const link::Setting& info, const QStri
   const std::string name(info.key);
   std::string value;
   if (info.kind == ValueKind::Text) {
-    const auto unfit_character = source == TextSource::Typed ? net::first_unfit_character(typed)
-                                                             : net::first_character_without_byte(typed);
+    const auto unfit_character =
+        source == TextSource::Typed ? net::first_unfit_character(typed) : net::first_character_without_byte(typed);
     if (const auto c = unfit_character) {
-      if (net::is_control_character(*c)) return fail(ValueRefusal{name + ": holds the control character " + code_point(*c)});
+      if (net::is_control_character(*c))
+        return fail(ValueRefusal{name + ": holds the control character " + code_point(*c)});
       // Half of a pair that stands for one character: no character at all.
       if (*c >= 0xD800 && *c <= 0xDFFF) return fail(ValueRefusal{name + ": holds a lone surrogate, " + code_point(*c)});
       const char32_t unfit = *c;
       return fail(ValueRefusal{name + ": " + code_point(unfit) + " (" + QString::fromUcs4(&unfit, 1).toStdString() +
-                          ") has no place in the unit's 8-bit text"});
+                               ") has no place in the unit's 8-bit text"});
     }
     value = net::to_latin1(typed);
   } else {

@@ -41,7 +41,7 @@ enum class TextSource { Typed, Held };
 // a character with no 8-bit form, a 0x00, or (typed) a control character is
 // refused. DYNAMIC_IP is read-only.
 Result<Change, ValueRefusal> typed_change(const link::Setting& info, const QString& typed,
-                                     TextSource source = TextSource::Typed);
+                                          TextSource source = TextSource::Typed);
 // The same for text read from the command line or a CSV file, which is UTF-8.
 Result<Change, ValueRefusal> typed_change(const link::Setting& info, std::string_view utf8);
 
@@ -77,7 +77,7 @@ struct UnfitValue {
   ValueRefusal refusal;
 };
 Result<Changes, ValueRefusal> changes_from_json(const QJsonObject& object,
-                                           std::vector<UnfitValue>* unfit_identity = nullptr);
+                                                std::vector<UnfitValue>* unfit_identity = nullptr);
 
 inline constexpr const char* kMaskedPassword = "********";
 

@@ -46,7 +46,8 @@ InventoryUnit inventory_unit(const net::Responder& found, const net::SettingsRea
   InventoryUnit u;
   u.address = found.address.toString();
   u.interface_name = found.interface_name;
-  u.answer = net::from_latin1(std::string_view(found.payload.constData(), static_cast<std::size_t>(found.payload.size())));
+  u.answer =
+      net::from_latin1(std::string_view(found.payload.constData(), static_cast<std::size_t>(found.payload.size())));
   u.last_seen = seen;
   if (!read || read->silent) return u;
   // A unit that fell silent in the middle of its read was last seen at its last reply.

@@ -17,12 +17,12 @@
 namespace veltra::fleet {
 
 struct InventoryUnit {
-  QString key;  // identity between runs; see assign_keys
-  QString mac;  // "00-1A-2B-3C-4D-5E"; empty when the unit did not say
-  QString address;  // the address it answered from
+  QString key;             // identity between runs; see assign_keys
+  QString mac;             // "00-1A-2B-3C-4D-5E"; empty when the unit did not say
+  QString address;         // the address it answered from
   QString interface_name;  // the adapter whose network holds it; empty when none
-  QString answer;         // its presence answer, each byte as the character of that number
-  QJsonObject settings;   // the settings it answered for, by key, as export writes them; no password
+  QString answer;          // its presence answer, each byte as the character of that number
+  QJsonObject settings;    // the settings it answered for, by key, as export writes them; no password
   // Settings it did not answer for; where an earlier run read them, their
   // values are those last read (not confirmed now).
   QStringList missing;
@@ -30,12 +30,12 @@ struct InventoryUnit {
   // it (set, import, the window's Apply), by key: taken addresses for the
   // next address plan, while settings stays what was seen.
   QJsonObject given;
-  bool read = false;      // its settings were read (all or some)
-  bool online = true;     // answered in the run that made this record
+  bool read = false;   // its settings were read (all or some)
+  bool online = true;  // answered in the run that made this record
   // Asked in this run; a remembered unit the run did not look for is kept as
   // it was and said to be not asked (not kept in the remembered file).
   bool asked = true;
-  QDateTime last_seen;     // UTC, its latest answer
+  QDateTime last_seen;  // UTC, its latest answer
 
   // A value among the settings as text ("" when not read).
   QString setting(const char* name) const;

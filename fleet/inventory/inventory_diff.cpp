@@ -98,7 +98,8 @@ std::vector<UnitChange> compare_inventories(const Inventory& last, const std::ve
     }
   }
   for (const auto& u : last.units)
-    if (u.online && !seen.count(&u) && looked_at(u, looked)) out.push_back({UnitChange::Kind::Gone, u, {}, u.last_seen});
+    if (u.online && !seen.count(&u) && looked_at(u, looked))
+      out.push_back({UnitChange::Kind::Gone, u, {}, u.last_seen});
   return out;
 }
 

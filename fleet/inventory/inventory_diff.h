@@ -22,9 +22,9 @@ struct ValueChange {
 struct UnitChange {
   enum class Kind { New, Back, Gone, Changed };
   Kind kind;
-  InventoryUnit unit;  // as now; for Gone as last remembered
+  InventoryUnit unit;                // as now; for Gone as last remembered
   std::vector<ValueChange> changes;  // Changed
-  QDateTime last_seen;  // Back and Gone: when it was seen before
+  QDateTime last_seen;               // Back and Gone: when it was seen before
 };
 
 // Compares this run's units with the last inventory. looked says whether

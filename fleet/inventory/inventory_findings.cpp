@@ -20,8 +20,7 @@ QString named(const InventoryUnit& u) {
 QString listed(const QStringList& items) {
   constexpr qsizetype kNamed = 8;
   if (items.size() > kNamed + 1)
-    return items.mid(0, kNamed).join(QStringLiteral(", ")) +
-           QStringLiteral(" and %1 more").arg(items.size() - kNamed);
+    return items.mid(0, kNamed).join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(items.size() - kNamed);
   if (items.size() <= 1) return items.join(QString());
   return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
          items.back();
@@ -89,11 +88,10 @@ void static_ips_in_use(const std::vector<InventoryUnit>& units, std::vector<Find
     const auto other = answering.find(*ip);
     if (other == answering.end() || other->second->address == u.address) continue;
     const QString text = QHostAddress(*ip).toString();
-    out.push_back(make(Finding::Kind::StaticIpInUse,
-                       QStringLiteral("STATIC_IP %1 of %2 is the address %3 answers from")
-                           .arg(text, named(u), named(*other->second)),
-                       {u.key, other->second->key},
-                       {{"staticIp", text}, {"address", u.address}, {"holder", other->second->address}}));
+    out.push_back(make(
+        Finding::Kind::StaticIpInUse,
+        QStringLiteral("STATIC_IP %1 of %2 is the address %3 answers from").arg(text, named(u), named(*other->second)),
+        {u.key, other->second->key}, {{"staticIp", text}, {"address", u.address}, {"holder", other->second->address}}));
   }
 }
 
@@ -111,11 +109,13 @@ void outside_subnets(const std::vector<InventoryUnit>& units, std::vector<Findin
     const QString subnet =
         QHostAddress(*gateway & *netmask).toString() + QLatin1Char('/') + QString::number(prefix_of(*netmask));
     const QString text =
-        dhcp_off ? QStringLiteral("%1 answers from an address that is neither its STATIC_IP %2 nor in %3, the subnet "
-                                  "of its GATEWAY %4 and NETMASK %5")
+        dhcp_off ? QStringLiteral(
+                       "%1 answers from an address that is neither its STATIC_IP %2 nor in %3, the subnet "
+                       "of its GATEWAY %4 and NETMASK %5")
                        .arg(named(u), u.setting("STATIC_IP"), subnet, u.setting("GATEWAY"), u.setting("NETMASK"))
-                 : QStringLiteral("%1 (DHCP on) answers from an address outside %2, the subnet of its GATEWAY %3 "
-                                  "and NETMASK %4")
+                 : QStringLiteral(
+                       "%1 (DHCP on) answers from an address outside %2, the subnet of its GATEWAY %3 "
+                       "and NETMASK %4")
                        .arg(named(u), subnet, u.setting("GATEWAY"), u.setting("NETMASK"));
     out.push_back(make(Finding::Kind::AddressOutsideSubnet, text, {u.key},
                        {{"address", u.address}, {"subnet", subnet}, {"dhcp", !dhcp_off}}));

@@ -10,15 +10,15 @@ namespace veltra::fleet {
 
 struct Finding {
   enum class Kind {
-    SharedMac,            // two addresses answer with one MAC
-    SharedStaticIp,       // one STATIC_IP configured on two units
-    StaticIpInUse,        // a unit's STATIC_IP is the address another unit answers from
-    AddressOutsideSubnet, // answers from neither its STATIC_IP (DHCP off) nor its GATEWAY's subnet
+    SharedMac,             // two addresses answer with one MAC
+    SharedStaticIp,        // one STATIC_IP configured on two units
+    StaticIpInUse,         // a unit's STATIC_IP is the address another unit answers from
+    AddressOutsideSubnet,  // answers from neither its STATIC_IP (DHCP off) nor its GATEWAY's subnet
   };
   Kind kind;
-  QString text;           // one line for a person
-  QStringList keys;       // the units it is about
-  QJsonObject json;       // "finding" (the kind's name) and the facts
+  QString text;      // one line for a person
+  QStringList keys;  // the units it is about
+  QJsonObject json;  // "finding" (the kind's name) and the facts
 };
 
 // The findings over the units that answered, in the order above.

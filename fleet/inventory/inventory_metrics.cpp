@@ -83,8 +83,7 @@ std::string metrics_text(const InventoryMetrics& m) {
   out.sample("", std::to_string(m.answered.size()));
   out.metric("veltra_inventory_units_read_in_full", "Units of the last run whose settings were all read.");
   out.sample("", std::to_string(read));
-  out.metric("veltra_inventory_units_offline",
-             "Remembered units that the last run looked for and did not find.");
+  out.metric("veltra_inventory_units_offline", "Remembered units that the last run looked for and did not find.");
   out.sample("", std::to_string(m.offline.size()));
   out.metric("veltra_inventory_findings", "Findings of the last run, by kind.");
   for (const auto kind : kFindingKinds)

@@ -1,8 +1,8 @@
 #include "fleet/inventory/inventory_report.h"
 
-#include <QJsonArray>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <algorithm>
@@ -32,7 +32,8 @@ QJsonArray changes_json(const UnitChange& c) {
 std::string changes_text(const UnitChange& c) {
   std::string out;
   for (const auto& v : c.changes)
-    out += (out.empty() ? "" : "; ") + v.name.toStdString() + " " + shown_value(v.old) + " \u2192 " + shown_value(v.now);
+    out +=
+        (out.empty() ? "" : "; ") + v.name.toStdString() + " " + shown_value(v.old) + " \u2192 " + shown_value(v.now);
   return out;
 }
 
@@ -96,7 +97,8 @@ QJsonObject row_json(const ReportRow& row) {
   o.insert("status", unit_status_name(u));
   o.insert("change", row.change ? QJsonValue(change_name(row.change->kind)) : QJsonValue());
   if (row.change && !row.change->changes.empty()) o.insert("changes", changes_json(*row.change));
-  if (row.change && row.change->last_seen.isValid()) o.insert("lastSeenBefore", report_time(row.change->last_seen).c_str());
+  if (row.change && row.change->last_seen.isValid())
+    o.insert("lastSeenBefore", report_time(row.change->last_seen).c_str());
   o.insert("findings", QJsonArray::fromStringList(row.findings));
   return o;
 }
@@ -105,8 +107,12 @@ std::string csv_report(const std::vector<ReportRow>& rows) {
   std::string out = csv_line(csv_header());
   for (const ReportRow& r : rows) {
     const InventoryUnit& u = r.unit;
-    CsvRow row = {u.mac.toStdString(), u.address.toStdString(), u.interface_name.toStdString(),
-                  u.answer.toUtf8().toStdString(), unit_status_name(u), report_time(u.last_seen),
+    CsvRow row = {u.mac.toStdString(),
+                  u.address.toStdString(),
+                  u.interface_name.toStdString(),
+                  u.answer.toUtf8().toStdString(),
+                  unit_status_name(u),
+                  report_time(u.last_seen),
                   r.change ? change_name(r.change->kind) : ""};
     for (const auto& info : link::settings_in_load_order()) {
       if (info.secret) continue;
@@ -128,8 +134,11 @@ QByteArray json_report(const std::vector<ReportRow>& rows, const std::vector<Fin
   QJsonArray units, found;
   for (const ReportRow& r : rows) units.append(row_json(r));
   for (const auto& f : findings) found.append(f.json);
-  QJsonObject top{{"format", "veltra-inventory-report"}, {"version", 1}, {"time", report_time(time).c_str()},
-                  {"units", units}, {"findings", found}};
+  QJsonObject top{{"format", "veltra-inventory-report"},
+                  {"version", 1},
+                  {"time", report_time(time).c_str()},
+                  {"units", units},
+                  {"findings", found}};
   return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 

@@ -44,8 +44,7 @@ std::string csv_report(const std::vector<ReportRow>& rows);
 
 // A JSON report: format, version, time, the rows as "units" and the findings
 // about them.
-QByteArray json_report(const std::vector<ReportRow>& rows, const std::vector<Finding>& findings,
-                       const QDateTime& time);
+QByteArray json_report(const std::vector<ReportRow>& rows, const std::vector<Finding>& findings, const QDateTime& time);
 
 // Everything one row says, as a JSON object.
 QJsonObject row_json(const ReportRow& row);

@@ -12,9 +12,9 @@ namespace veltra::fleet {
 
 struct RememberedInventory {
   std::optional<Inventory> inventory;  // nothing: no file yet, or one that could not be read
-  QString problem;    // why the file could not be read; empty when it could or there was none
-  QString kept_aside;  // where an unreadable file went; empty when it stayed
-  bool may_replace = true;  // false when an unreadable file could not be moved aside
+  QString problem;                     // why the file could not be read; empty when it could or there was none
+  QString kept_aside;                  // where an unreadable file went; empty when it stayed
+  bool may_replace = true;             // false when an unreadable file could not be moved aside
 };
 
 // The file in the data folder.

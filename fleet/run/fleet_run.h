@@ -25,7 +25,7 @@
 namespace veltra::fleet {
 
 struct RunOptions {
-  int jobs = 32;        // units served at once, at most
+  int jobs = 32;         // units served at once, at most
   int timeout_ms = 300;  // each worker's client waits this long for a reply
   RunRules rules;
 };
@@ -61,7 +61,7 @@ struct RunEvents {
 struct RunTally {
   std::size_t units = 0;
   std::size_t count[5] = {};  // by UnitStatus
-  std::string hold_reason;     // why units were skipped; empty when none was
+  std::string hold_reason;    // why units were skipped; empty when none was
   // By index: the MAC each unit answered with, else the one it was expected
   // to have (nothing when neither is known), so a re-run names it.
   std::vector<std::optional<link::Mac>> macs;

@@ -19,8 +19,7 @@ std::size_t units_at_once(std::size_t wanted, const std::function<void(const std
   const std::size_t needed = wanted * kFilesPerUnit + kFilesBesideUnits;
   const std::size_t limit = raise_open_files_limit(needed);
   if (limit >= needed) return wanted;
-  const std::size_t fit =
-      limit >= kFilesBesideUnits + kFilesPerUnit ? (limit - kFilesBesideUnits) / kFilesPerUnit : 1;
+  const std::size_t fit = limit >= kFilesBesideUnits + kFilesPerUnit ? (limit - kFilesBesideUnits) / kFilesPerUnit : 1;
   if (notice)
     notice("the open-files limit (" + std::to_string(limit) + ") allows " + units_text(fit) + " at once, not " +
            std::to_string(wanted) + "; serving " + std::to_string(fit) + " at a time");

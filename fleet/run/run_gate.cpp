@@ -29,9 +29,10 @@ RunGate::Decision RunGate::decide(std::size_t index) const {
             {UnitStatus::Skipped, "not started: " + std::to_string(canary_failures_) + " of the first " +
                                       units_text(canary_units_) + " (the canary) did not succeed"}};
   if (rules_.max_failures > 0 && failures_ >= rules_.max_failures)
-    return {Answer::Never, {UnitStatus::Skipped, "not started: the run had reached its limit of " +
-                                                     std::to_string(rules_.max_failures) +
-                                                     (rules_.max_failures == 1 ? " failure" : " failures")}};
+    return {
+        Answer::Never,
+        {UnitStatus::Skipped, "not started: the run had reached its limit of " + std::to_string(rules_.max_failures) +
+                                  (rules_.max_failures == 1 ? " failure" : " failures")}};
   if (index >= canary_units_ && !canary_over()) return {Answer::Wait, {}};
   return {Answer::Start, {}};
 }

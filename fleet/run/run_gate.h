@@ -50,7 +50,7 @@ class RunGate {
   std::string hold_reason() const;
 
  private:
-  Decision decide(std::size_t index) const;  // with the lock held
+  Decision decide(std::size_t index) const;     // with the lock held
   Decision decide_and_note(std::size_t index);  // the same, noting a unit held back
   bool canary_over() const;
 

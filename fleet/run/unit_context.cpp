@@ -4,8 +4,8 @@
 
 namespace veltra::fleet {
 
-UnitContext::UnitContext(std::size_t index, UnitTarget target, QString address, net::UdpClient& client,
-                         RunGate& gate, Report report, std::optional<link::Mac>& seen)
+UnitContext::UnitContext(std::size_t index, UnitTarget target, QString address, net::UdpClient& client, RunGate& gate,
+                         Report report, std::optional<link::Mac>& seen)
     : index_(index),
       target_(std::move(target)),
       address_(std::move(address)),

@@ -23,9 +23,9 @@ struct UnitProgress {
   std::size_t index = 0;  // the unit's place in the run's host list
   std::string host = {};  // as the host list gives it
   UnitPhase phase = UnitPhase::Waiting;
-  int done = 0;   // Writing: commands sent
-  int total = 0;  // Writing: commands in all
-  int percent = 0;  // Uploading
+  int done = 0;              // Writing: commands sent
+  int total = 0;             // Writing: commands in all
+  int percent = 0;           // Uploading
   UnitVerdict verdict = {};  // Finished
   // Finished: the MAC the unit answered with in this run, else the one it
   // was expected to have; nothing when neither is known.

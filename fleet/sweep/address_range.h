@@ -19,7 +19,7 @@ namespace veltra::fleet {
 struct AddressRange {
   std::uint32_t first = 0;  // host order, inclusive
   std::uint32_t last = 0;
-  int prefix = -1;  // CIDR prefix length; -1 for a from-to range
+  int prefix = -1;   // CIDR prefix length; -1 for a from-to range
   std::string text;  // as written
 
   // Whether this address of the range is asked.

@@ -223,4 +223,3 @@ SweepReport sweep(net::UdpClient& client, const SweepPlan& plan, const std::func
 }
 
 }  // namespace veltra::fleet
-

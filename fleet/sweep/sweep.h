@@ -39,10 +39,10 @@ struct SweepPlan {
 };
 
 struct SweepReport {
-  std::vector<net::Responder> found;  // each unit once, in the order its first answer came
+  std::vector<net::Responder> found;   // each unit once, in the order its first answer came
   std::vector<std::uint64_t> queries;  // per round that ran
   std::uint64_t unsent = 0;            // queries the system refused to send
-  std::string unsent_reason;            // the last such refusal
+  std::string unsent_reason;           // the last such refusal
 };
 
 // Runs the plan over a client the caller owns (broadcast permission set as

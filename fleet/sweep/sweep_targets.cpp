@@ -19,8 +19,9 @@ Result<void> add_named_units(SweepPlan& plan, const std::vector<std::string>& na
 Result<void> add_adapter_broadcasts(SweepPlan& plan, const QString& which) {
   const auto chosen = net::broadcast_targets(which);
   if (chosen.empty()) {
-    return fail(which == QLatin1String("all") ? std::string("no adapter is up that can broadcast")
-                                              : "no adapter named " + which.toStdString() + " is up with an IPv4 broadcast");
+    return fail(which == QLatin1String("all")
+                    ? std::string("no adapter is up that can broadcast")
+                    : "no adapter named " + which.toStdString() + " is up with an IPv4 broadcast");
   }
   for (const auto& t : chosen) {
     plan.broadcasts.push_back(t.broadcast);

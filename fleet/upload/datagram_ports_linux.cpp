@@ -118,7 +118,8 @@ Result<std::span<const std::size_t>> DatagramPorts::wait(std::chrono::nanosecond
     return fail("epoll_wait: " + net::last_system_error_text());
   }
   // An error pending on a socket is read (and so cleared) like a datagram.
-  for (int i = 0; i < n; ++i) ready.push_back(static_cast<std::size_t>(impl_->events[static_cast<std::size_t>(i)].data.u64));
+  for (int i = 0; i < n; ++i)
+    ready.push_back(static_cast<std::size_t>(impl_->events[static_cast<std::size_t>(i)].data.u64));
   return std::span<const std::size_t>(ready);
 }
 

@@ -61,9 +61,9 @@ struct UploadEngine::Shared {
   explicit Shared(const UploadRun& r) : run(r) {}
   const UploadRun& run;
   std::mutex hooks;
-  std::condition_variable an_end;   // a unit ended, or the run starts no more
-  std::size_t running = 0;          // over every thread, under hooks
-  bool no_more = false;             // under hooks
+  std::condition_variable an_end;  // a unit ended, or the run starts no more
+  std::size_t running = 0;         // over every thread, under hooks
+  bool no_more = false;            // under hooks
   std::atomic<std::uint64_t> ends{0};
   std::atomic<std::size_t> running_now{0};  // read without the lock: is a unit alone?
 };
@@ -96,13 +96,13 @@ class UploadEngine::Loop {
     std::size_t acknowledged = 0;
     bool send_queued = false;
     Time sent_at{};
-    Time last_event{};  // the latest moment the session was told of
+    Time last_event{};       // the latest moment the session was told of
     net::AnswerWatch watch;  // alone only: see watch_alone
   };
   struct Socket {
     std::vector<std::pair<std::uint32_t, std::size_t>> units;  // address and slot of each unit it serves now
-    std::unordered_set<std::uint32_t> served;  // every address it served in this run
-    std::vector<std::size_t> due;              // slots whose datagram is due
+    std::unordered_set<std::uint32_t> served;                  // every address it served in this run
+    std::vector<std::size_t> due;                              // slots whose datagram is due
   };
 
   // Told Later, a thread asks again once a unit has ended on any thread;
@@ -237,8 +237,8 @@ class UploadEngine::Loop {
     }
     UnitEnd end{u.session->outcome(), stopped, u.address};
     const std::size_t id = u.id;
-    const bool reached_an_end = end.outcome.result != net::UploadResult::SocketError &&
-                                end.outcome.result != net::UploadResult::BadFile;
+    const bool reached_an_end =
+        end.outcome.result != net::UploadResult::SocketError && end.outcome.result != net::UploadResult::BadFile;
     u.session.reset();
     free_slots_.push_back(slot);
     --running_;
@@ -315,8 +315,7 @@ class UploadEngine::Loop {
     const microseconds watch = units_[slot].watch.next();
     const Time start = units_[slot].sent_at;
     const std::size_t socket = units_[slot].socket;
-    while (units_[slot].session && units_[slot].session->phase() == Phase::AwaitBlock &&
-           Clock::now() - start < watch)
+    while (units_[slot].session && units_[slot].session->phase() == Phase::AwaitBlock && Clock::now() - start < watch)
       read_socket(socket);
   }
 
@@ -392,8 +391,8 @@ class UploadEngine::Loop {
   void deliver(std::size_t p, const Incoming& d, Time now) {
     // Datagrams from any other address than a unit's own are dropped.
     const auto& on_socket = sockets_[p].units;
-    const auto it = std::find_if(on_socket.begin(), on_socket.end(),
-                                 [&](const auto& e) { return e.first == d.from.address; });
+    const auto it =
+        std::find_if(on_socket.begin(), on_socket.end(), [&](const auto& e) { return e.first == d.from.address; });
     if (it == on_socket.end()) return;
     const std::size_t slot = it->second;
     Unit& u = units_[slot];
@@ -473,7 +472,8 @@ void UploadEngine::run(const UploadRun& run) {
   const std::size_t n = threads();
   const std::size_t at_once = std::max<std::size_t>(1, options_.max_at_once);
   std::vector<std::unique_ptr<Loop>> loops;
-  for (std::size_t t = 0; t < n; ++t) loops.push_back(std::make_unique<Loop>(*this, shared, at_once / n + (t < at_once % n)));
+  for (std::size_t t = 0; t < n; ++t)
+    loops.push_back(std::make_unique<Loop>(*this, shared, at_once / n + (t < at_once % n)));
   std::vector<std::thread> others;
   for (std::size_t t = 1; t < n; ++t) others.emplace_back([&loops, t] { loops[t]->serve(); });
   loops[0]->serve();

@@ -36,20 +36,20 @@ struct UploadEngineOptions {
   std::size_t max_at_once = 32;  // units served at once
   std::size_t threads = 0;       // threads serving them; 0: one per 128 units at once
   std::chrono::milliseconds receive_timeout{300};
-  net::UploadOptions upload;     // resends and the shortest wait before one
+  net::UploadOptions upload;        // resends and the shortest wait before one
   std::uint32_t local_address = 0;  // IPv4 (host order) the sockets bind to; 0: any
 };
 
 // The runner's answer when the engine has room for another unit.
 struct Admission {
   enum class Kind {
-    Start,  // start this unit now
-    Later,  // none now: asked again when a running unit has finished
-    NoMore, // the run starts no more units
+    Start,   // start this unit now
+    Later,   // none now: asked again when a running unit has finished
+    NoMore,  // the run starts no more units
   };
   Kind kind = Kind::NoMore;
-  std::size_t id = 0;        // the runner's name for the unit in the callbacks
-  std::uint32_t address = 0; // its IPv4 address, host order
+  std::size_t id = 0;         // the runner's name for the unit in the callbacks
+  std::uint32_t address = 0;  // its IPv4 address, host order
   // The unit that must answer there: every upload first asks the unit's MAC
   // (so its end says which unit it reached), and another MAC ends it with
   // nothing of the file sent.

@@ -22,8 +22,8 @@ UnitVerdict upload_verdict(const UnitEnd& end, std::size_t fileSize) {
     case net::UploadResult::NoResponse:
       // A unit that answered blocks and then went quiet is there, but did not take the file.
       if (outcome.blocks_acknowledged > 0 || outcome.retry_count > 0)
-        return {UnitStatus::Failed, "no response after block " + std::to_string(outcome.blocks_acknowledged) +
-                                        " of " + std::to_string(link::block_count(fileSize)) +
+        return {UnitStatus::Failed, "no response after block " + std::to_string(outcome.blocks_acknowledged) + " of " +
+                                        std::to_string(link::block_count(fileSize)) +
                                         "; the unit has an incomplete file"};
       return {UnitStatus::Silent, outcome.message()};
     case net::UploadResult::OtherUnit:

@@ -43,9 +43,7 @@ Result<void> check_in_subnet(const PlannedUnit& u, std::uint32_t a) {
   return {};
 }
 
-std::string mac_text(const std::optional<link::Mac>& mac) {
-  return mac ? " (MAC " + link::format_mac(*mac) + ")" : "";
-}
+std::string mac_text(const std::optional<link::Mac>& mac) { return mac ? " (MAC " + link::format_mac(*mac) + ")" : ""; }
 
 std::string named(const InventoryUnit& k) {
   std::string out = k.address.toStdString();
@@ -81,13 +79,13 @@ struct Given {
 std::map<std::string, Given> given_static_ips(const std::vector<QJsonObject>& records) {
   std::map<std::string, Given> out;
   for (const QJsonObject& r : records) {
-    if (r.value("event").toString() != QLatin1String("write") || r.value("setting").toString() != QLatin1String("STATIC_IP") ||
-        !r.value("mac").isString() || !r.value("new").isString())
+    if (r.value("event").toString() != QLatin1String("write") ||
+        r.value("setting").toString() != QLatin1String("STATIC_IP") || !r.value("mac").isString() ||
+        !r.value("new").isString())
       continue;
-    out[r.value("mac").toString().toStdString()] = {r.value("new").toString().toStdString(),
-                                                     r.value("host").toString().toStdString(),
-                                                     r.value("program").toString().toStdString(),
-                                                     r.value("time").toString().toStdString()};
+    out[r.value("mac").toString().toStdString()] = {
+        r.value("new").toString().toStdString(), r.value("host").toString().toStdString(),
+        r.value("program").toString().toStdString(), r.value("time").toString().toStdString()};
   }
   return out;
 }
@@ -105,7 +103,7 @@ PlannedUnit planned_unit(const std::string& host, const UnitReading& r, const Ch
   u.settings = r.read.settings;
   apply_changes(u.settings, changes);
   u.subnet_known = (given(changes, Code::NETMASK) || !holds(r.read.missing, Code::NETMASK)) &&
-                  (given(changes, Code::GATEWAY) || !holds(r.read.missing, Code::GATEWAY));
+                   (given(changes, Code::GATEWAY) || !holds(r.read.missing, Code::GATEWAY));
   return u;
 }
 
@@ -141,7 +139,8 @@ std::vector<HeldAddress> held_addresses(const std::vector<PlannedUnit>& units,
     if (const auto a = parsed(k.setting("STATIC_IP")))
       out.push_back({*a, mac, at, "held by " + named(k) + ", whose STATIC_IP it is in the remembered inventory"});
     if (const auto a = parsed(k.given.value("STATIC_IP").toString()))
-      out.push_back({*a, mac, at, "held by " + named(k) + ", which was given it as its STATIC_IP (remembered inventory)"});
+      out.push_back(
+          {*a, mac, at, "held by " + named(k) + ", which was given it as its STATIC_IP (remembered inventory)"});
   }
   for (const auto& [mac, g] : given_static_ips(audit_records)) {
     if (std::find(listed_macs.begin(), listed_macs.end(), mac) != listed_macs.end()) continue;
@@ -170,8 +169,8 @@ std::vector<std::string> address_refusals(const std::vector<PlannedUnit>& units,
       out.push_back(what + "is " + inside.error());
       continue;
     }
-    const auto taken = std::find_if(held.begin(), held.end(),
-                                    [&](const HeldAddress& h) { return h.address == *a && !own(h, u); });
+    const auto taken =
+        std::find_if(held.begin(), held.end(), [&](const HeldAddress& h) { return h.address == *a && !own(h, u); });
     if (taken != held.end()) out.push_back(what + "is " + taken->how);
   }
   return out;

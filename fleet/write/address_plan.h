@@ -22,7 +22,7 @@ namespace veltra::fleet {
 struct PlannedUnit {
   std::string host;
   bool read = false;          // false: not reached (or another unit answered), nothing is judged
-  bool subnet_known = false;   // its NETMASK and GATEWAY were read or given
+  bool subnet_known = false;  // its NETMASK and GATEWAY were read or given
   std::uint32_t answers_from = 0;
   std::optional<link::Mac> mac;
   std::optional<std::uint32_t> static_ip;  // as read, before this run's changes
@@ -40,9 +40,9 @@ std::optional<std::uint32_t> address_at(std::uint32_t first, std::size_t place);
 // An address that a unit holds or was given, with whose it is.
 struct HeldAddress {
   std::uint32_t address = 0;
-  std::optional<std::string> mac;     // the holder's MAC, "00-1A-2B-3C-4D-5E", when known
-  std::uint32_t holder_address = 0;   // where the holder answers (without a MAC, it tells units apart)
-  std::string how;                    // "held by ..., which answers from it"
+  std::optional<std::string> mac;    // the holder's MAC, "00-1A-2B-3C-4D-5E", when known
+  std::uint32_t holder_address = 0;  // where the holder answers (without a MAC, it tells units apart)
+  std::string how;                   // "held by ..., which answers from it"
 };
 
 // Every address the units of the list (their answering address and their

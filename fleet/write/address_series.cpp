@@ -11,8 +11,8 @@
 namespace veltra::fleet {
 
 SeriesCheck check_address_series(const std::vector<UnitTarget>& targets, const std::vector<Changes>& changes,
-                                 std::uint32_t first, const RunOptions& options, int attempts,
-                                 const RunEvents& events, const std::function<bool()>& stop) {
+                                 std::uint32_t first, const RunOptions& options, int attempts, const RunEvents& events,
+                                 const std::function<bool()>& stop) {
   SeriesCheck out;
   out.readings = read_units(targets, options, attempts, events, stop);
   if (stop && stop()) {
@@ -29,8 +29,7 @@ SeriesCheck check_address_series(const std::vector<UnitTarget>& targets, const s
                         "); the addresses it knows are not checked");
   // Only what the address check needs is kept, however long the log has grown.
   const auto audit = read_audit(AuditLog::default_path(), AuditFilter{{}, {}, QStringLiteral("STATIC_IP")});
-  if (!audit)
-    out.notes.push_back(audit.error() + "; the addresses it gave are not checked");
+  if (!audit) out.notes.push_back(audit.error() + "; the addresses it gave are not checked");
   const auto held = held_addresses(units, last.inventory ? last.inventory->units : std::vector<InventoryUnit>{},
                                    audit ? audit->records : std::vector<QJsonObject>{});
   out.refusals = address_refusals(units, first, held);

@@ -16,17 +16,17 @@
 namespace veltra::fleet {
 
 struct SeriesCheck {
-  std::vector<UnitReading> readings;   // by index of the targets
-  std::vector<std::string> refusals;   // empty: every address can be given
-  std::vector<std::string> notes;      // what could not be consulted, and so was not checked
-  bool stopped = false;                // the stop came while reading: nothing judged
+  std::vector<UnitReading> readings;  // by index of the targets
+  std::vector<std::string> refusals;  // empty: every address can be given
+  std::vector<std::string> notes;     // what could not be consulted, and so was not checked
+  bool stopped = false;               // the stop came while reading: nothing judged
 };
 
 // changes: the other changes of each unit (by index), which may move its
 // subnet. Reads each unit up to attempts times.
 SeriesCheck check_address_series(const std::vector<UnitTarget>& targets, const std::vector<Changes>& changes,
-                                 std::uint32_t first, const RunOptions& options, int attempts,
-                                 const RunEvents& events, const std::function<bool()>& stop);
+                                 std::uint32_t first, const RunOptions& options, int attempts, const RunEvents& events,
+                                 const std::function<bool()>& stop);
 
 // The STATIC_IP change of the unit at this place of the list (the caller has
 // checked the series, so the address exists).

@@ -23,8 +23,8 @@ struct ApplyRequest {
   IdentityRule identity;
   bool verify = false;
   bool dry_run = false;
-  int attempts = 2;           // a read without reply is asked this often in all
-  AuditLog* audit = nullptr;  // required unless dry_run
+  int attempts = 2;                 // a read without reply is asked this often in all
+  AuditLog* audit = nullptr;        // required unless dry_run
   InventoryNotes* notes = nullptr;  // told of every unit written, for the remembered inventory
 };
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "fuzz/targets/fuzz_check.h"
 #include "fuzz/targets/datagram_stream.h"
+#include "fuzz/targets/fuzz_check.h"
 #include "link/core/codes.h"
 #include "link/core/reply.h"
 #include "link/core/requests.h"

@@ -50,8 +50,7 @@ Mac parse_mac(std::string_view text) {
 }
 
 std::string format_ipv4(const Ipv4& a) {
-  return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-         std::to_string(a[3]);
+  return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
 }
 
 std::optional<Ipv4> parse_ipv4(std::string_view text) {

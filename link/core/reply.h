@@ -34,13 +34,30 @@ class ReplyView {
   std::size_t length_;
 };
 
-struct FlagReply { Code setting; bool on; };
-struct Ipv4Reply { Code setting; Ipv4 address; };
-struct MacReply { Mac mac; };
-struct TextReply { Code setting; std::string text; };
-struct BlockAckReply { std::uint16_t block; };
-struct UnitQueryReply { std::string payload; };
-struct UnknownReply { std::uint8_t code; };
+struct FlagReply {
+  Code setting;
+  bool on;
+};
+struct Ipv4Reply {
+  Code setting;
+  Ipv4 address;
+};
+struct MacReply {
+  Mac mac;
+};
+struct TextReply {
+  Code setting;
+  std::string text;
+};
+struct BlockAckReply {
+  std::uint16_t block;
+};
+struct UnitQueryReply {
+  std::string payload;
+};
+struct UnknownReply {
+  std::uint8_t code;
+};
 
 using DecodedReply =
     std::variant<UnknownReply, FlagReply, Ipv4Reply, MacReply, TextReply, BlockAckReply, UnitQueryReply>;

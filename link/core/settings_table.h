@@ -49,9 +49,7 @@ enum class Code : std::uint8_t {
 inline constexpr std::uint8_t kReadOffset = 100;
 
 constexpr std::uint8_t byte_of(Code c) { return static_cast<std::uint8_t>(c); }
-constexpr std::uint8_t read_code(Code setting) {
-  return static_cast<std::uint8_t>(byte_of(setting) + kReadOffset);
-}
+constexpr std::uint8_t read_code(Code setting) { return static_cast<std::uint8_t>(byte_of(setting) + kReadOffset); }
 
 // How a value travels: a flag is one byte (0x01 on), an address four bytes,
 // a MAC six, a text its bytes and one 0x00.
@@ -122,21 +120,43 @@ struct Places {
   std::uint8_t write;
 };
 constexpr Setting flag(Code c, std::string_view key, bool UnitSettings::*m, Places at, std::string_view step) {
-  return {.code = c, .key = key, .kind = ValueKind::Flag, .load_position = at.load, .write_position = at.write,
-          .load_step = step, .flag = m};
+  return {.code = c,
+          .key = key,
+          .kind = ValueKind::Flag,
+          .load_position = at.load,
+          .write_position = at.write,
+          .load_step = step,
+          .flag = m};
 }
 constexpr Setting address(Code c, std::string_view key, Ipv4 UnitSettings::*m, Places at, std::string_view step) {
-  return {.code = c, .key = key, .kind = ValueKind::Address, .load_position = at.load, .write_position = at.write,
-          .load_step = step, .address = m};
+  return {.code = c,
+          .key = key,
+          .kind = ValueKind::Address,
+          .load_position = at.load,
+          .write_position = at.write,
+          .load_step = step,
+          .address = m};
 }
 constexpr Setting mac(Code c, std::string_view key, Mac UnitSettings::*m, Places at, std::string_view step) {
-  return {.code = c, .key = key, .kind = ValueKind::MacAddress, .load_position = at.load,
-          .write_position = at.write, .load_step = step, .mac = m};
+  return {.code = c,
+          .key = key,
+          .kind = ValueKind::MacAddress,
+          .load_position = at.load,
+          .write_position = at.write,
+          .load_step = step,
+          .mac = m};
 }
-constexpr Setting text(Code c, std::string_view key, std::string UnitSettings::*m, Places at,
-                       std::string_view step, std::uint8_t reply_bound, std::uint8_t typing_limit) {
-  return {.code = c, .key = key, .kind = ValueKind::Text, .reply_bound = reply_bound, .typing_limit = typing_limit,
-          .load_position = at.load, .write_position = at.write, .load_step = step, .text = m};
+constexpr Setting text(Code c, std::string_view key, std::string UnitSettings::*m, Places at, std::string_view step,
+                       std::uint8_t reply_bound, std::uint8_t typing_limit) {
+  return {.code = c,
+          .key = key,
+          .kind = ValueKind::Text,
+          .reply_bound = reply_bound,
+          .typing_limit = typing_limit,
+          .load_position = at.load,
+          .write_position = at.write,
+          .load_step = step,
+          .text = m};
 }
 constexpr Setting secret(Setting s) { return s.secret = true, s; }
 constexpr Setting identity(std::uint8_t rank, Setting s) { return s.identity_rank = rank, s; }

@@ -3,7 +3,6 @@
 #include <QNetworkInterface>
 #include <algorithm>
 
-
 namespace veltra::net {
 namespace {
 

@@ -25,7 +25,9 @@ inline std::string to_latin1(const QString& text) {
 
 // C0 controls, DEL and C1 controls: a unit's text takes none of them from a
 // person, and shown raw they could move a terminal's cursor or split a line.
-inline bool is_control_character(char32_t c) { return c <= 0xFF && link::is_control_byte(static_cast<unsigned char>(c)); }
+inline bool is_control_character(char32_t c) {
+  return c <= 0xFF && link::is_control_byte(static_cast<unsigned char>(c));
+}
 
 // The first character of text that a person may not give a unit's text (no
 // 8-bit form, or a control character), or nothing when to_latin1 carries it

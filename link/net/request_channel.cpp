@@ -15,8 +15,7 @@ link::Bytes to_bytes(const QByteArray& bytes) {
   return link::Bytes(p, p + bytes.size());
 }
 
-std::optional<Datagram> receive_reply(UdpClient& client, int timeout_ms,
-                                      const std::optional<QHostAddress>& expected) {
+std::optional<Datagram> receive_reply(UdpClient& client, int timeout_ms, const std::optional<QHostAddress>& expected) {
   QElapsedTimer clock;
   clock.start();
   for (;;) {
@@ -30,8 +29,8 @@ std::optional<Datagram> receive_reply(UdpClient& client, int timeout_ms,
   }
 }
 
-std::optional<Datagram> send_request(UdpClient& client, const link::Bytes& payload, std::uint8_t code,
-                                     quint16 port, const QString& destination, bool send) {
+std::optional<Datagram> send_request(UdpClient& client, const link::Bytes& payload, std::uint8_t code, quint16 port,
+                                     const QString& destination, bool send) {
   if (send) client.send(destination, port, to_qbytes(link::build_request(code, payload)));
   return receive_reply(client, client.receive_timeout(), QHostAddress(destination));
 }

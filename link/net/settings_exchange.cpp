@@ -42,8 +42,7 @@ SettingsRead read_settings(UdpClient& client, const QString& target, int attempt
 
 Result<std::size_t> send_write_commands(UdpClient& client, const QString& target, std::size_t count,
                                         const WriteCommandBuilder& build, int pause_ms,
-                                        const std::function<bool()>& keep_going,
-                                        const std::function<void()>& on_sent) {
+                                        const std::function<bool()>& keep_going, const std::function<void()>& on_sent) {
   client.close();
   const auto closed = qScopeGuard([&client] { client.close(); });
   std::size_t sent = 0;

@@ -23,7 +23,8 @@ Result<link::Bytes, FileProblem> read_upload_file(const QString& path, const lin
   if (!info.isFile()) return problem(FileProblem::Kind::NotRegular, path, "it is not a regular file.");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    return problem(FileProblem::Kind::CannotOpen, path, "it cannot be opened (" + file.errorString().toStdString() + ").");
+    return problem(FileProblem::Kind::CannotOpen, path,
+                   "it cannot be opened (" + file.errorString().toStdString() + ").");
   // What was opened, rather than what was looked at before.
   if (file.isSequential()) return problem(FileProblem::Kind::NotRegular, path, "it is not a regular file.");
   const qint64 size = file.size();

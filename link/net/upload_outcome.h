@@ -22,10 +22,10 @@ enum class UploadResult {
 
 struct UploadOutcome {
   UploadResult result = UploadResult::Succeeded;  // final once the upload has ended
-  std::string detail;           // BadFile: the reason; SocketError: the socket layer's text
-  std::int32_t retry_count = 0;  // block replies that named another block
-  std::size_t packets_sent = 0;  // block packets, repeats and resends included
-  std::size_t resends = 0;       // copies sent again after silence, announcements included
+  std::string detail;                             // BadFile: the reason; SocketError: the socket layer's text
+  std::int32_t retry_count = 0;                   // block replies that named another block
+  std::size_t packets_sent = 0;                   // block packets, repeats and resends included
+  std::size_t resends = 0;                        // copies sent again after silence, announcements included
   // Blocks the unit acknowledged with their own number, in order (the reply
   // to the last block is not compared, so a success counts one fewer).
   std::size_t blocks_acknowledged = 0;

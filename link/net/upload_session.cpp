@@ -63,8 +63,8 @@ void UploadSession::identified(const link::Mac& mac, Time now) {
   if (copy_ == 0) timer_.learn(elapsed(sent_at_, now));
   outcome_.mac = mac;
   if (expected_mac_ && mac != *expected_mac_) {
-    outcome_.detail = "another unit answers: its MAC is " + link::format_mac(mac) + ", not " +
-                      link::format_mac(*expected_mac_);
+    outcome_.detail =
+        "another unit answers: its MAC is " + link::format_mac(mac) + ", not " + link::format_mac(*expected_mac_);
     return finish(UploadResult::OtherUnit);
   }
   begin_announcement();
@@ -173,8 +173,7 @@ void UploadSession::received(std::span<const std::uint8_t> bytes, Time now) {
       decode(bytes);
       if (names_block()) acknowledged(now, copy_ == 0);
       return;
-    case Phase::Done:
-      return;
+    case Phase::Done: return;
   }
 }
 

@@ -32,15 +32,15 @@ class UploadSession {
   using Time = Clock::time_point;
 
   enum class Phase {
-    SendIdentity,      // the request for the unit's MAC is due now: datagram(), then sent()
-    AwaitIdentity,     // its answer, until deadline()
-    SendAnnouncement,  // datagram() is due now; say sent() once it is out
-    AwaitAnnouncement, // its answer is awaited until deadline(); it is not read, but an answer to a request is none
-    Pause,             // the pause before a block packet, until deadline()
-    SendBlock,         // a block packet is due now: datagram(), then sent()
-    AwaitBlock,        // the unit's answer to it, until deadline()
-    Grace,             // an answer named another block; one naming it may follow until deadline()
-    Done,              // outcome() is final
+    SendIdentity,       // the request for the unit's MAC is due now: datagram(), then sent()
+    AwaitIdentity,      // its answer, until deadline()
+    SendAnnouncement,   // datagram() is due now; say sent() once it is out
+    AwaitAnnouncement,  // its answer is awaited until deadline(); it is not read, but an answer to a request is none
+    Pause,              // the pause before a block packet, until deadline()
+    SendBlock,          // a block packet is due now: datagram(), then sent()
+    AwaitBlock,         // the unit's answer to it, until deadline()
+    Grace,              // an answer named another block; one naming it may follow until deadline()
+    Done,               // outcome() is final
   };
 
   // Where an answer to a block packet goes, decoded, when it is no block
@@ -115,8 +115,8 @@ class UploadSession {
   Time sent_at_{};
   int copy_ = 0;  // copies of the current datagram sent after silence
 
-  std::size_t block_ = 0;         // counted from the file's first block
-  std::size_t summed_blocks_ = 0; // blocks whose bytes are in the whole-file sum
+  std::size_t block_ = 0;          // counted from the file's first block
+  std::size_t summed_blocks_ = 0;  // blocks whose bytes are in the whole-file sum
   std::uint16_t whole_sum_ = 0;
   bool last_ = false;
   std::uint16_t number_ = 0;

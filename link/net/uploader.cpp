@@ -10,8 +10,8 @@
 
 namespace veltra::net {
 
-UploadOutcome upload_file(UdpClient& client, const QString& target, const link::UploadKind& kind,
-                          const QString& path, const UploadHooks& hooks, const UploadOptions& options) {
+UploadOutcome upload_file(UdpClient& client, const QString& target, const link::UploadKind& kind, const QString& path,
+                          const UploadHooks& hooks, const UploadOptions& options) {
   std::function<void()> before_read;
   if (kind.pump_before_read) before_read = hooks.pump;
   auto read = read_upload_file(path, kind, before_read);
@@ -26,8 +26,7 @@ UploadOutcome upload_file(UdpClient& client, const QString& target, const link::
 }
 
 UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link::UploadKind& kind,
-                           std::span<const std::uint8_t> file, const UploadHooks& hooks,
-                           const UploadOptions& options) {
+                           std::span<const std::uint8_t> file, const UploadHooks& hooks, const UploadOptions& options) {
   UploadSession session(kind, file, options, std::chrono::milliseconds(std::max(0, client.receive_timeout())),
                         hooks.other_reply);
   if (session.done()) return session.outcome();  // a file outside the limit: nothing sent

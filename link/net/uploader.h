@@ -31,8 +31,8 @@ struct UploadHooks {
 
 // Reads the file and uploads it. A file that is missing, unreadable or
 // outside the kind's limit ends with BadFile before anything is sent.
-UploadOutcome upload_file(UdpClient& client, const QString& target, const link::UploadKind& kind,
-                          const QString& path, const UploadHooks& hooks, const UploadOptions& options = {});
+UploadOutcome upload_file(UdpClient& client, const QString& target, const link::UploadKind& kind, const QString& path,
+                          const UploadHooks& hooks, const UploadOptions& options = {});
 
 // Uploads bytes already in memory (at most the announcement's 24-bit size).
 UploadOutcome upload_bytes(UdpClient& client, const QString& target, const link::UploadKind& kind,

@@ -10,7 +10,8 @@
 namespace {
 // True only inside the namespace that the script created and named.
 bool inTestNamespace(const QByteArray& name) {
-  struct stat mine {}, created {};
+  struct stat mine {
+  }, created{};
   const std::string path = "/run/netns/" + name.toStdString();
   return !name.isEmpty() && ::stat("/proc/self/ns/net", &mine) == 0 && ::stat(path.c_str(), &created) == 0 &&
          mine.st_dev == created.st_dev && mine.st_ino == created.st_ino;
@@ -20,7 +21,8 @@ bool inTestNamespace(const QByteArray& name) {
 TEST_F(MainWindowTest, BroadcastListsOnlyTheFirstUnitThatAnswered) {
   const QByteArray expected = qgetenv("VELTRA_NETNS_FIRST_UNIT");
   if (expected.isEmpty()) GTEST_SKIP() << "runs only inside the namespace test network (broadcast_netns.sh)";
-  ASSERT_TRUE(inTestNamespace(qgetenv("VELTRA_NETNS_NAME"))) << "refusing to broadcast outside a test network namespace";
+  ASSERT_TRUE(inTestNamespace(qgetenv("VELTRA_NETNS_NAME")))
+      << "refusing to broadcast outside a test network namespace";
 
   child<QSpinBox>("timeoutSpin")->setValue(1500);
   press("broadcastButton");

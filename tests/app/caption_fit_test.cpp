@@ -110,15 +110,18 @@ TEST(Captions, EveryCaptionShowsWholeInTheFontsOfAFreshDebian) {
   veltra::fleet_window::ApplyDialog apply(12, {}, &fleet);
   veltra::fleet_window::PreviewDialog preview({}, &fleet);
   veltra::fleet_window::AuditDialog audit(QStringLiteral("audit.jsonl"), {}, &fleet);
-  veltra::fleet_window::UploadDialog upload(12, QStringLiteral("a lost datagram sent again up to 15 times."), {}, &fleet);
+  veltra::fleet_window::UploadDialog upload(12, QStringLiteral("a lost datagram sent again up to 15 times."), {},
+                                            &fleet);
   for (QWidget* laidOut : std::initializer_list<QWidget*>{&fleet, &apply, &preview, &audit, &upload}) laidOut->show();
   // The run at 200 % must really draw at twice the pixels.
-  const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+  const double scale =
+      qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
   EXPECT_EQ(fleet.devicePixelRatio(), scale);
   QStringList problems;
   int checked = 0;
-  for (QWidget* window : std::initializer_list<QWidget*>{windows.mainWindow.get(), windows.settingsDialog.get(),
-                                                         windows.builder.get(), &fleet, &apply, &preview, &audit, &upload}) {
+  for (QWidget* window :
+       std::initializer_list<QWidget*>{windows.mainWindow.get(), windows.settingsDialog.get(), windows.builder.get(),
+                                       &fleet, &apply, &preview, &audit, &upload}) {
     window->ensurePolished();
     for (QWidget* w : window->findChildren<QWidget*>()) {
       w->ensurePolished();

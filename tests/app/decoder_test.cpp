@@ -52,7 +52,10 @@ TEST_F(MainWindowTest, HiddenDialogRepliesAreListedOnceAndLoggedEveryTime) {
 // the C1 controls 0x80 to 0x9F escaped as well as those below 0x20 and DEL.
 TEST_F(MainWindowTest, AQueryPayloadShowsByTheOneTextRule) {
   form().selectMode = MainWindow::SelectMode::Broadcast;
-  const QByteArray payload("a\x85" "b\x9F\xA1\xE9\x1B", 7);
+  const QByteArray payload(
+      "a\x85"
+      "b\x9F\xA1\xE9\x1B",
+      7);
   form().decodeReply(queryReply(payload), "40001", net.text(6));
   const QString shown = form().logLines().value(0).split('\t').value(3);
   EXPECT_EQ(shown, QStringLiteral("a\\x85b\\x9F") + QChar(0xA1) + QChar(0xE9) + QStringLiteral("\\x1B"))
@@ -79,7 +82,8 @@ TEST_F(MainWindowTest, ControlBytesInAQueryPayloadCannotBreakTheLog) {
 TEST_F(MainWindowTest, StatusNotificationsAndClearLog) {
   form().onClientStatus(QStringLiteral("Socket closed"));
   const QString line = form().logLines().value(0);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\t\\t\\tSocket closed\\t$")).match(line).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\t\\t\\tSocket closed\\t$")).match(line).hasMatch())
       << line.toStdString();
   press("clearLogButton");
   EXPECT_TRUE(form().logLines().isEmpty());

@@ -10,7 +10,9 @@ using namespace veltra;
 
 TEST(ErrorBox, AnErrorsTextShowsAsWrittenInUtf8) {
   ui::testing::recordBoxes(true);
-  const char* text = "Zugriff verweigert: \xC3\xBC\xC3\x9F \xC5\x82\xC3\xB3" "d\xC5\xBA";  // üß łódź
+  const char* text =
+      "Zugriff verweigert: \xC3\xBC\xC3\x9F \xC5\x82\xC3\xB3"
+      "d\xC5\xBA";  // üß łódź
   ui::guarded(nullptr, [text] { throw net::SocketError(text); });
   const auto boxes = ui::testing::takeShownBoxes();
   ui::testing::recordBoxes(false);

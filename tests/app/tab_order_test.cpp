@@ -52,10 +52,30 @@ TEST(TabOrder, EveryWindowVisitsItsControlsInTheDesignedOrder) {
       // The dynamic address is shown only and never enabled, so Tab passes it
       // by wherever it stands in the chain.
       {windows.settingsDialog.get(),
-       {"dhcpCheck", "ntpCheck", "ntpStaticCheck", "macEdit", "staticIpEdit", "netmaskEdit", "gatewayEdit",
-        "ntpServerEdit", "ntpServerList", "hostnameEdit", "setTargetButton", "reloadButton", "cancelButton",
-        "mailNameEdit", "mailPassEdit", "mailSmtpEdit", "mailRcptEdit", "dynamicIpEdit", "openSystemFileButton",
-        "systemFileEdit", "sendSystemFileButton", "makeWsfButton", "openWebFileButton", "webFileEdit",
+       {"dhcpCheck",
+        "ntpCheck",
+        "ntpStaticCheck",
+        "macEdit",
+        "staticIpEdit",
+        "netmaskEdit",
+        "gatewayEdit",
+        "ntpServerEdit",
+        "ntpServerList",
+        "hostnameEdit",
+        "setTargetButton",
+        "reloadButton",
+        "cancelButton",
+        "mailNameEdit",
+        "mailPassEdit",
+        "mailSmtpEdit",
+        "mailRcptEdit",
+        "dynamicIpEdit",
+        "openSystemFileButton",
+        "systemFileEdit",
+        "sendSystemFileButton",
+        "makeWsfButton",
+        "openWebFileButton",
+        "webFileEdit",
         "sendWebFileButton"}},
       {windows.builder.get(), {"addFilesButton", "makeWsfButton", "fileList"}},
       {&fleet,
@@ -64,19 +84,20 @@ TEST(TabOrder, EveryWindowVisitsItsControlsInTheDesignedOrder) {
         "canarySpin", "maxFailuresSpin", "filterEdit", "stateTabs", "unitTable"}},
       // Each setting's box, then its field; the successive addresses after the static address.
       {&apply,
-       {"valuesRadio", "documentRadio", "documentEdit", "documentButton", "planRadio", "planEdit", "planButton",
-        "dhcpChange", "dhcpField", "ntpChange", "ntpField", "ntpStaticChange", "ntpStaticField", "hostnameChange",
-        "hostnameField", "gatewayChange", "gatewayField", "netmaskChange", "netmaskField", "staticIpChange",
-        "staticIpField", "successiveCheck", "macChange", "macField", "ntpServerChange", "ntpServerField",
-        "mailNameChange", "mailNameField", "mailPassChange", "mailPassField", "mailSmtpChange", "mailSmtpField",
-        "mailRcptChange", "mailRcptField", "previewButton", "cancelButton"}},
+       {"valuesRadio",     "documentRadio",  "documentEdit",   "documentButton",  "planRadio",      "planEdit",
+        "planButton",      "dhcpChange",     "dhcpField",      "ntpChange",       "ntpField",       "ntpStaticChange",
+        "ntpStaticField",  "hostnameChange", "hostnameField",  "gatewayChange",   "gatewayField",   "netmaskChange",
+        "netmaskField",    "staticIpChange", "staticIpField",  "successiveCheck", "macChange",      "macField",
+        "ntpServerChange", "ntpServerField", "mailNameChange", "mailNameField",   "mailPassChange", "mailPassField",
+        "mailSmtpChange",  "mailSmtpField",  "mailRcptChange", "mailRcptField",   "previewButton",  "cancelButton"}},
       {&preview, {"previewTree", "writeButton", "cancelButton"}},
       {&audit, {"auditList", "selectedOnlyCheck", "refreshButton", "closeButton"}},
       {&upload, {"systemRadio", "webRadio", "fileEdit", "fileButton", "uploadButton", "cancelButton"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.window->windowTitle().toStdString());
-    EXPECT_EQ(tabStops(*c.window).join(QLatin1Char(' ')).toStdString(), c.designed.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(tabStops(*c.window).join(QLatin1Char(' ')).toStdString(),
+              c.designed.join(QLatin1Char(' ')).toStdString());
   }
 }
 

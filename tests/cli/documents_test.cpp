@@ -18,7 +18,9 @@ using namespace harness;
 // window lets an operator type).
 link::UnitSettings unusual_settings() {
   link::UnitSettings s = sim::default_settings();
-  s.hostname = "ab\x01" "cdefghijkl";
+  s.hostname =
+      "ab\x01"
+      "cdefghijkl";
   s.mail_pass = "p\x7Fw";
   s.mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x21};
   return s;
@@ -60,9 +62,8 @@ TEST(Backup, AValueNoUnitHoldsIsRefusedOnlyWhereItWouldBeWritten) {
   auto& own = units.start(net.at(23), source);
   auto& other = units.start(net.at(24));
   QTemporaryDir dir;
-  const std::string too_long = write_file(
-      dir, "long.json",
-      R"({"format": "veltra-settings", "version": 1, "mac": "02-00-00-00-00-23",
+  const std::string too_long = write_file(dir, "long.json",
+                                          R"({"format": "veltra-settings", "version": 1, "mac": "02-00-00-00-00-23",
           "settings": {"HOSTNAME": "fourteen-bytes", "MAIL_SMTP": "smtp.example"}})");
   const ToolRun kept = veltra({"import", net.at(24), too_long});
   EXPECT_EQ(kept.code, 0) << kept.err;

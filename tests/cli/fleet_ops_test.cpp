@@ -60,8 +60,10 @@ TEST_F(FleetOps, ADryRunReadsEachUnitAndSaysWhatWouldChangeWritingNothing) {
     auto json_args = args;
     json_args.push_back("--json");
     const ToolRun json = veltra(json_args);
-    EXPECT_NE(json.out.find(R"("changes":[{"new":false,"old":true,"setting":"NTP"},{"new":"hall-9","old":"VELTRA-SIM","setting":"HOSTNAME"}])"),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find(
+            R"("changes":[{"new":false,"old":true,"setting":"NTP"},{"new":"hall-9","old":"VELTRA-SIM","setting":"HOSTNAME"}])"),
+        std::string::npos)
         << json.out;
   }
   EXPECT_TRUE(writes_to(unit).empty());
@@ -76,8 +78,8 @@ TEST_F(FleetOps, FailedHostsListsWhatDidNotSucceedForARerunOfExactlyThose) {
   auto& b = units.start(address(12), sim::default_settings(), silent);
   auto& c = units.start(address(13));
   const std::string failed = path("failed.txt");
-  const ToolRun first = veltra({"get", address(11), address(12), address(13), "--timeout", "100", "--retries", "0",
-                                "--failed-hosts", failed});
+  const ToolRun first = veltra(
+      {"get", address(11), address(12), address(13), "--timeout", "100", "--retries", "0", "--failed-hosts", failed});
   EXPECT_EQ(first.code, kExitFailed);
   EXPECT_EQ(read(failed), "# veltra get: 1 of 3 units failed, were silent or were not reached\n" + address(12) + "\n");
 
@@ -102,8 +104,17 @@ TEST_F(FleetOps, MaxFailuresStartsNoNewUnitOnceReachedAndListsTheSkippedOnes) {
   sim::Faults silent;
   silent.silent = true;
   std::vector<sim::SimUnit*> started;
-  std::vector<std::string> args = {"get", "--jobs", "1", "--timeout", "100", "--retries", "0", "--max-failures", "2",
-                                   "--failed-hosts", path("failed.txt")};
+  std::vector<std::string> args = {"get",
+                                   "--jobs",
+                                   "1",
+                                   "--timeout",
+                                   "100",
+                                   "--retries",
+                                   "0",
+                                   "--max-failures",
+                                   "2",
+                                   "--failed-hosts",
+                                   path("failed.txt")};
   for (int i = 21; i <= 26; ++i) {
     started.push_back(&units.start(address(i), sim::default_settings(), i <= 23 && i != 22 ? silent : sim::Faults{}));
     args.push_back(address(i));
@@ -182,8 +193,8 @@ TEST_F(FleetOps, EveryUnitsUploadIsInTheAuditLogWithTheFilesDigest) {
   }
   ASSERT_EQ(by_host.size(), 2u) << audit.out;
   // sha256 of "firmware bytes"
-  const QString digest = QString::fromLatin1(
-      QCryptographicHash::hash("firmware bytes", QCryptographicHash::Sha256).toHex());
+  const QString digest =
+      QString::fromLatin1(QCryptographicHash::hash("firmware bytes", QCryptographicHash::Sha256).toHex());
   for (const auto& [host, outcome] : {std::pair{address(81), "ok"}, std::pair{address(82), "silent"}}) {
     SCOPED_TRACE(host);
     const QJsonObject& o = by_host[host];
@@ -196,7 +207,8 @@ TEST_F(FleetOps, EveryUnitsUploadIsInTheAuditLogWithTheFilesDigest) {
     EXPECT_FALSE(o.value("reason").toString().isEmpty());  // the outcome's own words
   }
   const ToolRun text = veltra({"audit", "--host", address(81)});
-  EXPECT_NE(text.out.find("\tupload system\tfw.bin (14 bytes, sha256 " + digest.left(12).toStdString() + ")\tok: File successfully transmited.\n"),
+  EXPECT_NE(text.out.find("\tupload system\tfw.bin (14 bytes, sha256 " + digest.left(12).toStdString() +
+                          ")\tok: File successfully transmited.\n"),
             std::string::npos)
       << text.out;
   EXPECT_NE(text.err.find("0 write commands and 1 upload in"), std::string::npos) << text.err;
@@ -206,9 +218,10 @@ TEST_F(FleetOps, ARunThatCannotWriteTheAuditLogWritesNoUnit) {
   auto& unit = units.start(address(51));
   // The data folder would have to be made inside a file.
   qputenv("VELTRA_DATA_DIR", QFile::encodeName(QString::fromStdString(write("blocker", "") + "/data")));
-  for (const auto& args : std::vector<std::vector<std::string>>{{"set", address(51), "HOSTNAME=x"},
-                                                                  {"import", "--csv", write("p.csv", "host,NTP\n" + address(51) + ",off\n")},
-                                                                  {"upload", address(51), "--system", write("f.bin", "x")}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"set", address(51), "HOSTNAME=x"},
+                                             {"import", "--csv", write("p.csv", "host,NTP\n" + address(51) + ",off\n")},
+                                             {"upload", address(51), "--system", write("f.bin", "x")}}) {
     const ToolRun r = veltra(args);
     EXPECT_EQ(r.code, kExitBadFile) << args[0];
     EXPECT_NE(r.err.find("cannot write the audit log"), std::string::npos) << r.err;
@@ -291,8 +304,8 @@ TEST_F(FleetOps, MetricsSayWhatAnsweredAndWhatWentOfflineSinceTheLastRun) {
   second.mac = {0x02, 0, 0, 0, 0x01, 0x82};
   units.start(own(82), second);
   const std::string metrics = path("veltra.prom");
-  const std::vector<std::string> args = {"inventory", "--address", own(81), "--address", own(82),
-                                         "--timeout", "300", "--metrics", metrics};
+  const std::vector<std::string> args = {"inventory", "--address", own(81),     "--address", own(82),
+                                         "--timeout", "300",       "--metrics", metrics};
   const ToolRun first = veltra(args);
   ASSERT_EQ(first.code, 0) << first.err;
   EXPECT_NE(read(metrics).find("\nveltra_inventory_units_answering 2\n"), std::string::npos) << read(metrics);
@@ -301,9 +314,10 @@ TEST_F(FleetOps, MetricsSayWhatAnsweredAndWhatWentOfflineSinceTheLastRun) {
   const ToolRun again = veltra(args);
   EXPECT_EQ(again.code, 0) << again.err;
   const std::string text = read(metrics);
-  for (const std::string& line : std::vector<std::string>{"veltra_inventory_units_answering 1", "veltra_inventory_units_offline 1",
-                                 "veltra_unit_up{mac=\"00-1A-2B-3C-4D-5E\",address=\"" + own(81) + "\"} 1",
-                                 "veltra_unit_up{mac=\"02-00-00-00-01-82\",address=\"" + own(82) + "\"} 0"})
+  for (const std::string& line :
+       std::vector<std::string>{"veltra_inventory_units_answering 1", "veltra_inventory_units_offline 1",
+                                "veltra_unit_up{mac=\"00-1A-2B-3C-4D-5E\",address=\"" + own(81) + "\"} 1",
+                                "veltra_unit_up{mac=\"02-00-00-00-01-82\",address=\"" + own(82) + "\"} 0"})
     EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
   // The offline unit's last-seen time is the first run's, not this one's.
   const auto seen_at = [&](const std::string& metric) {
@@ -318,8 +332,8 @@ TEST_F(FleetOps, MetricsSayWhatAnsweredAndWhatWentOfflineSinceTheLastRun) {
 
   // A folder where the file goes is said before any unit is asked.
   stays.clear_received();
-  const ToolRun blocked = veltra({"inventory", "--address", own(81), "--timeout", "300", "--metrics",
-                                  dir_.path().toStdString()});
+  const ToolRun blocked =
+      veltra({"inventory", "--address", own(81), "--timeout", "300", "--metrics", dir_.path().toStdString()});
   EXPECT_EQ(blocked.code, kExitBadFile);
   EXPECT_NE(blocked.err.find("cannot write the metrics file"), std::string::npos) << blocked.err;
   EXPECT_NE(blocked.err.find("nothing was asked"), std::string::npos) << blocked.err;

@@ -20,9 +20,9 @@ TEST(Fleet, SilentUnitsFailTheRunWhileTheOthersAreWrittenAndVerified) {
     units.start(net.at(i), sim::default_settings(), faults);
     host_list += net.at(i) + "\n";
   }
-  const ToolRun r = veltra({"set", "--hosts", "-", "MAIL_SMTP=fleet.example", "NTP=off", "--verify", "--jobs", "64", "--timeout",
-                        "150"},
-                       host_list);
+  const ToolRun r = veltra(
+      {"set", "--hosts", "-", "MAIL_SMTP=fleet.example", "NTP=off", "--verify", "--jobs", "64", "--timeout", "150"},
+      host_list);
   EXPECT_EQ(r.code, kExitFailed);
   EXPECT_EQ(count_lines(r.out, "read back: all settings match"), 60u) << r.out;
   EXPECT_NE(r.err.find("64 units: 60 succeeded, 0 failed, 4 silent"), std::string::npos) << r.err;

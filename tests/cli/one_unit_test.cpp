@@ -42,8 +42,7 @@ TEST(OneIdentity, IdentitySettingsAreNeverGivenToSeveralUnits) {
   for (const char* identity : {"STATIC_IP=10.0.0.99", "MAC=02-00-00-00-00-99", "HOSTNAME=twin"}) {
     const ToolRun r = veltra({"set", net.at(41), net.at(42), identity, "NTP=on"});
     EXPECT_EQ(r.code, kExitRefused) << identity << "\n" << r.err;
-    EXPECT_NE(r.err.find(std::string(identity).substr(0, std::string(identity).find('='))), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(std::string(identity).substr(0, std::string(identity).find('='))), std::string::npos) << r.err;
   }
   EXPECT_TRUE(a.received().empty());
   EXPECT_TRUE(b.received().empty());

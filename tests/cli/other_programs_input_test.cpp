@@ -31,7 +31,8 @@ TEST(StandardInput, ADocumentOrAPlanComesFromStandardInput) {
     std::string input;
   } cases[] = {
       {"an export piped into import", {"import", address(71), "-", "--dry-run"}, exported.out},
-      {"a plan piped into import --csv", {"import", "--csv", "-", "--dry-run"},
+      {"a plan piped into import --csv",
+       {"import", "--csv", "-", "--dry-run"},
        "host,MAIL_SMTP\n" + address(71) + ",smtp.source.example\n"},
   };
   for (const auto& c : cases) {
@@ -50,7 +51,9 @@ TEST(StandardInput, ADocumentOrAPlanComesFromStandardInput) {
     int code;
     std::string said;
   } refused[] = {
-      {{"import", "--hosts", "-", "-"}, kExitUsage, "standard input holds either the hosts (--hosts -) or the document"},
+      {{"import", "--hosts", "-", "-"},
+       kExitUsage,
+       "standard input holds either the hosts (--hosts -) or the document"},
       {{"import", address(71), missing}, kExitBadFile, "cannot read " + missing + ": No such file or directory"},
       {{"import", "--csv", missing}, kExitBadFile, "cannot read " + missing + ": No such file or directory"},
   };
@@ -69,7 +72,8 @@ TEST(ByteOrderMark, IsTakenOffEveryTextFile) {
   const std::string silent = address(73);
   const std::string hosts = write_file(dir, "hosts.txt", kByteOrderMark + silent + "\n" + address(72) + "\n");
   const std::string failed = dir.filePath(QStringLiteral("failed.txt")).toStdString();
-  const ToolRun listed = veltra({"get", "--hosts", hosts, "--timeout", "100", "--retries", "0", "--failed-hosts", failed});
+  const ToolRun listed =
+      veltra({"get", "--hosts", hosts, "--timeout", "100", "--retries", "0", "--failed-hosts", failed});
   EXPECT_EQ(listed.code, kExitFailed) << listed.err;
   EXPECT_NE(listed.err.find("veltra: " + silent + ": no response"), std::string::npos) << listed.err;
   EXPECT_EQ(listed.err.find(kByteOrderMark), std::string::npos) << listed.err;
@@ -77,8 +81,10 @@ TEST(ByteOrderMark, IsTakenOffEveryTextFile) {
   const std::string file = read_file(failed);
   EXPECT_EQ(file.substr(file.find('\n') + 1), silent + "\n") << file;
 
-  const std::string document = write_file(dir, "unit.json", kByteOrderMark + R"({"settings":{"MAIL_SMTP":"bom.example"}})");
-  const std::string plan = write_file(dir, "plan.csv", kByteOrderMark + "host,MAIL_SMTP\n" + address(72) + ",bom.example\n");
+  const std::string document =
+      write_file(dir, "unit.json", kByteOrderMark + R"({"settings":{"MAIL_SMTP":"bom.example"}})");
+  const std::string plan =
+      write_file(dir, "plan.csv", kByteOrderMark + "host,MAIL_SMTP\n" + address(72) + ",bom.example\n");
   for (const auto& args : {std::vector<std::string>{"import", address(72), document, "--dry-run"},
                            std::vector<std::string>{"import", "--csv", plan, "--dry-run"}}) {
     const ToolRun r = veltra(args);
@@ -117,10 +123,10 @@ TEST(SpreadsheetFormulas, TheInventoryCsvHoldsNoFormulaAndComesBackAsAPlan) {
   EXPECT_EQ(cell("address"), address(74));
 
   // The columns of a plan, cut from the report as a spreadsheet would save them.
-  const std::string plan = write_file(
-      dir, "plan.csv",
-      fleet::csv_line({"host", "HOSTNAME", "MAIL_NAME", "MAIL_RCPT"}) +
-          fleet::csv_line({cell("address"), cell("HOSTNAME"), cell("MAIL_NAME"), cell("MAIL_RCPT")}));
+  const std::string plan =
+      write_file(dir, "plan.csv",
+                 fleet::csv_line({"host", "HOSTNAME", "MAIL_NAME", "MAIL_RCPT"}) +
+                     fleet::csv_line({cell("address"), cell("HOSTNAME"), cell("MAIL_NAME"), cell("MAIL_RCPT")}));
   const ToolRun dry = veltra({"import", "--csv", plan, "--dry-run"});
   EXPECT_EQ(dry.code, 0) << dry.err;
   EXPECT_EQ(dry.out, "dry run: nothing would change\n");

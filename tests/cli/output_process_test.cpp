@@ -27,20 +27,18 @@ TEST(OutputNotWritten, AFullDiskFailsEveryCommandWithAnIoErrorExit) {
   ASSERT_TRUE(bytes);
   const std::string container = write_file(scratch, "site.wsf", std::string(bytes->begin(), bytes->end()));
   const std::vector<std::vector<std::string>> commands = {
-      {"get", address(1)},
-      {"get", address(1), "--json"},
-      {"export", address(1)},
-      {"set", address(1), "NTP=on"},
-      {"wsf", "list", container},
-      {"discover", "--address", address(1), "--timeout", "200"},
+      {"get", address(1)},        {"get", address(1), "--json"},
+      {"export", address(1)},     {"set", address(1), "NTP=on"},
+      {"wsf", "list", container}, {"discover", "--address", address(1), "--timeout", "200"},
   };
   for (const auto& args : commands) {
-    ToolProcess tool(scratch.path().toStdString(), args, {ToolProcess::Stream::Full, ToolProcess::Stream::Captured, {}});
+    ToolProcess tool(scratch.path().toStdString(), args,
+                     {ToolProcess::Stream::Full, ToolProcess::Stream::Captured, {}});
     const Finished f = tool.wait(20000);
     EXPECT_TRUE(f.exited) << args[0] << ": ended by signal " << f.code;
     EXPECT_EQ(f.code, 74) << args[0] << " " << args[1] << "\n" << f.err;
-    EXPECT_NE(f.err.find("cannot write standard output: No space left on device"), std::string::npos)
-        << args[0] << "\n" << f.err;
+    EXPECT_NE(f.err.find("cannot write standard output: No space left on device"), std::string::npos) << args[0] << "\n"
+                                                                                                      << f.err;
   }
 }
 
@@ -50,8 +48,8 @@ TEST(OutputNotWritten, AReaderThatWentAwayEndsASingleUnitRunWith141) {
   tests::SimUnits units;
   units.start(address(2));
   QTemporaryDir scratch;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"get", address(2)},
-                                               std::vector<std::string>{"export", address(2)}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"get", address(2)}, std::vector<std::string>{"export", address(2)}}) {
     ToolProcess tool(scratch.path().toStdString(), args,
                      {ToolProcess::Stream::ReaderGone, ToolProcess::Stream::Captured, {}});
     const Finished f = tool.wait(20000);

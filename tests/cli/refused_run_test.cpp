@@ -19,8 +19,8 @@ TEST(RefusedRun, TheFailedHostsFileDescribesTheRefusedRunAndNothingIsWritten) {
   auto& b = units.start(address(11));
   QTemporaryDir dir;
   const std::string hosts = write_file(dir, "hosts.txt", address(10) + "\n" + address(11) + "\n");
-  const std::string twice = write_file(dir, "twice.csv", "host,MAIL_SMTP\n" + address(10) + ",one.example\n::ffff:" +
-                                                             address(10) + ",two.example\n");
+  const std::string twice = write_file(
+      dir, "twice.csv", "host,MAIL_SMTP\n" + address(10) + ",one.example\n::ffff:" + address(10) + ",two.example\n");
   const std::string document = write_file(dir, "unit.json", R"({"settings":{"HOSTNAME":"hall-1"}})");
   const std::string failed = dir.filePath(QStringLiteral("failed.txt")).toStdString();
   const std::string both = address(10) + "\n" + address(11) + "\n";

@@ -33,7 +33,8 @@ TEST(TextRule, EveryInputSendsTheUnitTheSameBytes) {
   tests::SimUnits units;
   auto& unit = units.start(net.at(10));
   const std::string host = net.at(10);
-  const std::string twelve = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";  // 24 UTF-8 bytes
+  const std::string twelve =
+      "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";  // 24 UTF-8 bytes
   const struct {
     Input input;
     std::string hostname;  // the bytes the unit then holds
@@ -42,7 +43,9 @@ TEST(TextRule, EveryInputSendsTheUnitTheSameBytes) {
       {{"import JSON", {"import", host, "{FILE}", "--identity"}, R"({"HOSTNAME": "h\u00e9llo"})"}, "h\xE9llo"},
       {{"import JSON, raw UTF-8", {"import", host, "{FILE}", "--identity"}, "{\"HOSTNAME\": \"cr\u00e8me\"}"},
        "cr\xE8me"},
-      {{"import CSV", {"import", "--csv", "{FILE}"}, "host,HOSTNAME\n" + host + ",\u00fcber\n"}, "\xFC" "ber"},
+      {{"import CSV", {"import", "--csv", "{FILE}"}, "host,HOSTNAME\n" + host + ",\u00fcber\n"},
+       "\xFC"
+       "ber"},
       {{"set, twelve accented letters", {"set", host, "HOSTNAME=" + twelve}, {}}, std::string(12, '\xE9')},
   };
   QTemporaryDir dir;
@@ -95,7 +98,13 @@ TEST(TextRule, OutputShowsTheUnitsBytesAsTheirCharactersWithControlsEscaped) {
   EXPECT_NE(text.out.find("HOSTNAME=h\u00e9\\x01\\x85\u00ff\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("MAIL_NAME=tab\\x09here\n"), std::string::npos) << text.out;
   const ToolRun json = veltra({"get", net.at(12), "--json"});
-  EXPECT_NE(json.out.find(R"("HOSTNAME":"h)" "\u00e9" R"(\u0001\u0085)" "\u00ff" R"(")"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find(R"("HOSTNAME":"h)"
+                          "\u00e9"
+                          R"(\u0001\u0085)"
+                          "\u00ff"
+                          R"(")"),
+            std::string::npos)
+      << json.out;
 }
 
 }  // namespace

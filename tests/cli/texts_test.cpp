@@ -64,7 +64,11 @@ TEST(Texts, WsfListShowsNamesAsTextInBothForms) {
   const ToolRun text = veltra({"wsf", "list", file});
   EXPECT_EQ(text.out, "1\tcaf\u00e9.htm\n1\tx\\xE9.htm\n1\ttab\\x09.htm\n");
   const ToolRun json = veltra({"wsf", "list", file, "--json"});
-  EXPECT_NE(json.out.find(R"("name":"caf)" "\u00e9" R"(.htm")"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find(R"("name":"caf)"
+                          "\u00e9"
+                          R"(.htm")"),
+            std::string::npos)
+      << json.out;
   EXPECT_NE(json.out.find(R"("name":"x\\xE9.htm")"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find(R"("name":"tab\t.htm")"), std::string::npos) << json.out;
 }

@@ -65,9 +65,7 @@ class ToolProcess {
         case Stream::Appended:
           posix_spawn_file_actions_addopen(&actions, target, path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
           return;
-        case Stream::Full:
-          posix_spawn_file_actions_addopen(&actions, target, "/dev/full", O_WRONLY, 0);
-          return;
+        case Stream::Full: posix_spawn_file_actions_addopen(&actions, target, "/dev/full", O_WRONLY, 0); return;
         case Stream::Piped:
         case Stream::ReaderGone: {
           int fds[2];

@@ -93,10 +93,10 @@ TEST(SecondCtrlC, QuitsAtOnceSayingHowManyWriteCommandsHadGoneOut) {
   auto& written = units.start(address(210));
   units.start(address(211), sim::default_settings(), silent);
   QTemporaryDir scratch;
-  ToolProcess tool(scratch.path().toStdString(),
-                   {"set", address(210), address(211), "MAIL_SMTP=halted", "--jobs", "2", "--timeout", "8000",
-                    "--retries", "0"},
-                   {});
+  ToolProcess tool(
+      scratch.path().toStdString(),
+      {"set", address(210), address(211), "MAIL_SMTP=halted", "--jobs", "2", "--timeout", "8000", "--retries", "0"},
+      {});
   ASSERT_TRUE(tests::wait_until([&] { return writes_to(written).size() >= 3; }));
   tool.signal(SIGINT);
   // Once the write set has stopped, the silent unit's first read still waits.

@@ -35,7 +35,8 @@ TEST(SettingValues, AssignmentsAreCheckedBeforeAnythingIsSent) {
       {"HOSTNAME=", true},
       {"HOSTNAME=twelve-chars", true},
       {"HOSTNAME=thirteen-chars", false},
-      {"HOSTNAME=\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", true},  // 12 of the unit's bytes
+      {"HOSTNAME=\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+       true},  // 12 of the unit's bytes
       {"MAIL_PASS=fifteen-chars-x", true},
       {"MAIL_PASS=sixteen-chars-bad", false},
       {"DYNAMIC_IP=10.0.0.9", false},
@@ -75,9 +76,13 @@ TEST(SettingValues, TextFormReadsBackAsTheSameSettings) {
 
 TEST(SettingValues, JsonValuesOfTheWrongShapeAreRefused) {
   const std::vector<QJsonObject> bad = {
-      {{"DHCP", 1}},          {{"HOSTNAME", 7}},     {{"GATEWAY", true}},    {{"DHCP", "sometimes"}},
+      {{"DHCP", 1}},
+      {{"HOSTNAME", 7}},
+      {{"GATEWAY", true}},
+      {{"DHCP", "sometimes"}},
       {{"DHCP", "on"}},
-      {{"NOPE", "x"}},        {{"HOSTNAME", QString::fromUtf8("caf\u00e9\u20ac")}},
+      {{"NOPE", "x"}},
+      {{"HOSTNAME", QString::fromUtf8("caf\u00e9\u20ac")}},
   };
   for (const auto& o : bad) {
     EXPECT_FALSE(changes_from_json(o)) << o.keys().join(",").toStdString();

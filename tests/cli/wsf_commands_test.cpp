@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "cli/member_file.h"
-#include "link/core/log_text.h"
 #include "cli_harness.h"
+#include "link/core/log_text.h"
 #include "tests/support/test_platform.h"
 #include "wsf/format/container.h"
 
@@ -47,8 +47,8 @@ TEST_F(WsfCommand, BuildListExtractRoundTrip) {
   write_file(path("site/img/logo.gif"), logo);
   write_file(path("site/empty.txt"), {});
 
-  const ToolRun built = veltra({"wsf", "build", "-o", spath("web.wsf"), spath("site/index.htm"), spath("site/img/logo.gif"),
-                            spath("site/empty.txt")});
+  const ToolRun built = veltra({"wsf", "build", "-o", spath("web.wsf"), spath("site/index.htm"),
+                                spath("site/img/logo.gif"), spath("site/empty.txt")});
   ASSERT_EQ(built.code, 0) << built.err;
   const ToolRun listed = veltra({"wsf", "list", spath("web.wsf")});
   EXPECT_EQ(listed.code, 0);
@@ -77,10 +77,14 @@ QByteArray container_of(const std::vector<wsf::Member>& members) {
   return QByteArray(reinterpret_cast<const char*>(built->data()), static_cast<qsizetype>(built->size()));
 }
 
-wsf::Member member(const std::string& name, std::string_view data) { return {name, wsf::Bytes(data.begin(), data.end())}; }
+wsf::Member member(const std::string& name, std::string_view data) {
+  return {name, wsf::Bytes(data.begin(), data.end())};
+}
 
 // A harmless first member, then one of the given name.
-QByteArray container_with(const std::string& name) { return container_of({member("ok.txt", "ok"), member(name, "no")}); }
+QByteArray container_with(const std::string& name) {
+  return container_of({member("ok.txt", "ok"), member(name, "no")});
+}
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -95,8 +99,8 @@ std::set<std::string> names_in(const fs::path& dir) {
 }
 
 TEST_F(WsfCommand, ExtractRefusesNamesThatLeaveTheDirectory) {
-  const std::vector<std::string> names = {"../escape.txt", "..", ".", "sub/file", "/etc/passwd", "..\\up.txt",
-                                         "C:evil", "line\nbreak"};
+  const std::vector<std::string> names = {"../escape.txt", "..",         ".",      "sub/file",
+                                          "/etc/passwd",   "..\\up.txt", "C:evil", "line\nbreak"};
   for (const std::string& name : names) {
     write_file(path("bad.wsf"), container_with(name));
     ASSERT_TRUE(veltra({"wsf", "list", spath("bad.wsf")}).code == 0) << name;  // well-formed otherwise
@@ -141,7 +145,7 @@ TEST_F(WsfCommand, ExtractNeverWritesThroughALink) {
     if (target_exists) {
       EXPECT_EQ(read_bytes(victim), "precious");
     }
-    EXPECT_EQ(names_in(spath("outside")).size(), target_exists ? 1u : 0u);  // nothing created there
+    EXPECT_EQ(names_in(spath("outside")).size(), target_exists ? 1u : 0u);                // nothing created there
     EXPECT_EQ(names_in(spath("out")), (std::set<std::string>{"index.htm", "logo.gif"}));  // no file left aside
   }
 }

@@ -56,24 +56,57 @@ TEST(AddressPlan, EachAddressIsRefusedForItsOwnReason) {
   } cases[] = {
       {"free addresses", three, "10.0.1.100", {}, {}},
       {"their own addresses, in order", three, "10.0.1.20", {}, {}},
-      {"the last runs past the subnet", three, "10.0.1.253",
-       {}, {"10.0.1.22: STATIC_IP 10.0.1.255 is the network or broadcast"}},
-      {"past the subnet", three, "10.0.2.1", {}, {"10.0.1.20: STATIC_IP 10.0.2.1 is outside", "10.0.1.21", "10.0.1.22"}},
-      {"a smaller subnet for one unit", small_subnet, "10.0.1.100", {}, {"10.0.1.22: STATIC_IP 10.0.1.102 is outside its subnet 10.0.1.0/30"}},
-      {"a subnet not known", unknown_subnet, "10.0.1.100", {}, {"10.0.1.21: STATIC_IP 10.0.1.101 is its NETMASK or GATEWAY could not be read"}},
-      {"held by another unit of the list", three, "10.0.1.19", {}, {"10.0.1.21: STATIC_IP 10.0.1.20 is held by 10.0.1.20 (MAC 02-00-00-00-00-01), which answers from it",
+      {"the last runs past the subnet",
+       three,
+       "10.0.1.253",
+       {},
+       {"10.0.1.22: STATIC_IP 10.0.1.255 is the network or broadcast"}},
+      {"past the subnet",
+       three,
+       "10.0.2.1",
+       {},
+       {"10.0.1.20: STATIC_IP 10.0.2.1 is outside", "10.0.1.21", "10.0.1.22"}},
+      {"a smaller subnet for one unit",
+       small_subnet,
+       "10.0.1.100",
+       {},
+       {"10.0.1.22: STATIC_IP 10.0.1.102 is outside its subnet 10.0.1.0/30"}},
+      {"a subnet not known",
+       unknown_subnet,
+       "10.0.1.100",
+       {},
+       {"10.0.1.21: STATIC_IP 10.0.1.101 is its NETMASK or GATEWAY could not be read"}},
+      {"held by another unit of the list",
+       three,
+       "10.0.1.19",
+       {},
+       {"10.0.1.21: STATIC_IP 10.0.1.20 is held by 10.0.1.20 (MAC 02-00-00-00-00-01), which answers from it",
         "10.0.1.22: STATIC_IP 10.0.1.21 is held by 10.0.1.21"}},
-      {"held by a remembered unit's address", three, "10.0.1.100",
+      {"held by a remembered unit's address",
+       three,
+       "10.0.1.100",
        {remembered("02-00-00-00-00-09", "10.0.1.101", "10.0.1.200")},
        {"10.0.1.21: STATIC_IP 10.0.1.101 is held by 10.0.1.101 (MAC 02-00-00-00-00-09), which answered from it"}},
-      {"held by a remembered unit's STATIC_IP, offline", three, "10.0.1.100",
+      {"held by a remembered unit's STATIC_IP, offline",
+       three,
+       "10.0.1.100",
        {remembered("02-00-00-00-00-09", "10.0.1.50", "10.0.1.102", false)},
        {"10.0.1.22: STATIC_IP 10.0.1.102 is held by 10.0.1.50 (MAC 02-00-00-00-00-09), offline since"}},
-      {"a remembered unit that is in the list holds nothing", three, "10.0.1.100",
-       {remembered("02-00-00-00-00-02", "10.0.1.21", "10.0.1.100")}, {}},
+      {"a remembered unit that is in the list holds nothing",
+       three,
+       "10.0.1.100",
+       {remembered("02-00-00-00-00-02", "10.0.1.21", "10.0.1.100")},
+       {}},
       {"a silent unit keeps its place", one_silent, "10.0.1.100", {}, {}},
-      {"the gateway is no unit's", three, "10.0.1.0", {}, {"10.0.1.20: STATIC_IP 10.0.1.0 is the network", "10.0.1.21: STATIC_IP 10.0.1.1 is its GATEWAY"}},
-      {"another unit of the list holds it as its STATIC_IP", with_static, "10.0.1.100", {},
+      {"the gateway is no unit's",
+       three,
+       "10.0.1.0",
+       {},
+       {"10.0.1.20: STATIC_IP 10.0.1.0 is the network", "10.0.1.21: STATIC_IP 10.0.1.1 is its GATEWAY"}},
+      {"another unit of the list holds it as its STATIC_IP",
+       with_static,
+       "10.0.1.100",
+       {},
        {"10.0.1.20: STATIC_IP 10.0.1.100 is held by 10.0.1.22 (MAC 02-00-00-00-00-03), whose STATIC_IP it is"}},
       {"a unit's own STATIC_IP is its own", with_static, "10.0.1.98", {}, {}},
   };
@@ -90,8 +123,13 @@ TEST(AddressPlan, EachAddressIsRefusedForItsOwnReason) {
 TEST(AddressPlan, AnAddressTheAuditLogGaveIsHeldByItsUnit) {
   const std::vector<PlannedUnit> two = {planned("10.0.1.20", 1), planned("10.0.1.21", 2)};
   const auto write = [](const char* mac, const char* address) {
-    return QJsonObject{{"event", "write"}, {"setting", "STATIC_IP"}, {"mac", mac}, {"new", address},
-                       {"host", "10.0.1.40"}, {"program", "veltra"}, {"time", "2026-12-01T10:00:00.000Z"}};
+    return QJsonObject{{"event", "write"},
+                       {"setting", "STATIC_IP"},
+                       {"mac", mac},
+                       {"new", address},
+                       {"host", "10.0.1.40"},
+                       {"program", "veltra"},
+                       {"time", "2026-12-01T10:00:00.000Z"}};
   };
   const std::vector<QJsonObject> log = {
       write("02-00-00-00-00-09", "10.0.1.150"),  // given away, then changed: free again
@@ -100,8 +138,9 @@ TEST(AddressPlan, AnAddressTheAuditLogGaveIsHeldByItsUnit) {
   };
   const auto refused = address_refusals(two, ip("10.0.1.160"), held_addresses(two, {}, log));
   ASSERT_EQ(refused.size(), 1u);
-  EXPECT_EQ(refused[0], "10.0.1.21: STATIC_IP 10.0.1.161 is held by the unit with MAC 02-00-00-00-00-09, which "
-                        "veltra gave it at 2026-12-01T10:00:00.000Z (10.0.1.40, in the audit log)");
+  EXPECT_EQ(refused[0],
+            "10.0.1.21: STATIC_IP 10.0.1.161 is held by the unit with MAC 02-00-00-00-00-09, which "
+            "veltra gave it at 2026-12-01T10:00:00.000Z (10.0.1.40, in the audit log)");
   EXPECT_TRUE(address_refusals(two, ip("10.0.1.150"), held_addresses(two, {}, log)).empty());
 }
 

@@ -120,8 +120,8 @@ TEST(AuditLog, ALogThatCannotBeWrittenIsRefusedAtOpen) {
   blocker.close();
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("audit.jsonl")));
   const QString cases[] = {
-      dir.filePath(QStringLiteral("audit.jsonl")),        // a folder stands at its name
-      dir.filePath(QStringLiteral("file/audit.jsonl")),   // its folder would be a file
+      dir.filePath(QStringLiteral("audit.jsonl")),       // a folder stands at its name
+      dir.filePath(QStringLiteral("file/audit.jsonl")),  // its folder would be a file
   };
   for (const QString& path : cases) {
     SCOPED_TRACE(path.toStdString());

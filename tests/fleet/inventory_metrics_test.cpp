@@ -29,8 +29,10 @@ TEST(InventoryMetrics, TheFileSaysEveryCountEveryKindAndEveryUnitOnce) {
                 unit("", "10.0.1.13", true, kRun)};
   m.answered[2].read = false;  // answered the presence query, not the reads
   m.offline = {unit("02-00-00-00-00-09", "10.0.1.19", false, kFriday)};
-  m.findings = {{Finding::Kind::SharedStaticIp, "STATIC_IP 10.0.1.99 is configured on ...",
-                 {"02-00-00-00-00-01", "02-00-00-00-00-02"}, {}},
+  m.findings = {{Finding::Kind::SharedStaticIp,
+                 "STATIC_IP 10.0.1.99 is configured on ...",
+                 {"02-00-00-00-00-01", "02-00-00-00-00-02"},
+                 {}},
                 {Finding::Kind::AddressOutsideSubnet, "10.0.1.12 answers from ...", {"02-00-00-00-00-02"}, {}}};
   m.time = kRun;
   m.duration_seconds = 1.5;
@@ -89,9 +91,9 @@ TEST(InventoryMetrics, AnEmptyRunStillSaysItRanAndFoundNothing) {
 
 TEST(InventoryMetrics, OfflineAreTheRememberedUnitsWhereTheRunLooked) {
   Inventory merged;
-  merged.units = {unit("02-00-00-00-00-01", "10.0.1.11", true, kRun),      // answered now
-                  unit("02-00-00-00-00-08", "10.0.1.18", false, kFriday),  // gone where the run looked
-                  unit("02-00-00-00-00-09", "10.0.9.19", false, kFriday)}; // remembered elsewhere
+  merged.units = {unit("02-00-00-00-00-01", "10.0.1.11", true, kRun),       // answered now
+                  unit("02-00-00-00-00-08", "10.0.1.18", false, kFriday),   // gone where the run looked
+                  unit("02-00-00-00-00-09", "10.0.9.19", false, kFriday)};  // remembered elsewhere
   const auto in_hall = [](std::uint32_t a) { return (a & 0xFFFFFF00u) == QHostAddress("10.0.1.0").toIPv4Address(); };
   const auto offline = offline_where_looked(merged, in_hall);
   ASSERT_EQ(offline.size(), 1u);

@@ -25,8 +25,8 @@ InventoryUnit unit(const char* mac, const char* address) {
   u.answer = QStringLiteral("VELTRA unit");
   u.read = true;
   u.last_seen = kMonday;
-  u.settings = {{"DHCP", false},          {"HOSTNAME", "hall"},        {"GATEWAY", "10.0.1.1"},
-                {"NETMASK", "255.255.255.0"}, {"STATIC_IP", u.address}, {"MAC", u.mac}};
+  u.settings = {{"DHCP", false},          {"HOSTNAME", "hall"}, {"GATEWAY", "10.0.1.1"}, {"NETMASK", "255.255.255.0"},
+                {"STATIC_IP", u.address}, {"MAC", u.mac}};
   return u;
 }
 
@@ -80,8 +80,9 @@ TEST(InventoryFindings, EachProblemIsFoundAndNamesItsUnits) {
     for (const auto& f : findings) EXPECT_FALSE(f.keys.isEmpty());
   }
   const auto shared = find_problems(keyed({static_ip_shared, static_ip_shared_too}));
-  EXPECT_EQ(shared[0].text.toStdString(),
-            "STATIC_IP 10.0.1.99 is configured on 10.0.1.8 (MAC 02-00-00-00-00-08) and 10.0.1.9 (MAC 02-00-00-00-00-09)");
+  EXPECT_EQ(
+      shared[0].text.toStdString(),
+      "STATIC_IP 10.0.1.99 is configured on 10.0.1.8 (MAC 02-00-00-00-00-08) and 10.0.1.9 (MAC 02-00-00-00-00-09)");
   const auto outside = find_problems(keyed({static_ip_elsewhere}));
   EXPECT_EQ(outside[0].text.toStdString(),
             "10.0.9.4 (MAC 02-00-00-00-00-04) answers from an address that is neither its STATIC_IP 10.0.1.4 nor in "
@@ -102,7 +103,9 @@ TEST(InventoryDiff, NewGoneChangedAndBackAgainstTheLastRun) {
   const auto now = keyed({unit("02-00-00-00-00-01", "10.0.1.1"), changed, unit("02-00-00-00-00-05", "10.0.1.5"),
                           unit("02-00-00-00-00-06", "10.0.1.6")});
   // This run looked at 10.0.1.0/24 only: the unit on 10.0.2.4 is not gone.
-  const auto looked = [](std::uint32_t a) { return (a >> 8) == (QHostAddress(QStringLiteral("10.0.1.0")).toIPv4Address() >> 8); };
+  const auto looked = [](std::uint32_t a) {
+    return (a >> 8) == (QHostAddress(QStringLiteral("10.0.1.0")).toIPv4Address() >> 8);
+  };
   const auto changes = compare_inventories(last, now, looked);
   std::map<QString, UnitChange> by_mac;
   for (const auto& c : changes) by_mac.emplace(c.unit.mac, c);
@@ -148,8 +151,8 @@ TEST(InventoryDiff, AValueALossyReadDidNotBringIsNoChangeAndIsKept) {
   EXPECT_EQ(merged.units[1].key, last.units[1].key);
   EXPECT_TRUE(merged.units[1].missing.contains("MAC"));
   // The next run that reads it all compares with what was known.
-  EXPECT_TRUE(compare_inventories(merged, keyed({unit("02-00-00-00-00-01", "10.0.1.1"),
-                                                 unit("02-00-00-00-00-02", "10.0.1.2")}),
+  EXPECT_TRUE(compare_inventories(merged,
+                                  keyed({unit("02-00-00-00-00-01", "10.0.1.1"), unit("02-00-00-00-00-02", "10.0.1.2")}),
                                   everywhere)
                   .empty());
 }

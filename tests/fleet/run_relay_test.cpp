@@ -12,8 +12,8 @@
 #include <set>
 #include <thread>
 
-#include "fleet/run/run_relay.h"
 #include "fleet/run/fleet_run.h"
+#include "fleet/run/run_relay.h"
 #include "tests/fleet/host_names.h"
 
 namespace veltra::fleet {
@@ -45,7 +45,8 @@ TEST(RunRelay, ReportsReachTheRelaysThreadAsQueuedSignals) {
   });
   QElapsedTimer clock;
   clock.start();
-  while ((!done || seen.size() < 12) && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while ((!done || seen.size() < 12) && clock.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   worker.join();
   QCoreApplication::processEvents();
   ASSERT_EQ(seen.size(), 12u);
@@ -56,9 +57,8 @@ TEST(RunRelay, ReportsReachTheRelaysThreadAsQueuedSignals) {
     EXPECT_EQ(list, (std::vector<UnitPhase>{UnitPhase::Waiting, UnitPhase::Writing, UnitPhase::Uploading,
                                             UnitPhase::Finished}))
         << unit;
-  const auto last = std::find_if(seen.begin(), seen.end(), [](const UnitProgress& p) {
-    return p.index == 2 && p.phase == UnitPhase::Finished;
-  });
+  const auto last = std::find_if(seen.begin(), seen.end(),
+                                 [](const UnitProgress& p) { return p.index == 2 && p.phase == UnitPhase::Finished; });
   ASSERT_NE(last, seen.end());
   EXPECT_EQ(last->verdict.status, UnitStatus::Silent);
   EXPECT_EQ(last->host, "127.0.162.3");

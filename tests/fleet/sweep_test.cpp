@@ -27,8 +27,8 @@ TEST(AddressRange, WhatARangeAsksAndWhatIsRefused) {
       {"10.1.0.8/30", 2, "10.1.0.9", ""},
       {"10.1.0.8/31", 2, "10.1.0.8", ""},  // no network or broadcast address in a /31
       {"10.1.0.9/32", 1, "10.1.0.9", ""},
-      {"10.1.0.250-10.1.1.5", 12, "10.1.0.250", ""},  // a from-to range keeps .255 and .0
-      {"223.255.255.254-224.0.0.3", 2, "223.255.255.254", ""},  // multicast left out
+      {"10.1.0.250-10.1.1.5", 12, "10.1.0.250", ""},              // a from-to range keeps .255 and .0
+      {"223.255.255.254-224.0.0.3", 2, "223.255.255.254", ""},    // multicast left out
       {"0.0.0.0/7", 16777216 * 2 - 16777216 - 1, "1.0.0.0", ""},  // 0.x.x.x left out
       {"10.1.0.5-10.1.0.1", 0, "", "empty"},
       {"224.0.0.0/24", 0, "", "empty"},
@@ -138,7 +138,7 @@ TEST(Sweep, ManyNamedUnitsAllAnswerThoughAskedAtOnce) {
   constexpr int kUnits = 600;
   sim::SimConfig first;
   first.address = tests::fresh_blocks(4).front().at(1);  // room for all of them
-  first.faults.delay_ms = 80;  // answers held back come together
+  first.faults.delay_ms = 80;                            // answers held back come together
   tests::SimUnits units;
   units.start_many(kUnits, first);
   SweepPlan plan;

@@ -3,9 +3,9 @@
 // against the MAC expected.
 #include <gtest/gtest.h>
 
-#include "fleet/unit/unit_target.h"
 #include "fleet/input/host_list.h"
 #include "fleet/inventory/mac_names.h"
+#include "fleet/unit/unit_target.h"
 #include "link/core/hex.h"
 #include "sim/sim_config.h"
 
@@ -24,10 +24,14 @@ TEST(UnitTarget, AMacAfterAHostIsTheUnitExpectedThereAndAloneNamesAUnit) {
       {"a MAC after its host", "10.0.0.1 02-00-00-00-00-01", {"10.0.0.1 02-00-00-00-00-01"}},
       {"with colons, in any case", "10.0.0.1 02:00:00:0a:0B:01", {"10.0.0.1 02-00-00-0A-0B-01"}},
       {"a MAC alone", "02-00-00-00-00-01", {"02-00-00-00-00-01"}},
-      {"two MACs: the second stands alone", "10.0.0.1 02-00-00-00-00-01 02-00-00-00-00-02",
+      {"two MACs: the second stands alone",
+       "10.0.0.1 02-00-00-00-00-01 02-00-00-00-00-02",
        {"10.0.0.1 02-00-00-00-00-01", "02-00-00-00-00-02"}},
-      {"commas and comments", "10.0.0.1, 02-00-00-00-00-01 # hall\n10.0.0.2", {"10.0.0.1 02-00-00-00-00-01", "10.0.0.2"}},
-      {"a MAC does not reach the host of the line before", "10.0.0.1\n02-00-00-00-00-01",
+      {"commas and comments",
+       "10.0.0.1, 02-00-00-00-00-01 # hall\n10.0.0.2",
+       {"10.0.0.1 02-00-00-00-00-01", "10.0.0.2"}},
+      {"a MAC does not reach the host of the line before",
+       "10.0.0.1\n02-00-00-00-00-01",
        {"10.0.0.1", "02-00-00-00-00-01"}},
   };
   for (const auto& c : cases) {

@@ -41,11 +41,11 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
   findOn(QStringLiteral("127.0.132.1-127.0.132.3"));
   ASSERT_EQ(window->model().rowCount(), 3);
   // An export of the first unit, its name and NTP server edited.
-  const QString document = writeFile(
-      "hall-1.json", QStringLiteral(R"({"host":"127.0.132.1","mac":"%1","settings":{"HOSTNAME":"hall-1",)"
-                                    R"("NTP_SERVER":"10.0.0.2","MAC":"%1","STATIC_IP":"127.0.132.1"}})")
-                         .arg(macOf(0))
-                         .toUtf8());
+  const QString document =
+      writeFile("hall-1.json", QStringLiteral(R"({"host":"127.0.132.1","mac":"%1","settings":{"HOSTNAME":"hall-1",)"
+                                              R"("NTP_SERVER":"10.0.0.2","MAC":"%1","STATIC_IP":"127.0.132.1"}})")
+                                   .arg(macOf(0))
+                                   .toUtf8());
   window->table().selectAll();
   PreviewDialog* preview = previewWith([&](ApplyDialog& form) {
     veltra_test::control<QRadioButton>(form, "documentRadio")->click();
@@ -76,8 +76,8 @@ TEST_F(ApplyTest, ADocumentIsPreviewedFirstAndKeepsTheIdentityOfTheUnitsItDoesNo
   EXPECT_EQ(units[1]->settings().hostname, "unit-2");
   EXPECT_EQ(setting(macOf(0), Code::HOSTNAME), QStringLiteral("hall-1"));  // as read back
   // Each command is in the audit log, written by this program.
-  const auto listing = window->session().auditRecords(
-      std::vector<UnitRow>{window->model().unit(window->model().rowOf(macOf(1)))});
+  const auto listing =
+      window->session().auditRecords(std::vector<UnitRow>{window->model().unit(window->model().rowOf(macOf(1)))});
   ASSERT_TRUE(listing) << listing.error().toStdString();
   const QStringList& audit = listing->lines;
   EXPECT_EQ(audit.size(), 13);
@@ -175,7 +175,8 @@ TEST_F(ApplyTest, StopEndsEveryWriteBetweenTwoCommandsAndRetrySelectsThoseUnits)
   ASSERT_NE(preview, nullptr);
   veltra_test::control<QPushButton>(*preview, "writeButton")->click();
   // Once a unit is a few commands in, Esc stops the run as the Stop button does.
-  QTRY_VERIFY_WITH_TIMEOUT(window->model().unit(0).state.kind == Kind::Writing && window->model().unit(0).state.done >= 3, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      window->model().unit(0).state.kind == Kind::Writing && window->model().unit(0).state.done >= 3, 10000);
   keepScreenshot(*window, "fleet-window-writing.png");
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -208,7 +209,8 @@ TEST_F(ApplyTest, AUnitThatFallsSilentInMidWriteSaysSoAndTheOthersGoOn) {
   ASSERT_NE(preview, nullptr);
   veltra_test::control<QPushButton>(*preview, "writeButton")->click();
   const int second = window->model().rowOf(macOf(1));
-  QTRY_VERIFY_WITH_TIMEOUT(window->model().unit(second).state.kind == Kind::Writing && window->model().unit(second).state.done >= 3, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      window->model().unit(second).state.kind == Kind::Writing && window->model().unit(second).state.done >= 3, 10000);
   veltra::sim::Faults silent;
   silent.silent = true;
   units[1]->set_faults(silent);

@@ -29,13 +29,20 @@ T* in(QWidget& dialog, const char* name) {
 QStringList typed(const ApplyInput& input) {
   QStringList out;
   for (const auto& [setting, text] : input.values)
-    out << QString::fromLatin1(setting->key.data(), static_cast<qsizetype>(setting->key.size())) + QLatin1Char('=') + text;
+    out << QString::fromLatin1(setting->key.data(), static_cast<qsizetype>(setting->key.size())) + QLatin1Char('=') +
+               text;
   return out;
 }
 
 TEST_F(FleetWindowTest, TheApplyFormTakesTickedValuesAsTyped) {
   std::vector<ApplyInput> checked;
-  ApplyDialog form(2, [&](const ApplyInput& in) { checked.push_back(in); return Check(); }, window.get());
+  ApplyDialog form(
+      2,
+      [&](const ApplyInput& in) {
+        checked.push_back(in);
+        return Check();
+      },
+      window.get());
   form.show();
 
   // A field opens for typing only when its setting is ticked.
@@ -76,7 +83,11 @@ TEST_F(FleetWindowTest, TheApplyFormSaysWhatIsMissingAndStaysOpen) {
   QString refusal;
   int asked = 0;
   ApplyDialog form(
-      1, [&](const ApplyInput&) { ++asked; return refusal.isEmpty() ? Check() : Check(veltra::fail(refusal)); },
+      1,
+      [&](const ApplyInput&) {
+        ++asked;
+        return refusal.isEmpty() ? Check() : Check(veltra::fail(refusal));
+      },
       window.get());
   form.show();
   const struct {

@@ -36,8 +36,8 @@ class SimProcess {
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QStringLiteral("MAC=%1\nHOSTNAME=%2\n").arg(mac, hostname).toUtf8());
     file.close();
-    process_.start(program(VELTRA_SIM_PROGRAM),
-                   {QStringLiteral("--address"), address, QStringLiteral("--settings"), settings, QStringLiteral("--log"), log_});
+    process_.start(program(VELTRA_SIM_PROGRAM), {QStringLiteral("--address"), address, QStringLiteral("--settings"),
+                                                 settings, QStringLiteral("--log"), log_});
     EXPECT_TRUE(process_.waitForStarted(30000)) << process_.errorString().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains(QStringLiteral("listening")); }, 30000))
         << "veltra-sim at " << address.toStdString() << " did not start";
@@ -94,8 +94,10 @@ TEST_F(IdentityTest, AUnitReplacedAtItsAddressIsRefusedForItsRowAndTheUnitThereG
   veltra_test::control<QLineEdit>(*upload, "fileEdit")->setText(writeFile("fw.bin", QByteArray(1500, 'F')));
   veltra_test::control<QPushButton>(*upload, "uploadButton")->click();
   waitForRun();
-  EXPECT_EQ(cell(r, FleetModel::StateColumn), QStringLiteral("failed: ") + refusal + QStringLiteral("; nothing uploaded"));
-  EXPECT_TRUE(status().startsWith(QStringLiteral("Upload of fw.bin: 0 of 1 unit took it; 1 failed"))) << status().toStdString();
+  EXPECT_EQ(cell(r, FleetModel::StateColumn),
+            QStringLiteral("failed: ") + refusal + QStringLiteral("; nothing uploaded"));
+  EXPECT_TRUE(status().startsWith(QStringLiteral("Upload of fw.bin: 0 of 1 unit took it; 1 failed")))
+      << status().toStdString();
   // Its unit is not there: the row is offline, and the next action on it is refused before anything is sent.
   EXPECT_FALSE(window->model().unit(window->model().rowOf(r)).unit.online);
   control<QPushButton>("readButton")->click();
@@ -126,7 +128,8 @@ TEST_F(IdentityTest, AUnitReplacedAtItsAddressIsRefusedForItsRowAndTheUnitThereG
   ASSERT_NE(preview, nullptr);
   auto* tree = veltra_test::control<QTreeWidget>(*preview, "previewTree");
   ASSERT_EQ(tree->topLevelItemCount(), 1);
-  EXPECT_EQ(tree->topLevelItem(0)->text(1), QStringLiteral("not written: ") + refusal + QStringLiteral("; nothing written"));
+  EXPECT_EQ(tree->topLevelItem(0)->text(1),
+            QStringLiteral("not written: ") + refusal + QStringLiteral("; nothing written"));
   EXPECT_FALSE(veltra_test::control<QPushButton>(*preview, "writeButton")->isEnabled());
   veltra_test::control<QPushButton>(*preview, "cancelButton")->click();
 
@@ -157,7 +160,8 @@ TEST_F(IdentityTest, TwoUnitsThatSwapAddressesKeepTheirRows) {
   // unit's facts, and follows its unit to where it answered.
   window->table().selectAll();
   runAndWait("readButton");
-  for (const auto& [mac, now, hostname] : {std::tuple{a, address(155, 2), "unit-1"}, std::tuple{b, address(155, 1), "unit-2"}}) {
+  for (const auto& [mac, now, hostname] :
+       {std::tuple{a, address(155, 2), "unit-1"}, std::tuple{b, address(155, 1), "unit-2"}}) {
     SCOPED_TRACE(mac.toStdString());
     EXPECT_TRUE(cell(mac, FleetModel::StateColumn).startsWith(QStringLiteral("failed: a different unit answers at ")));
     EXPECT_EQ(cell(mac, FleetModel::AddressColumn), now);
@@ -268,7 +272,8 @@ TEST_F(IdentityTest, APartialReadKeepsWhatWasKnownAsNotConfirmed) {
   const QDateTime seen = model.unit(row).unit.last_seen;
   EXPECT_GT(seen, found);
   EXPECT_GE(seen.toMSecsSinceEpoch(), asked.toMSecsSinceEpoch() - 1000);
-  EXPECT_LT(seen.toMSecsSinceEpoch(), ended.toMSecsSinceEpoch() - 500) << "the unanswered reads took their time after it";
+  EXPECT_LT(seen.toMSecsSinceEpoch(), ended.toMSecsSinceEpoch() - 500)
+      << "the unanswered reads took their time after it";
   window->table().scrollTo(window->sortedView().mapFromSource(model.index(row, column(Code::GATEWAY))));
   keepScreenshot(*window, "fleet-window-partial-read.png");
 
@@ -304,17 +309,29 @@ TEST_F(IdentityTest, BothFacesRefuseTheSameInputsInTheSameWords) {
     QString windowsOwn = {};  // the window's words before the shared ones ("Ranges: "), and its advice after "; "
   } cases[] = {
       {"an address out of range", {"set", "127.0.158.1", "GATEWAY=300.1.1.1", "--dry-run"}, "GATEWAY", "300.1.1.1"},
-      {"a host name too long", {"set", "127.0.158.1", "HOSTNAME=verylonghostname123", "--dry-run"}, "HOSTNAME",
+      {"a host name too long",
+       {"set", "127.0.158.1", "HOSTNAME=verylonghostname123", "--dry-run"},
+       "HOSTNAME",
        "verylonghostname123"},
       {"a leading zero", {"set", "127.0.158.1", "STATIC_IP=10.0.0.01", "--dry-run"}, "STATIC_IP", "10.0.0.01"},
       {"half a MAC", {"set", "127.0.158.1", "MAC=02-aa", "--dry-run"}, "MAC", "02-aa"},
-      {"a character no unit can hold", {"set", "127.0.158.1", "MAIL_NAME=caf\u20ac", "--dry-run"}, "MAIL_NAME",
+      {"a character no unit can hold",
+       {"set", "127.0.158.1", "MAIL_NAME=caf\u20ac", "--dry-run"},
+       "MAIL_NAME",
        "caf\u20ac"},
-      {"one name for two units", {"set", "127.0.158.1", "127.0.158.2", "HOSTNAME=hall", "--dry-run"}, "HOSTNAME", "hall"},
+      {"one name for two units",
+       {"set", "127.0.158.1", "127.0.158.2", "HOSTNAME=hall", "--dry-run"},
+       "HOSTNAME",
+       "hall"},
       {"no range", {"inventory", "--range", "127.0.158.300"}, nullptr, {}, "127.0.158.300", {}, "Ranges: "},
       {"a range too large", {"inventory", "--range", "10.0.0.0/8"}, nullptr, {}, "10.0.0.0/8", {}, "Ranges: "},
-      {"a host with a leading zero", {"inventory", "--hosts", QDir::toNativeSeparators(badHosts)}, nullptr, {}, {},
-       badHosts, "Host list: "},
+      {"a host with a leading zero",
+       {"inventory", "--hosts", QDir::toNativeSeparators(badHosts)},
+       nullptr,
+       {},
+       {},
+       badHosts,
+       "Host list: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,8 +366,10 @@ TEST_F(IdentityTest, BothFacesRefuseTheSameInputsInTheSameWords) {
     QString shared = boxes[0].text;
     ASSERT_TRUE(shared.startsWith(c.windowsOwn)) << shared.toStdString();
     shared = shared.mid(c.windowsOwn.size());
-    if (!c.windowsOwn.isEmpty() && shared.contains(QStringLiteral("; "))) shared.truncate(shared.indexOf(QStringLiteral("; ")));
-    EXPECT_TRUE(said.contains(shared)) << "window: " << boxes[0].text.toStdString() << "\nveltra: " << said.toStdString();
+    if (!c.windowsOwn.isEmpty() && shared.contains(QStringLiteral("; ")))
+      shared.truncate(shared.indexOf(QStringLiteral("; ")));
+    EXPECT_TRUE(said.contains(shared)) << "window: " << boxes[0].text.toStdString()
+                                       << "\nveltra: " << said.toStdString();
   }
   for (auto& unit : units) EXPECT_EQ(writesTo(*unit), 0u);
 }
@@ -363,8 +382,8 @@ TEST_F(IdentityTest, SuccessiveAddressesRefuseTheGatewayInBothFaces) {
   // From .253 on, the second unit would get .254, the units' GATEWAY. veltra
   // is given the units as the window's rows name them: each with its MAC.
   QProcess tool;
-  tool.start(program(VELTRA_PROGRAM), {"set", "127.0.159.1", macOf(0), "127.0.159.2", macOf(1),
-                                              "STATIC_IP=127.0.159.253+", "--dry-run"});
+  tool.start(program(VELTRA_PROGRAM),
+             {"set", "127.0.159.1", macOf(0), "127.0.159.2", macOf(1), "STATIC_IP=127.0.159.253+", "--dry-run"});
   ASSERT_TRUE(tool.waitForFinished(60000));
   const QString said = QString::fromUtf8(tool.readAllStandardError());
   EXPECT_NE(tool.exitCode(), 0);
@@ -384,7 +403,8 @@ TEST_F(IdentityTest, SuccessiveAddressesRefuseTheGatewayInBothFaces) {
   const QString prefix = QStringLiteral("Nothing can be written: ");
   ASSERT_TRUE(summary.startsWith(prefix)) << summary.toStdString();
   EXPECT_TRUE(summary.contains(QStringLiteral("127.0.159.254"))) << summary.toStdString();
-  EXPECT_TRUE(said.contains(summary.mid(prefix.size()))) << "window: " << summary.toStdString() << "\nveltra: " << said.toStdString();
+  EXPECT_TRUE(said.contains(summary.mid(prefix.size())))
+      << "window: " << summary.toStdString() << "\nveltra: " << said.toStdString();
   for (auto& unit : units) EXPECT_EQ(writesTo(*unit), 0u);
 }
 

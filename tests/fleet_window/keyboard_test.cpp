@@ -3,12 +3,12 @@
 // the window's place and columns as they were left.
 #include <QAccessible>
 #include <QAccessibleTableInterface>
-#include <QDir>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QHeaderView>
 #include <QTableView>
 #include <QWindow>
 
@@ -50,9 +50,9 @@ void collectUnnamed(QAccessibleInterface* node, const QString& path, QStringList
     const QString here = path + QLatin1Char('/') + QString::number(child->role(), 16) + QLatin1Char(':') + name;
     if (needsName(child->role())) {
       if (name.trimmed().isEmpty())
-        unnamed << here + QStringLiteral(" (") + (child->object() ? child->object()->objectName() : QString()) + QLatin1Char(')');
-      else
-        ++named;
+        unnamed << here + QStringLiteral(" (") + (child->object() ? child->object()->objectName() : QString()) +
+                       QLatin1Char(')');
+      else ++named;
     }
     if (child->role() != QAccessible::Table && child->role() != QAccessible::Tree)
       collectUnnamed(child, here, unnamed, named, depth + 1);
@@ -148,11 +148,13 @@ TEST_F(FleetWindowTest, EveryActionHasItsOwnKey) {
   const auto answerTo = [&](QKeyCombination key) {
     QTest::keyClick(window.get(), key.key(), key.keyboardModifiers());
     QString said;
-    (void)QTest::qWaitFor([&] {
-      const auto boxes = veltra::ui::testing::takeShownBoxes();
-      if (!boxes.empty()) said = boxes.front().text;
-      return !said.isEmpty();
-    }, 2000);
+    (void)QTest::qWaitFor(
+        [&] {
+          const auto boxes = veltra::ui::testing::takeShownBoxes();
+          if (!boxes.empty()) said = boxes.front().text;
+          return !said.isEmpty();
+        },
+        2000);
     return said.toStdString();
   };
   EXPECT_EQ(answerTo(Qt::Key_F5), "Nothing to ask: tick \"Every adapter\", type a range or choose a host list.");

@@ -32,7 +32,8 @@ TEST_F(UnitsTest, TheWindowOpensWithTheLastInventoryAndTheFieldsAsTheyWereLeft) 
   EXPECT_EQ(cell(macOf(2), FleetModel::StateColumn), QStringLiteral("offline"));
   EXPECT_EQ(setting(macOf(1), veltra::link::Code::HOSTNAME), QStringLiteral("unit-2"));
   EXPECT_TRUE(status().startsWith(QStringLiteral("The last inventory, of "))) << status().toStdString();
-  EXPECT_TRUE(status().endsWith(QStringLiteral("(just now): 3 units, 1 of them offline then. Find (F5) asks them now.")))
+  EXPECT_TRUE(
+      status().endsWith(QStringLiteral("(just now): 3 units, 1 of them offline then. Find (F5) asks them now.")))
       << status().toStdString();
   EXPECT_TRUE(control<QLabel>("ageLabel")->text().endsWith(QStringLiteral("(just now)")))
       << control<QLabel>("ageLabel")->text().toStdString();

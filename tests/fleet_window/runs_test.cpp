@@ -91,12 +91,8 @@ TEST_F(UnitsTest, ARangeOrHostListThatCannotBeTakenIsRefusedBeforeAnythingIsSent
     QString hostList;
     const char* says;
   } cases[] = {
-      {"127.0.139.300", {}, "Ranges: "},
-      {"10.0.0.0/8", {}, "more than a /16"},
-      {"", gone, "no-such-list.txt"},
-      {"", badHost, "127.0.139.01"},
-      {"", empty, "names no host"},
-      {"", {}, "Nothing to ask"},
+      {"127.0.139.300", {}, "Ranges: "}, {"10.0.0.0/8", {}, "more than a /16"}, {"", gone, "no-such-list.txt"},
+      {"", badHost, "127.0.139.01"},     {"", empty, "names no host"},          {"", {}, "Nothing to ask"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
@@ -153,8 +149,8 @@ TEST_F(UnitsTest, ExportWritesTheSelectedRowsOrAllInTheColumnsOfVeltraInventory)
   ASSERT_EQ(window->model().rowCount(), 3);
   // The same units as veltra inventory writes them.
   const QString fromTool = dataFile("tool.csv");
-  const auto tool = veltra::cli::harness::veltra(
-      {"inventory", "--range", "127.0.173.1-127.0.173.3", "-o", fromTool.toStdString()});
+  const auto tool =
+      veltra::cli::harness::veltra({"inventory", "--range", "127.0.173.1-127.0.173.3", "-o", fromTool.toStdString()});
   ASSERT_EQ(tool.code, 0) << tool.err;
   const auto expected = csvFile(fromTool);
   ASSERT_EQ(expected.size(), 4u);
@@ -171,8 +167,8 @@ TEST_F(UnitsTest, ExportWritesTheSelectedRowsOrAllInTheColumnsOfVeltraInventory)
   for (std::size_t i = 1; i < expected.size(); ++i) toolRows[expected[i][0]] = expected[i];
   for (std::size_t i : {0u, 2u}) {
     SCOPED_TRACE(i);
-    const auto row = std::find_if(rows.begin() + 1, rows.end(),
-                                  [&](const auto& r) { return r[0] == macOf(i).toStdString(); });
+    const auto row =
+        std::find_if(rows.begin() + 1, rows.end(), [&](const auto& r) { return r[0] == macOf(i).toStdString(); });
     ASSERT_NE(row, rows.end());
     // When it was seen and what changed since the run before differ; the rest is the same.
     for (const char* column : {"last_seen", "change"}) {

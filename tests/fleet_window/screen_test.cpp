@@ -58,22 +58,29 @@ TEST_F(FleetWindowTest, EveryWindowAndDialogOpensWholeOnItsScreen) {
   }
 
   ApplyDialog apply(12, {}, window.get());
-  UploadDialog upload(12, QStringLiteral("a lost datagram sent again up to 15 times; the canary first: 10.0.0.1 "
-                                         "(02-00-00-00-00-01); the others only if none of them fails."),
+  UploadDialog upload(12,
+                      QStringLiteral("a lost datagram sent again up to 15 times; the canary first: 10.0.0.1 "
+                                     "(02-00-00-00-00-01); the others only if none of them fails."),
                       {}, window.get());
   Preview many;
   for (int i = 1; i <= 60; ++i)
-    many.units.push_back({QString::number(i), QStringLiteral("10.0.0.%1").arg(i), QStringLiteral("02-00-00-00-00-%1").arg(i),
-                          {{QStringLiteral("HOSTNAME"), QStringLiteral("unit"), QStringLiteral("hall-%1").arg(i)}}, {}, {}});
+    many.units.push_back({QString::number(i),
+                          QStringLiteral("10.0.0.%1").arg(i),
+                          QStringLiteral("02-00-00-00-00-%1").arg(i),
+                          {{QStringLiteral("HOSTNAME"), QStringLiteral("unit"), QStringLiteral("hall-%1").arg(i)}},
+                          {},
+                          {}});
   PreviewDialog preview(many, window.get());
   // Records as long as real ones: every field must show whole.
   AuditListing records;
   for (int i = 1; i <= 40; ++i)
-    records.lines << QStringLiteral("2026-12-17T22:46:%1.123Z\tveltra-fleet\toperator\t10.0.0.%1\t02-00-00-00-00-01\t"
-                                    "upload system\tfirmware-2026-12-final.bin (131072 bytes, sha256 0123456789ab)\t"
-                                    "failed: Abort! Retried 3 times, but Checksum Error.")
+    records.lines << QStringLiteral(
+                         "2026-12-17T22:46:%1.123Z\tveltra-fleet\toperator\t10.0.0.%1\t02-00-00-00-00-01\t"
+                         "upload system\tfirmware-2026-12-final.bin (131072 bytes, sha256 0123456789ab)\t"
+                         "failed: Abort! Retried 3 times, but Checksum Error.")
                          .arg(i, 2, 10, QLatin1Char('0'));
-  AuditDialog audit(QStringLiteral("audit.jsonl"), [&](bool) { return records; }, window.get());
+  AuditDialog audit(
+      QStringLiteral("audit.jsonl"), [&](bool) { return records; }, window.get());
   const struct {
     QWidget* dialog;
     const char* picture;
@@ -89,7 +96,8 @@ TEST_F(FleetWindowTest, EveryWindowAndDialogOpensWholeOnItsScreen) {
     d.dialog->show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(screen.contains(d.dialog->frameGeometry()));
-    for (const char* button : d.buttons) EXPECT_TRUE(screen.contains(onScreen(*veltra_test::control<QWidget>(*d.dialog, button)))) << button;
+    for (const char* button : d.buttons)
+      EXPECT_TRUE(screen.contains(onScreen(*veltra_test::control<QWidget>(*d.dialog, button)))) << button;
     if (d.picture) keepScreenshot(*d.dialog, d.picture);
     d.dialog->hide();
   }

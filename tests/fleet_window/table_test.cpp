@@ -3,9 +3,9 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QTabBar>
-#include <QTimer>
-#include <QThread>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -37,7 +37,8 @@ TEST_F(FleetWindowTest, RowsAreKeyedByMacAndChangeInPlace) {
 
   // What a unit holds is shown, never the mail password, and the MAC once.
   QStringList titles;
-  for (int c = 0; c < model.columnCount(); ++c) titles << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  for (int c = 0; c < model.columnCount(); ++c)
+    titles << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
   EXPECT_FALSE(titles.contains(QStringLiteral("MAIL_PASS")));
   EXPECT_EQ(titles.count(QStringLiteral("MAC")), 1);
   EXPECT_TRUE(titles.contains(QStringLiteral("Findings")));
@@ -49,7 +50,8 @@ TEST_F(FleetWindowTest, AUnitListedByItsAddressMovesToItsMacRow) {
   UnitRow byAddress = unitRow(QStringLiteral("@10.0.0.1"), QStringLiteral("10.0.0.1"));
   byAddress.unit.mac.clear();
   UnitRow known = unitRow(QStringLiteral("02-00-00-00-00-02"), QStringLiteral("10.0.0.2"));
-  model.apply({found(byAddress), found(known), found(unitRow(QStringLiteral("@10.0.0.2"), QStringLiteral("10.0.0.2")))});
+  model.apply(
+      {found(byAddress), found(known), found(unitRow(QStringLiteral("@10.0.0.2"), QStringLiteral("10.0.0.2")))});
   window->selectKeys({QStringLiteral("@10.0.0.1"), QStringLiteral("@10.0.0.2")});
   ASSERT_EQ(model.rowCount(), 3);
 
@@ -63,7 +65,8 @@ TEST_F(FleetWindowTest, AUnitListedByItsAddressMovesToItsMacRow) {
   EXPECT_EQ(model.rowCount(), 2);
   EXPECT_EQ(model.rowOf(QStringLiteral("@10.0.0.1")), -1);
   EXPECT_EQ(model.rowOf(QStringLiteral("@10.0.0.2")), -1);
-  EXPECT_EQ(window->selectedKeys(), (QStringList{QStringLiteral("02-00-00-00-00-01"), QStringLiteral("02-00-00-00-00-02")}));
+  EXPECT_EQ(window->selectedKeys(),
+            (QStringList{QStringLiteral("02-00-00-00-00-01"), QStringLiteral("02-00-00-00-00-02")}));
   for (int row = 0; row < model.rowCount(); ++row) EXPECT_EQ(model.rowOf(model.unit(row).key()), row);
 
   // The same within one batch: a row added and replaced before the table saw it.
@@ -92,7 +95,8 @@ TEST_F(FleetWindowTest, StatesReadAsTheOperatorFollowsARun) {
        "not started: 1 of the first 1 unit (the canary) did not succeed"},
       {{Kind::Stopped, 0, 0, 0, QStringLiteral("stopped before it started")}, "stopped before it started"},
       // Every state starts with its word, whatever the library's reason says.
-      {{Kind::Silent, 0, 0, 0, QStringLiteral("Abort! No response from Client.")}, "silent: Abort! No response from Client."},
+      {{Kind::Silent, 0, 0, 0, QStringLiteral("Abort! No response from Client.")},
+       "silent: Abort! No response from Client."},
       {{Kind::Previewed, 0, 0, 0, QStringLiteral("1 change would be written")}, "previewed: 1 change would be written"},
   };
   for (const auto& c : cases) EXPECT_EQ(veltra::fleet_window::stateText(c.state).toStdString(), c.shown);
@@ -123,8 +127,9 @@ TEST_F(FleetWindowTest, SortsAddressesByNumberAndFiltersOverWhatDescribesTheUnit
   const QString shared = QStringLiteral("02-00-00-00-00-64 answers from 10.0.0.100 and 10.0.0.9");
   hall.findings = {shared};
   press.findings = {shared};
-  window->model().apply({found(press), found(hall),
-                         found(unitRow(QStringLiteral("02-00-00-00-00-64"), QStringLiteral("10.0.0.100"), QStringLiteral("hall-100")))});
+  window->model().apply(
+      {found(press), found(hall),
+       found(unitRow(QStringLiteral("02-00-00-00-00-64"), QStringLiteral("10.0.0.100"), QStringLiteral("hall-100")))});
   QTableView& table = window->table();
   table.sortByColumn(FleetModel::AddressColumn, Qt::AscendingOrder);
   EXPECT_EQ(shown(0, FleetModel::AddressColumn), QStringLiteral("10.0.0.9"));
@@ -137,17 +142,18 @@ TEST_F(FleetWindowTest, SortsAddressesByNumberAndFiltersOverWhatDescribesTheUnit
     const char* typed;
     QStringList shows;  // addresses, in the order shown
   } cases[] = {
-      {"HALL", {"10.0.0.100", "10.0.0.9"}},  // a host name, in any case
-      {"00-0a", {"10.0.0.10"}},               // a MAC
-      {"00-64", {"10.0.0.100"}},              // only the unit itself, not those its finding names
-      {"answers from", {}},                   // the findings are not searched
+      {"HALL", {"10.0.0.100", "10.0.0.9"}},             // a host name, in any case
+      {"00-0a", {"10.0.0.10"}},                         // a MAC
+      {"00-64", {"10.0.0.100"}},                        // only the unit itself, not those its finding names
+      {"answers from", {}},                             // the findings are not searched
       {"lo", {"10.0.0.100", "10.0.0.10", "10.0.0.9"}},  // the adapter
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     control<QLineEdit>("filterEdit")->setText(QString::fromLatin1(c.typed));
     QStringList shownAddresses;
-    for (int row = 0; row < window->sortedView().rowCount(); ++row) shownAddresses << shown(row, FleetModel::AddressColumn);
+    for (int row = 0; row < window->sortedView().rowCount(); ++row)
+      shownAddresses << shown(row, FleetModel::AddressColumn);
     EXPECT_EQ(shownAddresses, c.shows);
   }
   // A row that changes while sorted keeps its place in the order.
@@ -232,9 +238,11 @@ void chooseInNextMenu(Qt::Key letter) {
 
 TEST_F(FleetWindowTest, LongCellsReadWholeAndTheTableSortsAndFitsFromTheKeyboard) {
   UnitRow first = unitRow(QStringLiteral("02-00-00-00-00-01"), QStringLiteral("10.0.0.1"));
-  first.findings = {QStringLiteral("02-00-00-00-00-01 and 02-00-00-00-00-02 are both configured with STATIC_IP 10.0.0.1"),
-                    QStringLiteral("02-00-00-00-00-01 answers from 10.0.0.1, outside the subnet of its GATEWAY 10.9.0.1")};
-  const QString reason = QStringLiteral("read back differs: HOSTNAME, GATEWAY, NETMASK, STATIC_IP, NTP_SERVER, MAIL_SMTP");
+  first.findings = {
+      QStringLiteral("02-00-00-00-00-01 and 02-00-00-00-00-02 are both configured with STATIC_IP 10.0.0.1"),
+      QStringLiteral("02-00-00-00-00-01 answers from 10.0.0.1, outside the subnet of its GATEWAY 10.9.0.1")};
+  const QString reason =
+      QStringLiteral("read back differs: HOSTNAME, GATEWAY, NETMASK, STATIC_IP, NTP_SERVER, MAIL_SMTP");
   window->model().apply({found(first), stateOf(first.key(), {Kind::Failed, 0, 0, 0, reason}),
                          found(unitRow(QStringLiteral("02-00-00-00-00-02"), QStringLiteral("10.0.0.2")))});
   FleetModel& model = window->model();
@@ -264,7 +272,8 @@ TEST_F(FleetWindowTest, LongCellsReadWholeAndTheTableSortsAndFitsFromTheKeyboard
   const int before = table.columnWidth(FleetModel::StateColumn);
   menuOn(1, FleetModel::StateColumn, Qt::Key_F);
   EXPECT_GT(table.columnWidth(FleetModel::StateColumn), before);
-  EXPECT_GE(table.columnWidth(FleetModel::StateColumn), table.fontMetrics().horizontalAdvance(QStringLiteral("failed: ") + reason));
+  EXPECT_GE(table.columnWidth(FleetModel::StateColumn),
+            table.fontMetrics().horizontalAdvance(QStringLiteral("failed: ") + reason));
 
   // Return on a row says the whole unit, every column.
   table.setCurrentIndex(window->sortedView().index(1, FleetModel::AddressColumn));
@@ -282,7 +291,9 @@ TEST_F(FleetWindowTest, RowsAreSelectedManyAtOnceWithTheMouseAndTheKeyboard) {
   window->model().apply(std::move(batch));
   QTableView& table = window->table();
   QWidget* cells = table.viewport();
-  const auto rowAt = [&](int row) { return table.visualRect(window->sortedView().index(row, FleetModel::MacColumn)).center(); };
+  const auto rowAt = [&](int row) {
+    return table.visualRect(window->sortedView().index(row, FleetModel::MacColumn)).center();
+  };
   const auto macs = [](std::initializer_list<int> rows) {
     QStringList out;
     for (int r : rows) out << QStringLiteral("02-00-00-00-00-0%1").arg(r);
@@ -311,7 +322,8 @@ TEST_F(FleetWindowTest, UpdatesFromWorkerThreadsReachTheTableInFewBatchesOnItsTh
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&, w] {
       for (int u = 0; u < kUnits; ++u) {
-        const QString mac = QStringLiteral("02-00-00-00-%1-%2").arg(w, 2, 16, QLatin1Char('0')).arg(u, 2, 16, QLatin1Char('0'));
+        const QString mac =
+            QStringLiteral("02-00-00-00-%1-%2").arg(w, 2, 16, QLatin1Char('0')).arg(u, 2, 16, QLatin1Char('0'));
         window->inbox().post(found(unitRow(mac, QStringLiteral("10.%1.0.%2").arg(w).arg(u))));
         window->inbox().post(stateOf(mac, {Kind::Reading}));
         window->inbox().post(stateOf(mac, {Kind::Writing, 13, 13}));
@@ -336,9 +348,9 @@ TEST_F(FleetWindowTest, RetryFailedSelectsExactlyTheUnitsThatFailedOrWereNotReac
     Kind kind;
     bool retried;
   } rows[] = {
-      {"02-00-00-00-00-01", Kind::Done, false},    {"02-00-00-00-00-02", Kind::Failed, true},
-      {"02-00-00-00-00-03", Kind::Silent, true},   {"02-00-00-00-00-04", Kind::Stopped, true},
-      {"02-00-00-00-00-05", Kind::Skipped, true},  {"02-00-00-00-00-06", Kind::Idle, false},
+      {"02-00-00-00-00-01", Kind::Done, false},   {"02-00-00-00-00-02", Kind::Failed, true},
+      {"02-00-00-00-00-03", Kind::Silent, true},  {"02-00-00-00-00-04", Kind::Stopped, true},
+      {"02-00-00-00-00-05", Kind::Skipped, true}, {"02-00-00-00-00-06", Kind::Idle, false},
   };
   std::vector<RowUpdate> batch;
   QStringList expected;

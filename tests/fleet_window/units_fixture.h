@@ -133,7 +133,9 @@ class UnitsTest : public FleetWindowTest {
     return preview;
   }
   QString folder() const { return dir_.path(); }
-  QString dataFile(const char* name) const { return dir_.filePath(QStringLiteral("data/") + QString::fromLatin1(name)); }
+  QString dataFile(const char* name) const {
+    return dir_.filePath(QStringLiteral("data/") + QString::fromLatin1(name));
+  }
 
   std::vector<veltra::sim::SimUnit*> units;  // as started, in order
 

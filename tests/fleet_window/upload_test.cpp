@@ -45,14 +45,16 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
 
   ASSERT_NE(uploadFile(file), nullptr);
   waitForRun();
-  EXPECT_EQ(cell(macOf(0), FleetModel::StateColumn), QStringLiteral("failed: Abort! Retried 3 times, but Checksum Error."));
+  EXPECT_EQ(cell(macOf(0), FleetModel::StateColumn),
+            QStringLiteral("failed: Abort! Retried 3 times, but Checksum Error."));
   for (std::size_t i : {1u, 2u}) {
     EXPECT_TRUE(cell(macOf(i), FleetModel::StateColumn).startsWith(QStringLiteral("not started")))
         << cell(macOf(i), FleetModel::StateColumn).toStdString();
     EXPECT_EQ(units[i]->received().size(), 0u) << i;  // not even announced
   }
   keepScreenshot(*window, "fleet-window-canary.png");
-  EXPECT_TRUE(status().startsWith(QStringLiteral("Upload of system.bin: 0 of 3 units took it; 1 failed, 2 not started (")))
+  EXPECT_TRUE(
+      status().startsWith(QStringLiteral("Upload of system.bin: 0 of 3 units took it; 1 failed, 2 not started (")))
       << status().toStdString();
 
   // Mended, the failed and the held-back units go again, all of them, and
@@ -67,7 +69,8 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
   EXPECT_EQ(veltra_test::control<QLineEdit>(*form, "fileEdit")->text(), file);
   EXPECT_TRUE(veltra_test::control<QRadioButton>(*form, "systemRadio")->isChecked());
   const QString rules = veltra_test::control<QLabel>(*form, "runLabel")->text();
-  EXPECT_TRUE(rules.contains(QStringLiteral("the canary first: 127.0.136.1 (%1); the others only if none of them fails").arg(macOf(0))))
+  EXPECT_TRUE(rules.contains(
+      QStringLiteral("the canary first: 127.0.136.1 (%1); the others only if none of them fails").arg(macOf(0))))
       << rules.toStdString();
   veltra_test::control<QPushButton>(*form, "uploadButton")->click();
   waitForRun();
@@ -79,7 +82,8 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
     EXPECT_TRUE(files.back().system);
     EXPECT_EQ(files.back().bytes, veltra::link::Bytes(image.begin(), image.end()));
   }
-  EXPECT_EQ(status(), QStringLiteral("Upload of system.bin: 3 of 3 units took it; each unit's upload is in the audit log."));
+  EXPECT_EQ(status(),
+            QStringLiteral("Upload of system.bin: 3 of 3 units took it; each unit's upload is in the audit log."));
 
   // Which unit got which file, and how it ended: in the audit log, beside the writes.
   control<QPushButton>("auditButton")->click();
@@ -87,7 +91,8 @@ TEST_F(UploadTest, AFailingCanaryHoldsBackTheOthersAndRetryTakesThemAll) {
   ASSERT_NE(audit, nullptr);
   auto* records = veltra_test::control<QTreeWidget>(*audit, "auditList");
   ASSERT_EQ(records->topLevelItemCount(), 4);  // one failed, then three that took it; the two held back never started
-  const QString digest = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex().left(12));
+  const QString digest =
+      QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex().left(12));
   const QTreeWidgetItem* failed = records->topLevelItem(0);
   EXPECT_EQ(failed->text(1), QStringLiteral("veltra-fleet"));
   EXPECT_EQ(failed->text(3), QStringLiteral("127.0.136.1"));
@@ -110,15 +115,17 @@ TEST_F(UploadTest, ASilentCanarySaysItIsSendingAgainAndNothingIsCalledUploaded) 
   units[0]->set_faults(silent);
   ASSERT_NE(uploadFile(writeFile("fw.bin", QByteArray(2000, 'F'))), nullptr);
   // No acknowledgement for seconds: the row says what the upload is doing meanwhile.
-  QTRY_VERIFY_WITH_TIMEOUT(cell(macOf(0), FleetModel::StateColumn).contains(QStringLiteral("no acknowledgement for")), 10000);
-  EXPECT_TRUE(cell(macOf(0), FleetModel::StateColumn)
-                  .startsWith(QStringLiteral("uploading 0 %: no acknowledgement for ")))
+  QTRY_VERIFY_WITH_TIMEOUT(cell(macOf(0), FleetModel::StateColumn).contains(QStringLiteral("no acknowledgement for")),
+                           10000);
+  EXPECT_TRUE(
+      cell(macOf(0), FleetModel::StateColumn).startsWith(QStringLiteral("uploading 0 %: no acknowledgement for ")))
       << cell(macOf(0), FleetModel::StateColumn).toStdString();
   EXPECT_TRUE(cell(macOf(0), FleetModel::StateColumn).endsWith(QStringLiteral(" s, sending again")));
   control<QPushButton>("stopButton")->click();
   waitForRun();
   // The summary names what came of the units; no file was uploaded.
-  EXPECT_TRUE(status().startsWith(QStringLiteral("Upload of fw.bin: 0 of 2 units took it; "))) << status().toStdString();
+  EXPECT_TRUE(status().startsWith(QStringLiteral("Upload of fw.bin: 0 of 2 units took it; ")))
+      << status().toStdString();
   EXPECT_TRUE(cell(macOf(0), FleetModel::StateColumn).startsWith(QStringLiteral("stopped")) ||
               cell(macOf(0), FleetModel::StateColumn).startsWith(QStringLiteral("silent")))
       << cell(macOf(0), FleetModel::StateColumn).toStdString();

@@ -45,7 +45,9 @@ inline void keepScreenshot(QWidget& window, const char* name) {
 #endif
 }
 
-inline void forgetPlacement() { QSettings(QStringLiteral("Ostrel"), QStringLiteral("MIRELL")).remove(QStringLiteral("Fleet")); }
+inline void forgetPlacement() {
+  QSettings(QStringLiteral("Ostrel"), QStringLiteral("MIRELL")).remove(QStringLiteral("Fleet"));
+}
 
 class FleetWindowTest : public ::testing::Test {
  protected:
@@ -68,9 +70,7 @@ class FleetWindowTest : public ::testing::Test {
   }
 
   // The table's text at a row as shown (after sorting and filtering).
-  QString shown(int viewRow, int column) {
-    return window->sortedView().index(viewRow, column).data().toString();
-  }
+  QString shown(int viewRow, int column) { return window->sortedView().index(viewRow, column).data().toString(); }
 
   std::unique_ptr<FleetWindow> window;
 };

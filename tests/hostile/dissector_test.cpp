@@ -174,7 +174,8 @@ TEST(Dissector, DecodesACapturedSessionWithTheSimulatedUnit) {
   })) << slurp(dir / "capture.err");
 
   client.exchange(veltra::link::build_unit_query());
-  for (const auto& info : veltra::link::settings_in_load_order()) client.exchange(veltra::link::build_read_request(info.code));
+  for (const auto& info : veltra::link::settings_in_load_order())
+    client.exchange(veltra::link::build_read_request(info.code));
   client.exchange(veltra::link::write_text(veltra::link::Code::HOSTNAME, "BENCH-2"), false);
   client.exchange(veltra::link::write_ipv4(veltra::link::Code::GATEWAY, {10, 9, 8, 7}), false);
   const Bytes file = patterned_file(300);
@@ -193,8 +194,9 @@ TEST(Dissector, DecodesACapturedSessionWithTheSimulatedUnit) {
   ASSERT_EQ(waitFor(tshark, 10000), 0) << slurp(dir / "capture.err");
 
   const fs::path script = VELTRA_DISSECTOR;
-  std::vector<std::string> read{"tshark", "-n", "-r", capture.string(), "-X", "lua_script:" + script.string(),
-                                "-Y", "veltra", "-T", "fields", "-E", "separator=/t", "-E", "occurrence=f"};
+  std::vector<std::string> read{"tshark", "-n",          "-r", capture.string(), "-X", "lua_script:" + script.string(),
+                                "-Y",     "veltra",      "-T", "fields",         "-E", "separator=/t",
+                                "-E",     "occurrence=f"};
   for (const char* field : {"veltra.kind", "veltra.code", "veltra.setting", "veltra.flag", "veltra.ipv4", "veltra.mac",
                             "veltra.text", "veltra.query", "veltra.ack", "veltra.size"})
     read.insert(read.end(), {"-e", field});
@@ -219,7 +221,8 @@ TEST(Dissector, DecodesACapturedSessionWithTheSimulatedUnit) {
   for (const auto& info : veltra::link::settings_in_load_order()) {
     const std::string code = std::to_string(veltra::link::byte_of(info.code));
     const std::string name(info.key);
-    expected.push_back({"read request", std::to_string(veltra::link::read_code(info.code)), name, "", "", "", "", "", "", ""});
+    expected.push_back(
+        {"read request", std::to_string(veltra::link::read_code(info.code)), name, "", "", "", "", "", "", ""});
     Row r{"reply", code, name, "", "", "", "", "", "", ""};
     switch (info.code) {
       case veltra::link::Code::DHCP: r[3] = s.dhcp ? "1" : "0"; break;

@@ -30,13 +30,20 @@ Field field(const char* name, T UnitSettings::*member) {
 
 const std::vector<Field>& fields() {
   static const std::vector<Field> all{
-      field("DHCP", &UnitSettings::dhcp),           field("NTP", &UnitSettings::ntp),
-      field("NTP_STATIC", &UnitSettings::ntp_static), field("HOSTNAME", &UnitSettings::hostname),
-      field("GATEWAY", &UnitSettings::gateway),     field("NETMASK", &UnitSettings::netmask),
-      field("STATIC_IP", &UnitSettings::static_ip), field("MAC", &UnitSettings::mac),
-      field("NTP_SERVER", &UnitSettings::ntp_server), field("DYNAMIC_IP", &UnitSettings::dynamic_ip),
-      field("MAIL_NAME", &UnitSettings::mail_name), field("MAIL_PASS", &UnitSettings::mail_pass),
-      field("MAIL_SMTP", &UnitSettings::mail_smtp), field("MAIL_RCPT", &UnitSettings::mail_rcpt),
+      field("DHCP", &UnitSettings::dhcp),
+      field("NTP", &UnitSettings::ntp),
+      field("NTP_STATIC", &UnitSettings::ntp_static),
+      field("HOSTNAME", &UnitSettings::hostname),
+      field("GATEWAY", &UnitSettings::gateway),
+      field("NETMASK", &UnitSettings::netmask),
+      field("STATIC_IP", &UnitSettings::static_ip),
+      field("MAC", &UnitSettings::mac),
+      field("NTP_SERVER", &UnitSettings::ntp_server),
+      field("DYNAMIC_IP", &UnitSettings::dynamic_ip),
+      field("MAIL_NAME", &UnitSettings::mail_name),
+      field("MAIL_PASS", &UnitSettings::mail_pass),
+      field("MAIL_SMTP", &UnitSettings::mail_smtp),
+      field("MAIL_RCPT", &UnitSettings::mail_rcpt),
   };
   return all;
 }
@@ -132,8 +139,8 @@ TEST_P(LossyLink, LoadShowsOnlyWhatTheUnitHoldsAndWritesChangeOnlyWhatWasWritten
     const UnitSettings reset = resetValues(shownBefore);
     for (const Field& f : fields()) {
       const bool right = f.same(shown, held);
-      EXPECT_TRUE(right || f.same(shown, reset)) << condition.name << " round " << round << ": " << f.name
-                                                 << " shows a value the unit does not hold";
+      EXPECT_TRUE(right || f.same(shown, reset))
+          << condition.name << " round " << round << ": " << f.name << " shows a value the unit does not hold";
       right ? ++fieldsShown : ++fieldsLost;
       if (condition.lossless) {
         EXPECT_TRUE(right) << condition.name << " round " << round << ": " << f.name;
@@ -153,8 +160,8 @@ TEST_P(LossyLink, LoadShowsOnlyWhatTheUnitHoldsAndWritesChangeOnlyWhatWasWritten
         continue;
       }
       const bool written = f.same(now, wanted);
-      EXPECT_TRUE(written || f.same(now, held)) << condition.name << " round " << round << ": " << f.name
-                                                << " holds neither the old nor the written value";
+      EXPECT_TRUE(written || f.same(now, held))
+          << condition.name << " round " << round << ": " << f.name << " holds neither the old nor the written value";
       if (!written) ++writesLost;
       if (condition.lossless) {
         EXPECT_TRUE(written) << condition.name << " round " << round << ": " << f.name;
@@ -166,16 +173,15 @@ TEST_P(LossyLink, LoadShowsOnlyWhatTheUnitHoldsAndWritesChangeOnlyWhatWasWritten
   RecordProperty("fields_shown", fieldsShown);
   RecordProperty("fields_lost", fieldsLost);
   RecordProperty("writes_lost", writesLost);
-  std::printf("[ %s ] relay to unit: %llu received, %llu dropped, %llu duplicated, %llu held; from unit: %llu "
-              "received, %llu dropped, %llu duplicated, %llu held; fields shown %d, left at reset %d, writes lost %d\n",
-              condition.name, static_cast<unsigned long long>(stats.to_unit.received),
-              static_cast<unsigned long long>(stats.to_unit.dropped),
-              static_cast<unsigned long long>(stats.to_unit.duplicated),
-              static_cast<unsigned long long>(stats.to_unit.held),
-              static_cast<unsigned long long>(stats.from_unit.received),
-              static_cast<unsigned long long>(stats.from_unit.dropped),
-              static_cast<unsigned long long>(stats.from_unit.duplicated),
-              static_cast<unsigned long long>(stats.from_unit.held), fieldsShown, fieldsLost, writesLost);
+  std::printf(
+      "[ %s ] relay to unit: %llu received, %llu dropped, %llu duplicated, %llu held; from unit: %llu "
+      "received, %llu dropped, %llu duplicated, %llu held; fields shown %d, left at reset %d, writes lost %d\n",
+      condition.name, static_cast<unsigned long long>(stats.to_unit.received),
+      static_cast<unsigned long long>(stats.to_unit.dropped), static_cast<unsigned long long>(stats.to_unit.duplicated),
+      static_cast<unsigned long long>(stats.to_unit.held), static_cast<unsigned long long>(stats.from_unit.received),
+      static_cast<unsigned long long>(stats.from_unit.dropped),
+      static_cast<unsigned long long>(stats.from_unit.duplicated),
+      static_cast<unsigned long long>(stats.from_unit.held), fieldsShown, fieldsLost, writesLost);
 }
 
 INSTANTIATE_TEST_SUITE_P(Conditions, LossyLink,

@@ -77,9 +77,7 @@ TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
   // gets one answer).
   const auto settled = [&] {
     const relay::RelayStats s = lossy.stats();
-    const auto passed = [](const relay::DirectionStats& d) {
-      return d.sent == d.received - d.dropped + d.duplicated;
-    };
+    const auto passed = [](const relay::DirectionStats& d) { return d.sent == d.received - d.dropped + d.duplicated; };
     return passed(s.to_unit) && passed(s.from_unit) && unit.received().size() == s.to_unit.sent &&
            s.from_unit.received == s.to_unit.sent;
   };
@@ -91,7 +89,8 @@ TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
       if (!dialog->isVisible()) showAndLoad(QString::fromStdString(relayAddress));
       const Bytes file = patternBytes(kind.size, static_cast<unsigned>(run * 2 + kind.system));
       const std::size_t filesBefore = unit.files().size();
-      ui::testing::presetNextFileAnswer({writeFile(QStringLiteral("f%1.%2").arg(run).arg(kind.system ? "bin" : "wsf"), file)});
+      ui::testing::presetNextFileAnswer(
+          {writeFile(QStringLiteral("f%1.%2").arg(run).arg(kind.system ? "bin" : "wsf"), file)});
       control<QPushButton>(*dialog, kind.open)->click();
       control<QPushButton>(*dialog, kind.send)->click();
       const auto boxes = ui::testing::takeShownBoxes();
@@ -120,16 +119,15 @@ TEST_P(LossyUpload, OutcomeShownMatchesWhatTheUnitHolds) {
     }
   }
   const auto stats = lossy.stats();
-  std::printf("[ %s ] uploads: %d success, %d no response, %d checksum error; relay dropped %llu+%llu, "
-              "duplicated %llu+%llu, held %llu+%llu of %llu+%llu\n",
-              condition.name, successes, noResponse, checksum,
-              static_cast<unsigned long long>(stats.to_unit.dropped),
-              static_cast<unsigned long long>(stats.from_unit.dropped),
-              static_cast<unsigned long long>(stats.to_unit.duplicated),
-              static_cast<unsigned long long>(stats.from_unit.duplicated),
-              static_cast<unsigned long long>(stats.to_unit.held), static_cast<unsigned long long>(stats.from_unit.held),
-              static_cast<unsigned long long>(stats.to_unit.received),
-              static_cast<unsigned long long>(stats.from_unit.received));
+  std::printf(
+      "[ %s ] uploads: %d success, %d no response, %d checksum error; relay dropped %llu+%llu, "
+      "duplicated %llu+%llu, held %llu+%llu of %llu+%llu\n",
+      condition.name, successes, noResponse, checksum, static_cast<unsigned long long>(stats.to_unit.dropped),
+      static_cast<unsigned long long>(stats.from_unit.dropped),
+      static_cast<unsigned long long>(stats.to_unit.duplicated),
+      static_cast<unsigned long long>(stats.from_unit.duplicated), static_cast<unsigned long long>(stats.to_unit.held),
+      static_cast<unsigned long long>(stats.from_unit.held), static_cast<unsigned long long>(stats.to_unit.received),
+      static_cast<unsigned long long>(stats.from_unit.received));
 }
 
 INSTANTIATE_TEST_SUITE_P(Conditions, LossyUpload,

@@ -70,7 +70,8 @@ TEST_F(OddInputTest, DialogHiddenEveryReplyIsOneLogLineWithItsColumnsIntact) {
       // Only a presence-query answer has a message: every byte after the
       // header, 0x00 included, control bytes shown escaped.
       const bool query = length >= 2 && code == 200;
-      const std::string payload = length > 3 ? std::string(bytes.constData() + 3, static_cast<std::size_t>(length - 3)) : "";
+      const std::string payload =
+          length > 3 ? std::string(bytes.constData() + 3, static_cast<std::size_t>(length - 3)) : "";
       EXPECT_EQ(latin1(columns[3]), query ? link::escape_control_bytes(payload) : std::string())
           << "code " << code << " length " << length;
     }
@@ -110,20 +111,20 @@ TEST_F(OddInputTest, DialogVisibleEveryReplyFillsOnlyItsOwnControlWithinBounds) 
 // A unit that answers every datagram with one fixed datagram.
 ScriptedUnit fixedAnswer(const std::string& address, const QByteArray& answer) {
   return ScriptedUnit(address, [answer](std::span<const std::uint8_t>, const ScriptedUnit::Answer& reply) {
-    reply(std::span(reinterpret_cast<const std::uint8_t*>(answer.constData()), static_cast<std::size_t>(answer.size())));
+    reply(
+        std::span(reinterpret_cast<const std::uint8_t*>(answer.constData()), static_cast<std::size_t>(answer.size())));
   });
 }
 
 TEST_F(OddInputTest, DiscoveryByIpOverTheWireAtTheLengthLimits) {
   struct Case {
     int length;
-    bool listed;           // the unit appears in the list
-    int messageBytes;      // payload bytes in the log line, -1: no log line
+    bool listed;       // the unit appears in the list
+    int messageBytes;  // payload bytes in the log line, -1: no log line
   };
   std::vector<Case> cases{
-      {0, false, -1},      // counts as no reply: the no-response message
-      {1, false, 0},       {2, true, 0},  {3, true, 0}, {201, true, 198},
-      {8192, true, 8189},
+      {0, false, -1},  // counts as no reply: the no-response message
+      {1, false, 0},  {2, true, 0}, {3, true, 0}, {201, true, 198}, {8192, true, 8189},
   };
   // The client's receive buffer ends the datagram. Not under wine: its
   // WSARecvFrom reports a cut datagram without the bytes it did deliver, so
@@ -154,9 +155,9 @@ TEST_F(OddInputTest, DiscoveryByIpOverTheWireAtTheLengthLimits) {
     ASSERT_EQ(lines.size(), 1) << c.length;
     const QStringList columns = lines[0].split(QLatin1Char('\t'));
     ASSERT_EQ(columns.size(), 5) << c.length;
-    const std::string payload = answer.size() > 3 ? std::string(answer.constData() + 3,
-                                                               static_cast<std::size_t>(c.messageBytes))
-                                                   : std::string();
+    const std::string payload = answer.size() > 3
+                                    ? std::string(answer.constData() + 3, static_cast<std::size_t>(c.messageBytes))
+                                    : std::string();
     EXPECT_EQ(latin1(columns[3]), link::escape_control_bytes(payload)) << c.length;
   }
 }

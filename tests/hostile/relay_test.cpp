@@ -47,14 +47,10 @@ TEST(RelayOptions, DirectionSuffixesRangesAndBadValues) {
     double to_drop, from_drop;
   };
   const std::vector<Case> cases{
-      {"--drop", "0.05", true, 0.05, 0.05},
-      {"--drop-to-unit", "0.2", true, 0.2, 0.0},
-      {"--drop-from-unit", "1", true, 0.0, 1.0},
-      {"--drop", "1.5", false, 0, 0},
-      {"--drop", "-0.1", false, 0, 0},
-      {"--drop", "0.1x", false, 0, 0},
-      {"--drop-sideways", "0.1", false, 0, 0},
-      {"--delay-ms", "30-10", false, 0, 0},
+      {"--drop", "0.05", true, 0.05, 0.05},      {"--drop-to-unit", "0.2", true, 0.2, 0.0},
+      {"--drop-from-unit", "1", true, 0.0, 1.0}, {"--drop", "1.5", false, 0, 0},
+      {"--drop", "-0.1", false, 0, 0},           {"--drop", "0.1x", false, 0, 0},
+      {"--drop-sideways", "0.1", false, 0, 0},   {"--delay-ms", "30-10", false, 0, 0},
   };
   for (const Case& c : cases) {
     RelayFaults f;

@@ -16,8 +16,8 @@ namespace relayed {
 
 class RelayedUnit {
  public:
-  RelayedUnit(const std::string& relayAddress, const std::string& unitAddress,
-              const veltra::relay::RelayFaults& faults, const veltra::sim::Faults& unitFaults = {})
+  RelayedUnit(const std::string& relayAddress, const std::string& unitAddress, const veltra::relay::RelayFaults& faults,
+              const veltra::sim::Faults& unitFaults = {})
       : unit_(unitConfig(unitAddress, unitFaults)), relay_(relayConfig(relayAddress, unitAddress, faults)) {
     const auto unitStarted = unit_.start();
     EXPECT_TRUE(unitStarted) << unitAddress << ": " << unitStarted.error();

@@ -109,7 +109,8 @@ TEST(ResendOnCommandLine, LossesAreSentAgainOnlyWhenAsked) {
       {"block lost, --resend 0", Direction::ToUnit, {"--resend", "0"}, cli::kExitNoResponse},
       {"block lost, no --resend", Direction::ToUnit, {}, cli::kExitNoResponse},
   };
-  constexpr int kLost = 4;  // the fourth datagram one way: after the MAC request and the announcement, block 1, or its answer
+  constexpr int kLost =
+      4;  // the fourth datagram one way: after the MAC request and the announcement, block 1, or its answer
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("site.wsf"));
   const link::Bytes file = upload_test::filePattern(kFileSize, 4);

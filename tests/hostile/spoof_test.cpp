@@ -108,8 +108,8 @@ TEST_F(SpoofTest, UploadTakesOnlyTheUnitsAcknowledgements) {
   ASSERT_EQ(unit.files().size(), 1u);
   EXPECT_TRUE(unit.files()[0].bytes == file);
   EXPECT_TRUE(unit.files()[0].block_sums_ok && unit.files()[0].whole_sum_ok);
-  EXPECT_EQ(dialog->ackedBlock(), 513 + 6);  // the unit's acknowledgement of the last block
-  EXPECT_EQ(blockPacketsReceived(unit), 7u);  // no block went twice
+  EXPECT_EQ(dialog->ackedBlock(), 513 + 6);                    // the unit's acknowledgement of the last block
+  EXPECT_EQ(blockPacketsReceived(unit), 7u);                   // no block went twice
   EXPECT_EQ(shownSettings(*dialog), sim::default_settings());  // forged setting replies went nowhere
   EXPECT_GT(spoofer.sent(), 7 * 17);
   expectNoTrace(net.text(22));

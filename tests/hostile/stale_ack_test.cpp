@@ -137,8 +137,7 @@ TEST(StaleAcknowledgement, AnEarlierExchangesAnswerIsNotTheAnnouncementsAnswer) 
     const link::Bytes file(257, 0x41);
     net::UploadOptions options;
     options.resends = 1;  // silence after the first announcement sends it again
-    const net::UploadOutcome outcome =
-        net::upload_bytes(client, unitAddress, link::kWebUpload, file, hooks, options);
+    const net::UploadOutcome outcome = net::upload_bytes(client, unitAddress, link::kWebUpload, file, hooks, options);
     EXPECT_EQ(outcome.result, net::UploadResult::Succeeded) << outcome.message();
     EXPECT_EQ(unit.announcementsBeforeBlocks(), 2);
     EXPECT_EQ(others.size(), c.passedOn);

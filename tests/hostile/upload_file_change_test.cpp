@@ -33,8 +33,10 @@ TEST_F(UploadDialogTest, FilesThatVanishOrChangeBeforeTheSend) {
          QDir().mkdir(p);
        },
        std::nullopt},
-      {"grown past the system limit", true, [](const QString& p) { writeBytes(p, patternBytes(135000, 1)); }, std::nullopt},
-      {"grown past the web limit", false, [](const QString& p) { writeBytes(p, patternBytes(380001, 1)); }, std::nullopt},
+      {"grown past the system limit", true, [](const QString& p) { writeBytes(p, patternBytes(135000, 1)); },
+       std::nullopt},
+      {"grown past the web limit", false, [](const QString& p) { writeBytes(p, patternBytes(380001, 1)); },
+       std::nullopt},
       {"rewritten with other bytes", false, [&](const QString& p) { writeBytes(p, changed); }, changed},
       {"emptied", true, [](const QString& p) { writeBytes(p, {}); }, Bytes{}},
   };
@@ -69,7 +71,8 @@ TEST_F(UploadDialogTest, FilesThatVanishOrChangeBeforeTheSend) {
       }
     }
     // The group is idle again either way: no send button, an empty name.
-    EXPECT_FALSE(control<QPushButton>(*dialog, c.system ? "sendSystemFileButton" : "sendWebFileButton")->isVisible()) << c.what;
+    EXPECT_FALSE(control<QPushButton>(*dialog, c.system ? "sendSystemFileButton" : "sendWebFileButton")->isVisible())
+        << c.what;
     EXPECT_TRUE(control<QLineEdit>(*dialog, c.system ? "systemFileEdit" : "webFileEdit")->text().isEmpty()) << c.what;
     if (c.system && c.sent) {
       EXPECT_TRUE(tests::wait_until([&] { return !dialog->isVisible(); })) << c.what;

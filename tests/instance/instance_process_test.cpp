@@ -4,11 +4,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -152,8 +152,12 @@ TEST_F(InstanceProcesses, LaterCopyBringsRunningOneForwardAndEnds) {
   {
     QSettings s = storedPlacement();
     s.beginGroup(QStringLiteral("Form1"));
-    for (const auto& [key, value] : {std::pair{"ShowState", 2}, {"NormalLeft", 10}, {"NormalTop", 20},
-                                     {"NormalRight", 662}, {"NormalBottom", 383}, {"PixelsPerInch", 96}})
+    for (const auto& [key, value] : {std::pair{"ShowState", 2},
+                                     {"NormalLeft", 10},
+                                     {"NormalTop", 20},
+                                     {"NormalRight", 662},
+                                     {"NormalBottom", 383},
+                                     {"PixelsPerInch", 96}})
       s.setValue(QString::fromLatin1(key), value);
   }
   const auto stored = [] {
@@ -238,8 +242,9 @@ TEST(RuntimeFolder, DoesNotFollowTmpdir) {
   EXPECT_FALSE(fromA.startsWith(a.path())) << fromA.toStdString();
   EXPECT_TRUE(QFileInfo(fromA).isDir()) << fromA.toStdString();
   EXPECT_EQ(QFile::permissions(fromA) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                          QFile::WriteOther | QFile::ExeOther),
-            QFile::Permissions()) << "others may enter " << fromA.toStdString();
+                                         QFile::WriteOther | QFile::ExeOther),
+            QFile::Permissions())
+      << "others may enter " << fromA.toStdString();
 
   const QString session = a.filePath(QStringLiteral("session"));
   ASSERT_TRUE(QDir().mkdir(session));

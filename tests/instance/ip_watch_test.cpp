@@ -13,8 +13,8 @@
 #include <deque>
 #include <optional>
 
-#include "app/main_window.h"
 #include "app/ip_watch.h"
+#include "app/main_window.h"
 #include "link/core/hex.h"
 #include "link/net/host_lookup.h"
 
@@ -31,8 +31,7 @@ QByteArray readFile(const QString& path) {
 
 // "iphist.dat" as the platform's text files are: CRLF line ends on Windows.
 QByteArray historyText(std::initializer_list<const char*> lines) {
-  const QByteArray eol =
-      QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows ? "\r\n" : "\n";
+  const QByteArray eol = QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows ? "\r\n" : "\n";
   QByteArray out;
   for (const char* line : lines) out += QByteArray(line) + eol;
   return out;
@@ -41,7 +40,7 @@ QByteArray historyText(std::initializer_list<const char*> lines) {
 TEST(IpHistoryRules, RunOfChecksGivesHistory) {
   struct Case {
     const char* what;
-    QStringList checks;  // one address per check; "" is no address
+    QStringList checks;    // one address per check; "" is no address
     QStringList expected;  // after exit
   };
   const Case cases[] = {
@@ -53,7 +52,8 @@ TEST(IpHistoryRules, RunOfChecksGivesHistory) {
       {"loopback counts as off-line", {"10.0.0.5", "127.0.0.1"}, {"10.0.0.5"}},
       {"off-line between two addresses", {"10.0.0.5", "", "10.0.0.9"}, {"10.0.0.5", "10.0.0.9"}},
       {"same address after a gap is not repeated", {"10.0.0.5", "", "10.0.0.5"}, {"10.0.0.5"}},
-      {"repeats only when not in a row", {"10.0.0.5", "", "10.0.0.9", "", "10.0.0.5"},
+      {"repeats only when not in a row",
+       {"10.0.0.5", "", "10.0.0.9", "", "10.0.0.5"},
        {"10.0.0.5", "10.0.0.9", "10.0.0.5"}},
       // Only going off-line records an address; a change while on-line does not.
       {"changed while on-line", {"10.0.0.5", "10.0.0.9"}, {"10.0.0.9"}},
@@ -112,10 +112,12 @@ TEST_F(IpWatchFile, TimedChecksFeedTheHistoryWrittenAtExit) {
 TEST_F(IpWatchFile, AnAnswerStillOnItsWayIsNotWaitedFor) {
   std::function<void(const QString&)> pending;
   int asked = 0;
-  IpWatch watch([&](QObject*, std::function<void(const QString&)> deliver) {
-    ++asked;
-    pending = std::move(deliver);
-  }, 1);
+  IpWatch watch(
+      [&](QObject*, std::function<void(const QString&)> deliver) {
+        ++asked;
+        pending = std::move(deliver);
+      },
+      1);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
   EXPECT_EQ(asked, 1) << "a new check started while one was unanswered";
   ASSERT_TRUE(watch.finish(path()));

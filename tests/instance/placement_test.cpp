@@ -26,7 +26,7 @@ class Placement : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid() && cwd_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
-    stored().clear();  // the registry, where the path above does not apply, outlives a test
+    stored().clear();                            // the registry, where the path above does not apply, outlives a test
     ASSERT_TRUE(QDir::setCurrent(cwd_.path()));  // the windows leave their IP history here
   }
   void TearDown() override { QDir::setCurrent(oldCwd_); }
@@ -40,8 +40,8 @@ class Placement : public ::testing::Test {
   }
 
   static QVariantMap placementAt(int left, int top, int dpi, int state = 1) {
-    return {{"ShowState", state},          {"NormalLeft", left}, {"NormalTop", top},
-            {"NormalRight", left + 652},   {"NormalBottom", top + 363}, {"PixelsPerInch", dpi}};
+    return {{"ShowState", state},        {"NormalLeft", left},        {"NormalTop", top},
+            {"NormalRight", left + 652}, {"NormalBottom", top + 363}, {"PixelsPerInch", dpi}};
   }
 
   // One run of the program's main window: created, shown, then handed back.
@@ -122,16 +122,22 @@ TEST_F(Placement, StoredPositionIsUsedOnlyWhenItFits) {
       {"right of every screen", placementAt(5000, 100, dpi), false},
       {"above and left of every screen", placementAt(-2000, -1000, dpi), false},
       {"saved at another DPI", placementAt(100, 200, dpi + 48), false},
-      {"unreadable values", {{"ShowState", "x"}, {"NormalLeft", "a"}, {"NormalTop", "b"},
-                             {"NormalRight", "c"}, {"NormalBottom", "d"}, {"PixelsPerInch", "e"}}, false},
+      {"unreadable values",
+       {{"ShowState", "x"},
+        {"NormalLeft", "a"},
+        {"NormalTop", "b"},
+        {"NormalRight", "c"},
+        {"NormalBottom", "d"},
+        {"PixelsPerInch", "e"}},
+       false},
       {"incomplete", {{"NormalLeft", 100}, {"NormalTop", 200}}, false},
   };
   for (const Case& c : cases) {
     stored().clear();
     store(c.values);
     auto w = showWindow();
-    const QPoint expected = c.restored ? QPoint(c.values["NormalLeft"].toInt(), c.values["NormalTop"].toInt())
-                                       : centredPosition();
+    const QPoint expected =
+        c.restored ? QPoint(c.values["NormalLeft"].toInt(), c.values["NormalTop"].toInt()) : centredPosition();
     EXPECT_EQ(w->pos(), expected) << c.what;
     EXPECT_EQ(w->size(), kDesigned) << c.what;
   }

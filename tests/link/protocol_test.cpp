@@ -16,7 +16,8 @@ Bytes bytes(std::initializer_list<int> v) {
   return out;
 }
 Bytes text_reply(int code, std::string_view payload) {
-  return build_request(static_cast<std::uint8_t>(code), std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+  return build_request(static_cast<std::uint8_t>(code),
+                       std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ struct TextControl {
   std::string UnitSettings::*field;
 };
 constexpr TextControl kTexts[] = {
-    {"hostnameEdit", &UnitSettings::hostname},     {"mailNameEdit", &UnitSettings::mail_name},
-    {"mailPassEdit", &UnitSettings::mail_pass},  {"mailSmtpEdit", &UnitSettings::mail_smtp},
+    {"hostnameEdit", &UnitSettings::hostname},  {"mailNameEdit", &UnitSettings::mail_name},
+    {"mailPassEdit", &UnitSettings::mail_pass}, {"mailSmtpEdit", &UnitSettings::mail_smtp},
     {"mailRcptEdit", &UnitSettings::mail_rcpt},
 };
 struct AddressControl {
@@ -32,15 +32,16 @@ struct AddressControl {
 };
 constexpr AddressControl kAddresses[] = {
     {"gatewayEdit", &UnitSettings::gateway},      {"netmaskEdit", &UnitSettings::netmask},
-    {"staticIpEdit", &UnitSettings::static_ip}, {"ntpServerEdit", &UnitSettings::ntp_server},
+    {"staticIpEdit", &UnitSettings::static_ip},   {"ntpServerEdit", &UnitSettings::ntp_server},
     {"dynamicIpEdit", &UnitSettings::dynamic_ip},
 };
 struct FlagControl {
   const char* name;
   bool UnitSettings::*field;
 };
-constexpr FlagControl kFlags[] = {
-    {"dhcpCheck", &UnitSettings::dhcp}, {"ntpCheck", &UnitSettings::ntp}, {"ntpStaticCheck", &UnitSettings::ntp_static}};
+constexpr FlagControl kFlags[] = {{"dhcpCheck", &UnitSettings::dhcp},
+                                  {"ntpCheck", &UnitSettings::ntp},
+                                  {"ntpStaticCheck", &UnitSettings::ntp_static}};
 
 }  // namespace
 
@@ -84,9 +85,7 @@ UnitSettings editedSettings() {
   return s;
 }
 
-void DialogTest::SetUp() {
-  ui::testing::recordBoxes(true);
-}
+void DialogTest::SetUp() { ui::testing::recordBoxes(true); }
 
 void DialogTest::TearDown() {
   if (dialog->isVisible()) dialog->hide();
@@ -97,7 +96,8 @@ void DialogTest::TearDown() {
 void DialogTest::useClient(const std::string& clientAddress, int receiveTimeoutMs) {
   mainWindow->client().set_local_address(QHostAddress(QString::fromStdString(clientAddress)));
   mainWindow->client().set_receive_timeout(receiveTimeoutMs);
-  mainWindow->selectMode = MainWindow::SelectMode::Broadcast;  // as after a broadcast: requests go to the dialog's target
+  mainWindow->selectMode =
+      MainWindow::SelectMode::Broadcast;  // as after a broadcast: requests go to the dialog's target
 }
 
 void DialogTest::showAndLoad(const QString& target) {

@@ -30,7 +30,8 @@ TEST_F(DialogTest, ControlsBehaveAsDesigned) {
   const struct {
     const char* name;
     int limit;
-  } limits[] = {{"hostnameEdit", 12}, {"mailNameEdit", 30}, {"mailPassEdit", 15}, {"mailSmtpEdit", 20}, {"mailRcptEdit", 30}};
+  } limits[] = {
+      {"hostnameEdit", 12}, {"mailNameEdit", 30}, {"mailPassEdit", 15}, {"mailSmtpEdit", 20}, {"mailRcptEdit", 30}};
   for (const auto& l : limits) {
     auto* edit = control<QLineEdit>(*dialog, l.name);
     QTest::keyClicks(edit, QString(l.limit + 3, QLatin1Char('x')));
@@ -83,9 +84,18 @@ TEST_F(DialogTest, RepliesWhileVisibleGoIntoTheControlOfTheirCode) {
   } cases[] = {
       {"flag on", {0x7B, 1, 0x7D, 1}, [](UnitSettings& s) { s.dhcp = true; }},
       {"flag byte other than 1", {0x7B, 16, 0x7D, 2}, [](UnitSettings& s) { s.ntp_static = false; }},
-      {"short gateway", {0x7B, 10, 0x7D, 10, 20}, [](UnitSettings& s) { s.gateway = {10, 20, 0, 0}; }},
-      {"dynamic IP", {0x7B, 15, 0x7D, 1, 2, 3, 4}, [](UnitSettings& s) { s.dynamic_ip = {1, 2, 3, 4}; }},
-      {"MAC", {0x7B, 13, 0x7D, 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E},
+      {"short gateway",
+       {0x7B, 10, 0x7D, 10, 20},
+       [](UnitSettings& s) {
+         s.gateway = {10, 20, 0, 0};
+       }},
+      {"dynamic IP",
+       {0x7B, 15, 0x7D, 1, 2, 3, 4},
+       [](UnitSettings& s) {
+         s.dynamic_ip = {1, 2, 3, 4};
+       }},
+      {"MAC",
+       {0x7B, 13, 0x7D, 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E},
        [](UnitSettings& s) { s.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}; }},
       // A full host name field: one character more than may be typed, kept whole.
       {"host name field full", textReplyBytes(3, thirteen), [&](UnitSettings& s) { s.hostname = thirteen; }},

@@ -36,7 +36,6 @@ class UploadGroupTest : public UploadDialogTest {
     EXPECT_EQ(control<QProgressBar>(*dialog, bar)->value(), 0);
     EXPECT_TRUE(control<QPushButton>(*dialog, open)->isEnabled());
   }
-
 };
 
 TEST_F(UploadGroupTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
@@ -58,8 +57,8 @@ TEST_F(UploadGroupTest, SystemUploadSendsTheFileLocksTheDialogAndClosesIt) {
   QStringList enabledDuringUpload;
   int barDuringUpload = -1;
   QTimer::singleShot(0, dialog, [&] {
-    for (const char* name : {"reloadButton", "openSystemFileButton", "setTargetButton", "cancelButton", "openWebFileButton",
-                             "sendWebFileButton", "makeWsfButton"})
+    for (const char* name : {"reloadButton", "openSystemFileButton", "setTargetButton", "cancelButton",
+                             "openWebFileButton", "sendWebFileButton", "makeWsfButton"})
       if (control<QPushButton>(*dialog, name)->isEnabled()) enabledDuringUpload << QString::fromLatin1(name);
     barDuringUpload = control<QProgressBar>(*dialog, "systemProgress")->value();
   });

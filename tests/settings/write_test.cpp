@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -311,21 +311,19 @@ TEST_F(WriteTest, AHalfTypedAddressStopsSetTargetBeforeAnythingIsSent) {
 
     EXPECT_TRUE(unit.received().empty()) << "a command went out";
     for (const char* field : addressFields) {
-      const bool typed =
-          std::any_of(c.typed.begin(), c.typed.end(), [&](const auto& t) { return std::string_view(t.first) == field; });
+      const bool typed = std::any_of(c.typed.begin(), c.typed.end(),
+                                     [&](const auto& t) { return std::string_view(t.first) == field; });
       EXPECT_EQ(ui::fieldColour(control<QWidget>(*dialog, field)), QColor(typed ? Qt::red : Qt::white)) << field;
     }
     const auto boxes = ui::testing::takeShownBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, ui::BoxKind::Information);
-    EXPECT_EQ(boxes[0].text,
-              QStringLiteral("Abort! Incomplete IP address in %1: enter four numbers from 0 to 255.")
-                  .arg(QString::fromLatin1(c.named)));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Abort! Incomplete IP address in %1: enter four numbers from 0 to 255.")
+                                 .arg(QString::fromLatin1(c.named)));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    for (const auto& typed : c.typed)
-      control<ui::Ipv4Edit>(*dialog, typed.first)->setText(QStringLiteral("10.0.0.1"));
+    for (const auto& typed : c.typed) control<ui::Ipv4Edit>(*dialog, typed.first)->setText(QStringLiteral("10.0.0.1"));
   }
 
   // Completed, the next press turns the fields white and sends all thirteen.
@@ -403,7 +401,8 @@ TEST_F(WriteTest, WithoutAnAuditLogSetTargetSendsNothingAndSaysWhy) {
   EXPECT_TRUE(unit.received().empty());
   const auto boxes = ui::testing::takeShownBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Abort! cannot write the audit log "))) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Abort! cannot write the audit log ")))
+      << boxes[0].text.toStdString();
   EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("; nothing was sent."))) << boxes[0].text.toStdString();
   EXPECT_TRUE(dialog->isVisible());  // the edits stay for another try
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -74,8 +74,8 @@ TEST(FaultInjector, WrongAcknowledgementsHitTheChosenBlockPackets) {
   every_third.wrong_ack_every = 3;
   Faults at_two_and_five;
   at_two_and_five.wrong_ack_at = {2, 5};
-  for (const auto& [faults, wrong] : std::vector<std::pair<Faults, std::set<int>>>{
-           {every_third, {3, 6}}, {at_two_and_five, {2, 5}}}) {
+  for (const auto& [faults, wrong] :
+       std::vector<std::pair<Faults, std::set<int>>>{{every_third, {3, 6}}, {at_two_and_five, {2, 5}}}) {
     FaultInjector injector(faults);
     for (int index = 1; index <= 6; ++index) {
       const auto ack = UnitProtocol::block_ack(static_cast<std::uint16_t>(512 + index));

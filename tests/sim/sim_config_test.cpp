@@ -53,11 +53,33 @@ TEST(SimConfig, SettingsTextErrorsNameTheLineAndChangeNothing) {
 TEST(SimConfig, FlagsFillTheConfig) {
   const std::string path = ::testing::TempDir() + "/sim_config_test_settings.txt";
   std::ofstream(path) << "HOSTNAME=from-file\n";
-  const auto parsed = parse_args({"--address", "127.0.10.9", "--port", "0", "--settings", path, "--query-payload",
-                                  "hello", "--silent", "--delay", "20", "--late", "103:500", "--late", "101:5",
-                                  "--drop", "0.25", "--lose", "0.02", "--seed", "9", "--wrong-ack-every", "4",
-                                  "--save-dir", "/tmp/x",
-                                  "--log", "-"});
+  const auto parsed = parse_args({"--address",
+                                  "127.0.10.9",
+                                  "--port",
+                                  "0",
+                                  "--settings",
+                                  path,
+                                  "--query-payload",
+                                  "hello",
+                                  "--silent",
+                                  "--delay",
+                                  "20",
+                                  "--late",
+                                  "103:500",
+                                  "--late",
+                                  "101:5",
+                                  "--drop",
+                                  "0.25",
+                                  "--lose",
+                                  "0.02",
+                                  "--seed",
+                                  "9",
+                                  "--wrong-ack-every",
+                                  "4",
+                                  "--save-dir",
+                                  "/tmp/x",
+                                  "--log",
+                                  "-"});
   std::remove(path.c_str());
   ASSERT_TRUE(parsed) << parsed.error();
   const auto& c = parsed->config;
@@ -85,11 +107,19 @@ TEST(SimConfig, FlagsFillTheConfig) {
 
 TEST(SimConfig, BadFlagsAreReported) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--port", "70000"}, {"--port"},          {"--late", "103"},          {"--late", "300:5"},
-      {"--drop", "1.5"},   {"--drop", "0.5x"},  {"--delay", "-1"},          {"--bogus", "1"},
+      {"--port", "70000"},
+      {"--port"},
+      {"--late", "103"},
+      {"--late", "300:5"},
+      {"--drop", "1.5"},
+      {"--drop", "0.5x"},
+      {"--delay", "-1"},
+      {"--bogus", "1"},
       {"--lose", "-0.1"},
-      {"stray"},           {"--settings", "/nonexistent/veltra-sim.txt"},
-      {"--units", "0"},    {"--units", "2", "--address", "0.0.0.0"},
+      {"stray"},
+      {"--settings", "/nonexistent/veltra-sim.txt"},
+      {"--units", "0"},
+      {"--units", "2", "--address", "0.0.0.0"},
   };
   for (const auto& args : cases) EXPECT_FALSE(parse_args(args)) << args[0];
 }

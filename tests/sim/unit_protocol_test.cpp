@@ -45,8 +45,7 @@ TEST(UnitProtocol, ReadRequestWithTrailingBytesIsStillAnswered) {
 
 TEST(UnitProtocol, UnitQueryNamesTheUnitOrCarriesTheConfiguredPayload) {
   UnitProtocol named(default_settings());
-  EXPECT_EQ(named.handle(link::build_unit_query()),
-            std::vector<Bytes>{bytes_of("{\xC8}VELTRA unit VELTRA-SIM")});
+  EXPECT_EQ(named.handle(link::build_unit_query()), std::vector<Bytes>{bytes_of("{\xC8}VELTRA unit VELTRA-SIM")});
   UnitProtocol custom(default_settings(), std::string("a\0b", 3));
   EXPECT_EQ(custom.handle(link::build_unit_query()), (std::vector<Bytes>{Bytes{0x7B, 0xC8, 0x7D, 'a', 0x00, 'b'}}));
 }
@@ -109,13 +108,13 @@ TEST(UnitProtocol, IgnoresMalformedDatagrams) {
   const std::vector<Bytes> cases = {
       {},
       {0x7B},
-      {0x7B, 0x67},                 // header cut short
-      {0x7D, 0x67, 0x7D},           // wrong opening byte
-      {0x7B, 0x67, 0x7B},           // wrong closing byte
-      {0x7B, 0x63, 0x7D},           // code 99: no setting, no read request
-      {0x7B, 0x00, 0x7D},           // code 0
+      {0x7B, 0x67},                    // header cut short
+      {0x7D, 0x67, 0x7D},              // wrong opening byte
+      {0x7B, 0x67, 0x7B},              // wrong closing byte
+      {0x7B, 0x63, 0x7D},              // code 99: no setting, no read request
+      {0x7B, 0x00, 0x7D},              // code 0
       {0x7B, 0xFF, 0x7D, 0x02, 0x01},  // a unit's own reply code
-      bytes_of("{NEWSYSTEM}\0\0"),  // announcement too short to hold a size
+      bytes_of("{NEWSYSTEM}\0\0"),     // announcement too short to hold a size
       bytes_of("{NEWSYSTEM"),
   };
   for (const auto& d : cases) {
@@ -128,8 +127,12 @@ TEST(UnitProtocol, IgnoresMalformedDatagrams) {
 // Random datagrams, many opening with a real tag or header, must never make
 // the unit read out of bounds (the sanitizer build watches) or crash.
 TEST(UnitProtocol, SurvivesRandomInput) {
-  const std::vector<Bytes> prefixes = {{}, bytes_of("{NEWSYSTEM}"), bytes_of("{SYSBLOCK}"), bytes_of("{FILBLOCK}"),
-                                       {0x7B, 0x03, 0x7D}, {0x7B, 0x0D, 0x7D}};
+  const std::vector<Bytes> prefixes = {{},
+                                       bytes_of("{NEWSYSTEM}"),
+                                       bytes_of("{SYSBLOCK}"),
+                                       bytes_of("{FILBLOCK}"),
+                                       {0x7B, 0x03, 0x7D},
+                                       {0x7B, 0x0D, 0x7D}};
   std::mt19937 rng(7);
   UnitProtocol unit(default_settings());
   for (int i = 0; i < 3000; ++i) {
@@ -172,8 +175,8 @@ TEST_P(Transfer, StoresTheFileAndAcknowledgesEveryBlockByItsNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Transfer,
-                         ::testing::Values(Upload{true, 1}, Upload{true, 256}, Upload{true, 257},
-                                           Upload{false, 1000}, Upload{true, 134999}, Upload{false, 380000}));
+                         ::testing::Values(Upload{true, 1}, Upload{true, 256}, Upload{true, 257}, Upload{false, 1000},
+                                           Upload{true, 134999}, Upload{false, 380000}));
 
 // The unit shares its framing and sums with the tool, so these bytes are
 // written out by hand: a change to the shared layout cannot pass unseen.
@@ -195,7 +198,8 @@ TEST(UnitProtocol, AnnouncementReplyIsNoAcknowledgementOfAFirstBlock) {
   UnitProtocol unit;
   const auto replies = unit.handle(announcement(1000));
   ASSERT_EQ(replies.size(), 1u);
-  for (std::uint16_t first : {std::uint16_t{0}, std::uint16_t{513}}) EXPECT_NE(replies[0], UnitProtocol::block_ack(first));
+  for (std::uint16_t first : {std::uint16_t{0}, std::uint16_t{513}})
+    EXPECT_NE(replies[0], UnitProtocol::block_ack(first));
 }
 
 TEST(UnitProtocol, EmptyUploadSendsNoBlockAndRecordsNoFile) {
@@ -323,8 +327,7 @@ TEST(UnitProtocol, LastBlockBeforeTheOthersRecordsAnIncompleteFile) {
   const Bytes file = patterned_file(600);
   UnitProtocol unit;
   unit.handle(announcement(file.size()));
-  EXPECT_EQ(unit.handle(block_packet(true, file, 2, plain_sum(file))),
-            std::vector<Bytes>{UnitProtocol::block_ack(2)});
+  EXPECT_EQ(unit.handle(block_packet(true, file, 2, plain_sum(file))), std::vector<Bytes>{UnitProtocol::block_ack(2)});
   ASSERT_EQ(unit.files().size(), 1u);
   EXPECT_FALSE(unit.files()[0].block_sums_ok);
   EXPECT_FALSE(unit.files()[0].whole_sum_ok);

@@ -26,8 +26,8 @@ bool sandboxUserSettings(const QString&) {
   sandboxKey() = L"Software\\VeltraTestSandbox\\" + std::to_wstring(GetCurrentProcessId());
   RegDeleteTreeW(HKEY_CURRENT_USER, sandboxKey().c_str());  // left by an earlier process of this id
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, sandboxKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, sandboxKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
     return false;
   const bool overridden = RegOverridePredefKey(HKEY_CURRENT_USER, key) == ERROR_SUCCESS;
   RegCloseKey(key);  // the override keeps its own handle

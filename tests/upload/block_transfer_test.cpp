@@ -22,8 +22,8 @@ TEST(Announcement, CarriesTheSizeAs24BitsHighByteFirst) {
   const struct {
     std::size_t size;
     std::uint8_t b12, b13, b14;
-  } cases[] = {{0, 0x00, 0x00, 0x00},         {1, 0x00, 0x00, 0x01},     {65535, 0x00, 0xFF, 0xFF},
-               {65536, 0x01, 0x00, 0x00},     {380000, 0x05, 0xCC, 0x60}, {0xFFFFFF, 0xFF, 0xFF, 0xFF}};
+  } cases[] = {{0, 0x00, 0x00, 0x00},     {1, 0x00, 0x00, 0x01},      {65535, 0x00, 0xFF, 0xFF},
+               {65536, 0x01, 0x00, 0x00}, {380000, 0x05, 0xCC, 0x60}, {0xFFFFFF, 0xFF, 0xFF, 0xFF}};
   for (const auto& c : cases) {
     const Bytes a = build_announcement(c.size);
     const Bytes expected{0x7B, 0x4E, 0x45, 0x57, 0x53, 0x59, 0x53, 0x54, 0x45, 0x4D, 0x7D, 0x00, c.b12, c.b13, c.b14};
@@ -39,8 +39,21 @@ TEST(BlockPacket, LayoutOfAMiddleAndALastBlock) {
 
   const Bytes middle = build_block_packet(kWebBlockTag, 0x0201, data, std::nullopt);
   ASSERT_EQ(middle.size(), 271u);
-  const Bytes head{0x7B, 0x46, 0x49, 0x4C, 0x42, 0x4C, 0x4F, 0x43, 0x4B, 0x7D, 0x00, 0x02, 0x01,
-                   static_cast<std::uint8_t>(sum >> 8), static_cast<std::uint8_t>(sum)};
+  const Bytes head{0x7B,
+                   0x46,
+                   0x49,
+                   0x4C,
+                   0x42,
+                   0x4C,
+                   0x4F,
+                   0x43,
+                   0x4B,
+                   0x7D,
+                   0x00,
+                   0x02,
+                   0x01,
+                   static_cast<std::uint8_t>(sum >> 8),
+                   static_cast<std::uint8_t>(sum)};
   EXPECT_TRUE(std::equal(head.begin(), head.end(), middle.begin()));
   EXPECT_TRUE(std::equal(data.begin(), data.end(), middle.begin() + 15));
 

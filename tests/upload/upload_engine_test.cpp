@@ -220,28 +220,28 @@ TEST(UploadEngine, AdmissionDecidesWhatStartsAndWhen) {
   sim::Faults silent;
   silent.silent = true;
   for (const std::size_t threads : {1, 3})
-  for (const bool canaryFails : {false, true}) {
-    SCOPED_TRACE(std::string(canaryFails ? "a canary fails" : "the canaries succeed") + ", " +
-                 std::to_string(threads) + " threads");
-    Units units(9, {}, canaryFails ? std::map<int, sim::Faults>{{1, silent}} : std::map<int, sim::Faults>{});
-    CanaryFirst r;
-    r.addresses = units.first(9);
-    const Bytes file = filePattern(6 * 256, 24);
-    fleet::UploadEngine engine(link::kWebUpload, file, engineOptions(3, 150, threads));
-    engine.run(r.run());
-    if (canaryFails) {
-      EXPECT_EQ(r.events.size(), 4u);  // the two canaries started and ended, nothing else
-      EXPECT_EQ(r.ends.size(), 2u);
-      for (int i = 2; i < 9; ++i) EXPECT_TRUE(units.unit(i).received().empty()) << i;
-      continue;
+    for (const bool canaryFails : {false, true}) {
+      SCOPED_TRACE(std::string(canaryFails ? "a canary fails" : "the canaries succeed") + ", " +
+                   std::to_string(threads) + " threads");
+      Units units(9, {}, canaryFails ? std::map<int, sim::Faults>{{1, silent}} : std::map<int, sim::Faults>{});
+      CanaryFirst r;
+      r.addresses = units.first(9);
+      const Bytes file = filePattern(6 * 256, 24);
+      fleet::UploadEngine engine(link::kWebUpload, file, engineOptions(3, 150, threads));
+      engine.run(r.run());
+      if (canaryFails) {
+        EXPECT_EQ(r.events.size(), 4u);  // the two canaries started and ended, nothing else
+        EXPECT_EQ(r.ends.size(), 2u);
+        for (int i = 2; i < 9; ++i) EXPECT_TRUE(units.unit(i).received().empty()) << i;
+        continue;
+      }
+      ASSERT_EQ(r.ends.size(), 9u);
+      const auto firstLater = std::find(r.events.begin(), r.events.end(), "start 2");
+      EXPECT_EQ(std::count(r.events.begin(), firstLater, std::string("end 0")) +
+                    std::count(r.events.begin(), firstLater, std::string("end 1")),
+                2);
+      EXPECT_EQ(r.mostRunning, 3u);
     }
-    ASSERT_EQ(r.ends.size(), 9u);
-    const auto firstLater = std::find(r.events.begin(), r.events.end(), "start 2");
-    EXPECT_EQ(std::count(r.events.begin(), firstLater, std::string("end 0")) +
-                  std::count(r.events.begin(), firstLater, std::string("end 1")),
-              2);
-    EXPECT_EQ(r.mostRunning, 3u);
-  }
 }
 
 // A stop: no unit sends another block packet, each says how many went, and

@@ -52,8 +52,8 @@ std::vector<Bytes> announcements(const sim::SimUnit& unit) {
   return out;
 }
 
-UnitOnLoopback::UnitOnLoopback(const std::string& unitAddress, const std::string& clientAddress,
-                               int receiveTimeoutMs, const sim::Faults& faults)
+UnitOnLoopback::UnitOnLoopback(const std::string& unitAddress, const std::string& clientAddress, int receiveTimeoutMs,
+                               const sim::Faults& faults)
     : address_(unitAddress) {
   sim::SimConfig config;
   config.address = unitAddress;

@@ -28,7 +28,8 @@ std::uint16_t numberOf(std::span<const std::uint8_t> packet) {
 struct Script {
   explicit Script(std::size_t size, int resends = 0, std::chrono::milliseconds timeout = 300ms,
                   std::uint16_t ackedBefore = 0, net::UploadSession::OtherReply otherReply = {})
-      : file(size, 0x5A), session(link::kWebUpload, file, options(resends, ackedBefore), timeout, std::move(otherReply)) {}
+      : file(size, 0x5A),
+        session(link::kWebUpload, file, options(resends, ackedBefore), timeout, std::move(otherReply)) {}
   static net::UploadOptions options(int resends, std::uint16_t ackedBefore) {
     net::UploadOptions o;
     o.resends = resends;
@@ -58,11 +59,11 @@ struct Script {
 // before a block first goes out is taken as its answer.
 TEST(UploadSession, PauseRunsFromTheAnswerAndStaleAnswersAreNotTheBlocks) {
   Script s(3 * 256);
-  s.send(0us);                           // the announcement
-  s.answer(ack(0xFFFF), 40us);           // its answer, not read
+  s.send(0us);                  // the announcement
+  s.answer(ack(0xFFFF), 40us);  // its answer, not read
   ASSERT_EQ(s.session.phase(), Phase::Pause);
   EXPECT_EQ(s.deadline(), 1040us);
-  s.answer(ack(513), 500us);             // a stale copy naming the first block, before it went out
+  s.answer(ack(513), 500us);  // a stale copy naming the first block, before it went out
   s.tick(1039us);
   EXPECT_EQ(s.session.phase(), Phase::Pause);
   s.tick(1040us);
@@ -82,29 +83,29 @@ TEST(UploadSession, CopiesAfterSilenceFollowTheResendTimer) {
   Script s(3 * 256, 2, 300ms);
   s.send(0us);
   EXPECT_EQ(s.deadline(), 300ms);  // nothing measured yet
-  s.answer(ack(0xFFFF), 100us);     // a round trip of 100 us: the wait drops to its 2 ms floor
+  s.answer(ack(0xFFFF), 100us);    // a round trip of 100 us: the wait drops to its 2 ms floor
   s.tick(1100us);
   s.send(1100us);
   EXPECT_EQ(s.deadline(), 3100us);
-  s.tick(3100us);                   // silence: the same block after another pause
+  s.tick(3100us);  // silence: the same block after another pause
   EXPECT_EQ(s.session.phase(), Phase::Pause);
   s.tick(4100us);
   s.send(4100us);
   EXPECT_EQ(s.deadline(), 6100us);
   s.tick(6100us);
   s.tick(7100us);
-  s.send(7100us);                   // the last copy
+  s.send(7100us);  // the last copy
   EXPECT_EQ(s.deadline(), 307100us);
   ASSERT_EQ(s.sent.size(), 4u);
   EXPECT_EQ(s.sent[1], s.sent[2]);
   EXPECT_EQ(s.sent[2], s.sent[3]);
   EXPECT_EQ(s.session.outcome().resends, 2u);
 
-  s.answer(ack(513), 8000us);       // answers the first block
+  s.answer(ack(513), 8000us);  // answers the first block
   s.tick(9000us);
-  s.send(9000us);                   // the second block meets silence
+  s.send(9000us);  // the second block meets silence
   s.tick(11000us);
-  s.answer(ack(514), 11500us);      // late, during the pause before its copy
+  s.answer(ack(514), 11500us);  // late, during the pause before its copy
   EXPECT_EQ(s.session.outcome().blocks_acknowledged, 2u);
   EXPECT_EQ(s.session.outcome().resends, 2u);  // no copy went
   EXPECT_EQ(numberOf(s.session.datagram()), 515);
@@ -152,14 +153,14 @@ TEST(UploadSession, AnAnswerThatIsNoAcknowledgementKeepsTheLastNumber) {
   s.send(0us);
   s.answer(ack(0xFFFF), 50us);  // the announcement's answer is not read
   s.tick(1050us);
-  s.send(1050us);               // block 513
-  s.answer(hostname, 1100us);   // no acknowledgement, but 513 is the number kept
+  s.send(1050us);              // block 513
+  s.answer(hostname, 1100us);  // no acknowledgement, but 513 is the number kept
   EXPECT_EQ(s.session.outcome().blocks_acknowledged, 1u);
   ASSERT_EQ(others.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<link::TextReply>(others[0]));
   s.tick(2100us);
-  s.send(2100us);               // block 514, the last
-  s.answer(hostname, 2200us);   // 513 is kept: another block's number
+  s.send(2100us);              // block 514, the last
+  s.answer(hostname, 2200us);  // 513 is kept: another block's number
   ASSERT_EQ(s.session.phase(), Phase::Grace);
   s.answer(ack(514), 2300us);
   EXPECT_EQ(s.session.outcome().result, net::UploadResult::Succeeded);

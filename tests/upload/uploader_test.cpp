@@ -53,7 +53,7 @@ TEST(Uploader, UnitHoldsExactlyTheFileForEverySize) {
   const struct {
     const link::UploadKind* kind;
     std::size_t size;
-  } cases[] = {{&kWebUpload, 1},    {&kWebUpload, 256},      {&kWebUpload, 257},        {&kWebUpload, 1000},
+  } cases[] = {{&kWebUpload, 1},      {&kWebUpload, 256},       {&kWebUpload, 257},   {&kWebUpload, 1000},
                {&kWebUpload, 380000}, {&kSystemUpload, 134999}, {&kSystemUpload, 513}};
   unsigned seed = 1;
   for (const auto& c : cases) {
@@ -174,8 +174,8 @@ TEST(Uploader, TheFourthWrongAcknowledgementEndsTheUpload) {
   faults.wrong_ack_at = {1, 3, 4, 7};
   UnitOnLoopback env(own().at(5), own().at(105), 1000, faults);
   Recorder r;
-  const auto out =
-      net::upload_file(env.client(), env.target(), kWebUpload, env.writeFile("w.wsf", filePattern(20 * 256)), r.hooks());
+  const auto out = net::upload_file(env.client(), env.target(), kWebUpload,
+                                    env.writeFile("w.wsf", filePattern(20 * 256)), r.hooks());
   EXPECT_EQ(out.result, UploadResult::ChecksumError);
   EXPECT_EQ(out.message(), "Abort! Retried 3 times, but Checksum Error.");
   EXPECT_EQ(out.retry_count, 4);
@@ -229,8 +229,8 @@ TEST(Uploader, SocketErrorIsReportedWithItsTextNotAsSuccess) {
   env.client().set_broadcast_enabled(false);
   Recorder r;
   // A limited broadcast without permission is refused before it leaves.
-  const auto out = net::upload_bytes(env.client(), QStringLiteral("255.255.255.255"), kWebUpload, filePattern(10),
-                                     r.hooks());
+  const auto out =
+      net::upload_bytes(env.client(), QStringLiteral("255.255.255.255"), kWebUpload, filePattern(10), r.hooks());
   EXPECT_EQ(out.result, UploadResult::SocketError);
   EXPECT_EQ(out.message(), "Permission denied");
   EXPECT_NE(r.bar.back(), 100);

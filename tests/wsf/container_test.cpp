@@ -52,9 +52,9 @@ TEST(WsfWriter, TwoMembersHaveAbsoluteOffsets) {
   const Bytes second = pattern(70000, 2);
   const Bytes file = build({{"index.htm", first}, {"logo.gif", second}});
   ASSERT_EQ(file.size(), 71033u);
-  EXPECT_EQ(slice(file, 0, 33), concat({bytes({0x5A, 0x09}), text("index.htm"),
-                                        bytes({0x00, 0x03, 0xE8, 0x00, 0x00, 0x21, 0x08}), text("logo.gif"),
-                                        bytes({0x01, 0x11, 0x70, 0x00, 0x04, 0x09, 0x00})}));
+  EXPECT_EQ(slice(file, 0, 33),
+            concat({bytes({0x5A, 0x09}), text("index.htm"), bytes({0x00, 0x03, 0xE8, 0x00, 0x00, 0x21, 0x08}),
+                    text("logo.gif"), bytes({0x01, 0x11, 0x70, 0x00, 0x04, 0x09, 0x00})}));
   EXPECT_EQ(file[32], 0x00);
   EXPECT_EQ(slice(file, 33, 1000), first);
   EXPECT_EQ(slice(file, 1033, 70000), second);
@@ -67,12 +67,9 @@ TEST(WsfWriter, SizesAndOffsetsAreThreeBytesHighFirst) {
     std::uint64_t size;
     Bytes sizeBytes;
   };
-  const Case cases[] = {{0, bytes({0x00, 0x00, 0x00})},
-                        {1, bytes({0x00, 0x00, 0x01})},
-                        {255, bytes({0x00, 0x00, 0xFF})},
-                        {256, bytes({0x00, 0x01, 0x00})},
-                        {65535, bytes({0x00, 0xFF, 0xFF})},
-                        {65536, bytes({0x01, 0x00, 0x00})},
+  const Case cases[] = {{0, bytes({0x00, 0x00, 0x00})},           {1, bytes({0x00, 0x00, 0x01})},
+                        {255, bytes({0x00, 0x00, 0xFF})},         {256, bytes({0x00, 0x01, 0x00})},
+                        {65535, bytes({0x00, 0xFF, 0xFF})},       {65536, bytes({0x01, 0x00, 0x00})},
                         {kBufferBytes, bytes({0x05, 0xCC, 0x64})}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -106,8 +103,8 @@ TEST(WsfWriter, ZeroByteAndRepeatedMembers) {
 
 TEST(WsfWriter, RefusesWhatTheContainerCannotHold) {
   const std::string longest(kMaxNameBytes, 'n');
-  std::vector<MemberSize> manyLongNames(1451, {longest, 0});  // 2 + 1451 * 262 = 380164 bytes of header
-  std::vector<MemberSize> fewerLongNames(1450, {longest, 0});  // 379902 bytes
+  std::vector<MemberSize> manyLongNames(1451, {longest, 0});       // 2 + 1451 * 262 = 380164 bytes of header
+  std::vector<MemberSize> fewerLongNames(1450, {longest, 0});      // 379902 bytes
   std::vector<MemberSize> beyondOffsets(46, {"big.bin", 380000});  // file 46 would start past 0xFFFFFF
   std::vector<MemberSize> lastOffsetFits(45, {"big.bin", 380000});
   struct Case {
@@ -122,20 +119,23 @@ TEST(WsfWriter, RefusesWhatTheContainerCannotHold) {
       {"255-byte name", {{longest, 1}}, std::nullopt, {}},
       {"256-byte name", {{"a", 1}, {longest + "x", 1}}, WriteFault::NameTooLong, {"file 2", "256", "255"}},
       {"member that just fits the buffer", {{"big.bin", kBufferBytes}}, std::nullopt, {}},
-      {"member one byte over the buffer", {{"big.bin", kBufferBytes + 1}}, WriteFault::MemberTooLarge,
+      {"member one byte over the buffer",
+       {{"big.bin", kBufferBytes + 1}},
+       WriteFault::MemberTooLarge,
        {"File 1 \"big.bin\"", "380005", "380004"}},
       {"header that fits the buffer", fewerLongNames, std::nullopt, {}},
       {"header over the buffer", manyLongNames, WriteFault::HeaderTooLarge, {"1451 files", "380164", "380004"}},
       {"last offset fits 24 bits", lastOffsetFits, std::nullopt, {}},
-      {"offset over 24 bits", beyondOffsets, WriteFault::OffsetTooLarge,
+      {"offset over 24 bits",
+       beyondOffsets,
+       WriteFault::OffsetTooLarge,
        {"File 46 \"big.bin\"", "17100646", "16777215"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto h = build_header(c.members);
     EXPECT_EQ(fault_of(h), c.fault) << reason_of(h);
-    for (const std::string& part : c.reasonHas)
-      EXPECT_NE(reason_of(h).find(part), std::string::npos) << reason_of(h);
+    for (const std::string& part : c.reasonHas) EXPECT_NE(reason_of(h).find(part), std::string::npos) << reason_of(h);
     if (h) {
       EXPECT_EQ(h->size(), header_size(c.members));
     }

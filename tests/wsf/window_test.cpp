@@ -67,8 +67,8 @@ TEST_F(WsfWindow, ControlsAndDialogs) {
   EXPECT_EQ(form.size(), QSize(780, 441));
   EXPECT_EQ(form.pos(), QPoint(324, 210));
   EXPECT_EQ(form.font().pixelSize(), 11);
-  const std::tuple<const char*, const char*, QRect> buttons[] = {
-      {"addFilesButton", "Add Files", {7, 10, 105, 21}}, {"makeWsfButton", "Make WSF", {7, 42, 105, 21}}};
+  const std::tuple<const char*, const char*, QRect> buttons[] = {{"addFilesButton", "Add Files", {7, 10, 105, 21}},
+                                                                 {"makeWsfButton", "Make WSF", {7, 42, 105, 21}}};
   for (const auto& [name, text, geometry] : buttons) {
     auto* b = form.findChild<QPushButton*>(name);
     ASSERT_NE(b, nullptr) << name;

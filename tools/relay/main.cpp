@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
-  std::cout << "veltra-relay: " << config.listen_address << ":" << config.listen_port << " -> "
-            << config.unit_address << ":" << config.unit_port << " (seed " << config.faults.seed << ")" << std::endl;
+  std::cout << "veltra-relay: " << config.listen_address << ":" << config.listen_port << " -> " << config.unit_address
+            << ":" << config.unit_port << " (seed " << config.faults.seed << ")" << std::endl;
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   relay.stop();
   const auto stats = relay.stats();

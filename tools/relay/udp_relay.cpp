@@ -106,8 +106,8 @@ struct UdpRelay::State {
 
   void send_now(const Outgoing& o) {
     const sockaddr_in sa = o.to.sockaddr();
-    const ssize_t n = ::sendto(o.fd, o.bytes.data(), o.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&sa),
-                               sizeof sa);
+    const ssize_t n =
+        ::sendto(o.fd, o.bytes.data(), o.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
     if (n >= 0) {
       std::lock_guard lock(mutex);
       ++stats_of(o.direction).sent;
@@ -226,8 +226,8 @@ struct UdpRelay::State {
       if (!queue.empty()) next = std::min(next, queue.front().due);
       for (auto& h : held)
         if (h) next = std::min(next, h->due);
-      const int wait = static_cast<int>(std::max<long long>(
-          0, std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()));
+      const int wait = static_cast<int>(
+          std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()));
 
       std::vector<pollfd> fds{{front, POLLIN, 0}};
       for (const auto& [client, fd] : backs) fds.push_back({fd, POLLIN, 0});

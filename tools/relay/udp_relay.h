@@ -16,7 +16,7 @@ namespace veltra::relay {
 struct RelayConfig {
   std::string listen_address = "127.0.0.1";  // where clients believe the unit is
   std::uint16_t listen_port = 33334;
-  std::string unit_address = "127.0.0.2";    // where the unit really is
+  std::string unit_address = "127.0.0.2";  // where the unit really is
   std::uint16_t unit_port = 33334;
   RelayFaults faults;
 };

@@ -88,7 +88,7 @@ namespace {
 
 // The header and then each file's bytes, read again through buffer, into out.
 Result<void, QString> write_members(QIODevice& out, const QString& output_name, const BuildPlan& plan,
-                                   QByteArray& buffer) {
+                                    QByteArray& buffer) {
   const auto write_failed = [&] {
     return fail(QStringLiteral("Cannot write %1: %2").arg(quoted(output_name), out.errorString()));
   };

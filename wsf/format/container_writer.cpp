@@ -38,19 +38,19 @@ Result<Bytes, Refused> build_header(const std::vector<MemberSize>& members) {
     if (m.name.empty())
       return refuse(WriteFault::EmptyName, "The name of " + which(i, m.name) + " is empty; a file needs a name.");
     if (m.name.size() > kMaxNameBytes)
-      return refuse(WriteFault::NameTooLong, "The name of " + which(i, m.name) + " has " + std::to_string(m.name.size()) +
-                                              " bytes; a name may have at most " + std::to_string(kMaxNameBytes) +
-                                              " bytes.");
+      return refuse(WriteFault::NameTooLong, "The name of " + which(i, m.name) + " has " +
+                                                 std::to_string(m.name.size()) + " bytes; a name may have at most " +
+                                                 std::to_string(kMaxNameBytes) + " bytes.");
     if (m.size > kBufferBytes)
       return refuse(WriteFault::MemberTooLarge, sentence_which(i, m.name) + " has " + std::to_string(m.size) +
-                                                 " bytes; a file may have at most " + std::to_string(kBufferBytes) +
-                                                 " bytes.");
+                                                    " bytes; a file may have at most " + std::to_string(kBufferBytes) +
+                                                    " bytes.");
   }
   const std::uint64_t h = header_size(members);
   if (h > kBufferBytes)
     return refuse(WriteFault::HeaderTooLarge, "The header for these " + std::to_string(members.size()) + " files has " +
-                                               std::to_string(h) + " bytes; it may have at most " +
-                                               std::to_string(kBufferBytes) + " bytes.");
+                                                  std::to_string(h) + " bytes; it may have at most " +
+                                                  std::to_string(kBufferBytes) + " bytes.");
 
   Bytes header;
   header.reserve(static_cast<std::size_t>(h));
@@ -59,8 +59,9 @@ Result<Bytes, Refused> build_header(const std::vector<MemberSize>& members) {
   for (std::size_t i = 0; i < members.size(); ++i) {
     const MemberSize& m = members[i];
     if (offset > kMax24)
-      return refuse(WriteFault::OffsetTooLarge, sentence_which(i, m.name) + " would start at byte " + std::to_string(offset) +
-                                                 "; an offset may be at most " + std::to_string(kMax24) + ".");
+      return refuse(WriteFault::OffsetTooLarge, sentence_which(i, m.name) + " would start at byte " +
+                                                    std::to_string(offset) + "; an offset may be at most " +
+                                                    std::to_string(kMax24) + ".");
     header.push_back(static_cast<std::uint8_t>(m.name.size()));
     header.insert(header.end(), m.name.begin(), m.name.end());
     put24(header, m.size);

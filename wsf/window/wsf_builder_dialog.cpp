@@ -7,8 +7,8 @@
 #include "ui/guarded.h"
 #include "ui/message_box.h"
 #include "ui_wsf_builder_dialog.h"
-#include "wsf/format/container.h"
 #include "wsf/build/wsf_builder.h"
+#include "wsf/format/container.h"
 
 namespace veltra::wsf {
 
