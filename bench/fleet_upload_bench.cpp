@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_sandbox.h"
 #include "bench/bench_support.h"
 #include "bench/process_cpu.h"
 #include "bench/round_trip.h"
@@ -141,6 +142,8 @@ std::vector<std::pair<int, double>> printTable(const std::vector<Row>& rows, dou
 }  // namespace
 
 int main(int argc, char** argv) {
+  QTemporaryDir dir;
+  if (!bench::sandboxRun(dir)) return 2;
   QCoreApplication app(argc, argv);
   int rounds = 3;
   QString veltra = QStringLiteral(VELTRA_CLI_PATH);
@@ -159,7 +162,6 @@ int main(int argc, char** argv) {
     else if (a == "--baseline") baseline = QString::fromLocal8Bit(argv[i + 1]);
   }
 
-  QTemporaryDir dir;
   const QString file = QDir(dir.path()).filePath(QStringLiteral("site.wsf"));
   const link::Bytes bytes = bench::fileBytes(kFileSize, 4242);
   {

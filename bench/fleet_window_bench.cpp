@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_sandbox.h"
 #include "bench/bench_support.h"
 #include "bench/process_cpu.h"
 #include "bench/unit_answers.h"
@@ -175,7 +176,8 @@ std::vector<double> column(const std::vector<Run>& runs, double Run::*field) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir work;
+  if (!bench::sandboxRun(work)) return 2;
   QApplication app(argc, argv);
   int runs = 5;
   QString veltra = QStringLiteral(VELTRA_CLI_PATH);
@@ -187,9 +189,6 @@ int main(int argc, char** argv) {
     else if (a == "--sim") simPath = QString::fromLocal8Bit(argv[i + 1]);
   }
 
-  QTemporaryDir work;
-  // The window and the tool keep their inventory and audit log here, not in the user's folder.
-  qputenv("VELTRA_DATA_DIR", QFile::encodeName(work.filePath(QStringLiteral("data"))));
   const QString hosts = work.filePath(QStringLiteral("hosts.txt"));
   {
     QFile f(hosts);

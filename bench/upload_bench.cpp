@@ -24,6 +24,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "bench/bench_sandbox.h"
 #include "bench/bench_support.h"
 #include "bench/process_cpu.h"
 #include "bench/round_trip.h"
@@ -97,10 +98,8 @@ double tftpPutMs(const QString& server, const QString& path, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir sandbox;
-  qputenv("XDG_CONFIG_HOME", QDir(sandbox.path()).filePath(QStringLiteral("config")).toLocal8Bit());
-  QDir::setCurrent(sandbox.path());
+  if (!bench::sandboxRun(sandbox)) return 2;
   QApplication app(argc, argv);
   QString tftpServer;
   int runs = 3;

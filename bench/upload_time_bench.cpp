@@ -30,6 +30,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "bench/bench_sandbox.h"
 #include "bench/bench_support.h"
 #include "bench/process_cpu.h"
 #include "bench/round_trip.h"
@@ -164,10 +165,8 @@ Timed blockingUpload(net::UdpClient& client, const QString& unit, const link::By
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir sandbox;
-  qputenv("XDG_CONFIG_HOME", QDir(sandbox.path()).filePath(QStringLiteral("config")).toLocal8Bit());
-  QDir::setCurrent(sandbox.path());
+  if (!bench::sandboxRun(sandbox)) return 2;
   QApplication app(argc, argv);
   QString unit;
   QString clientAddress;

@@ -41,6 +41,8 @@ cmake --build "$LINUX" --target upload_time_bench veltra veltra-sim >/dev/null
 
 UNIT=127.0.96.1
 work=$(mktemp -d)
+# veltra records every upload in the audit log: this run's, not the user's.
+export VELTRA_DATA_DIR=$work/data
 sim_pid=
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
