@@ -76,13 +76,17 @@ std::set<QString> addresses(const SweepReport& report) {
 
 TEST(Sweep, FindsEveryUnitOfARangeOnceAndAsksOnlyWhatARangeHolds) {
   tests::SimUnits units;
-  units.start("127.0.161.1");
-  units.start("127.0.161.6");
-  units.start("127.0.161.9");  // a named unit outside the range
+  const sim::SimUnit& first = units.start("127.0.161.1");
+  const sim::SimUnit& six = units.start("127.0.161.6");
+  const sim::SimUnit& outside = units.start("127.0.161.9");  // a named unit outside the range
   SweepPlan plan;
   plan.ranges.push_back(*parse_range("127.0.161.0/29"));
   plan.named.push_back(ip("127.0.161.9"));
   plan.named.push_back(ip("127.0.161.6"));  // also in the range: still one unit
+  // The range reaches .6 some 120 ms after .6 was asked by name, time for its
+  // answer to come first; on a machine so slow that it does not, asking .6
+  // again is right, and the count below allows exactly that.
+  plan.rate = 50;
   plan.wait_ms = 300;
   net::UdpClient client;
   client.set_broadcast_enabled(false);
@@ -90,7 +94,12 @@ TEST(Sweep, FindsEveryUnitOfARangeOnceAndAsksOnlyWhatARangeHolds) {
   EXPECT_EQ(addresses(report), (std::set<QString>{"127.0.161.1", "127.0.161.6", "127.0.161.9"}));
   EXPECT_EQ(report.found.size(), 3u);
   ASSERT_EQ(report.queries.size(), 1u);
-  EXPECT_EQ(report.queries[0], 2u + 5u);  // the named two, then .1 to .6 but .6, which had answered
+  EXPECT_EQ(queries_to(first), 1u);
+  EXPECT_EQ(queries_to(outside), 1u);
+  ASSERT_GE(queries_to(six), 1u);
+  ASSERT_LE(queries_to(six), 2u);
+  // The named two, then .1 to .6 but .6 once it had answered.
+  EXPECT_EQ(report.queries[0], 2u + 5u + (queries_to(six) - 1));
   EXPECT_TRUE(plan.covers(ip("127.0.161.7")));
   EXPECT_FALSE(plan.covers(ip("127.0.161.8")));
 }
